@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One entry point per CLI command; each takes the arguments after its name and returns the
+// exit status (0 success, 1 failure, 2 wrong usage).
+#pragma once
+
+#include <span>
+
+namespace tarnwick::cli {}  // namespace tarnwick::cli

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/terminal_port.h"
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace tarnwick::cli {
+namespace {
+
+// Set from the SIGINT handler; the only state a signal handler may touch.
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void OnInterrupt(int) { interruptRequested = 1; }
+
+bool AskYesNo(std::FILE* out, int defaultAnswer) {
+  std::fputs(defaultAnswer == MessageAnswer::Yes ? " [Y/n] " : " [y/N] ", out);
+  std::fflush(out);
+  std::string line;
+  if (!std::getline(std::cin, line)) return defaultAnswer == MessageAnswer::Yes;
+  if (line.empty()) return defaultAnswer == MessageAnswer::Yes;
+  return line[0] == 'y' || line[0] == 'Y';
+}
+
+}  // namespace
+
+std::string TerminalText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+TerminalPort::TerminalPort(QuestionPolicy policy, std::FILE* out) : policy_(policy), out_(out) {
+  interruptRequested = 0;
+  std::signal(SIGINT, OnInterrupt);
+}
+
+TerminalPort::~TerminalPort() { std::signal(SIGINT, SIG_DFL); }
+
+int TerminalPort::ShowMessageBox(const std::string& text, uint16_t style, const std::string& caption) {
+  std::string head = caption;
+  while (!head.empty() && head.front() == ' ') head.erase(head.begin());
+  std::fprintf(out_, "%s%s%s", head.c_str(), head.empty() ? "" : ": ", TerminalText(text).c_str());
+  const uint16_t buttons = style & MessageStyle::ButtonMask;
+  if (buttons != MessageStyle::ButtonsYesNo) {
+    std::fputc('\n', out_);
+    return MessageAnswer::Ok;
+  }
+  const int defaultAnswer = (style & MessageStyle::DefaultButton2) ? MessageAnswer::No : MessageAnswer::Yes;
+  int answer = MessageAnswer::No;
+  if (policy_ == QuestionPolicy::AnswerYes) {
+    answer = MessageAnswer::Yes;
+  } else if (policy_ == QuestionPolicy::Ask && isatty(STDIN_FILENO)) {
+    return AskYesNo(out_, defaultAnswer) ? MessageAnswer::Yes : MessageAnswer::No;
+  }
+  std::fprintf(out_, " %s\n", answer == MessageAnswer::Yes ? "yes" : "no");
+  return answer;
+}
+
+void TerminalPort::ProcessEvents() {
+  if (interruptRequested) {
+    interruptRequested = 0;
+    flags_.CancelRequested = true;
+  }
+}
+
+}  // namespace tarnwick::cli
