@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Analysis of one MP3 file: blocks around the audio, every frame, and the summary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/user_port.h"
+#include "engine/file_summary.h"
+#include "engine/frame_record.h"
+#include "engine/scan_buffer.h"
+#include "engine/source_layout.h"
+
+namespace tarnwick {
+
+enum class AnalysisMode {
+  SingleFile,  // the loaded file: asks through the port, reports progress, may warn
+  Batch,       // one file of a batch: never asks, keeps the seek-header frame as record 0
+};
+
+// The on-processing-error choice (option bits 0-1).
+namespace OnError {
+inline constexpr uint8_t Fail = 0;
+inline constexpr uint8_t Prompt = 1;
+inline constexpr uint8_t TryToContinue = 2;
+}  // namespace OnError
+
+// What an analysis leaves behind; rebuilt by every analysis and kept until the next.
+struct AnalysisState {
+  FrameTable Frames;
+  SourceLayout Layout;
+  FileSummary Summary;
+  bool AnalysisOk = false;
+};
+
+struct AnalysisOutcome {
+  bool ok = false;
+  std::string error;    // the error text when !ok ("Disk error.", ...)
+  std::string warning;  // single-file mode, on success: an optional warning text
+};
+
+// What every analysis needs from its caller.
+struct AnalysisContext {
+  UserPort& port;
+  ScanBuffer& buffer;
+  ProgressCallback progress;  // percent 0..100 every 256 stored frames; may be empty
+  uint8_t onErrorChoice = OnError::TryToContinue;
+};
+
+// Opens `path` read-only and closes it before returning, on every path.
+AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
+                            AnalysisState& state);
+
+}  // namespace tarnwick
