@@ -25,22 +25,18 @@ bool IsDroppedFieldCode(char code) {
   }
 }
 
-struct ExecWord {
-  std::string text;
-  bool quoted = false;
-};
 
 // Words of the Exec line: blanks separate unquoted words; inside double quotes a backslash makes
 // the next of " ` $ \ literal. None on an unterminated quote.
-std::optional<std::vector<ExecWord>> SplitExecWords(std::string_view exec) {
-  std::vector<ExecWord> words;
+std::optional<std::vector<std::string>> SplitExecWords(std::string_view exec) {
+  std::vector<std::string> words;
   size_t i = 0;
   while (i < exec.size()) {
     if (exec[i] == ' ' || exec[i] == '\t') {
       ++i;
       continue;
     }
-    ExecWord word;
+    std::string word;
     bool inQuotes = false;
     for (; i < exec.size(); ++i) {
       const char c = exec[i];
@@ -48,17 +44,16 @@ std::optional<std::vector<ExecWord>> SplitExecWords(std::string_view exec) {
         if (c == '"') {
           inQuotes = false;
         } else if (c == '\\' && i + 1 < exec.size()) {
-          word.text.push_back(exec[++i]);
+          word.push_back(exec[++i]);
         } else {
-          word.text.push_back(c);
+          word.push_back(c);
         }
       } else if (c == '"') {
         inQuotes = true;
-        word.quoted = true;
       } else if (c == ' ' || c == '\t') {
         break;
       } else {
-        word.text.push_back(c);
+        word.push_back(c);
       }
     }
     if (inQuotes) return std::nullopt;
@@ -69,7 +64,7 @@ std::optional<std::vector<ExecWord>> SplitExecWords(std::string_view exec) {
 
 enum class FieldResult { Plain, Files, Invalid };
 
-// Expands the field codes of one unquoted word in place. Files: the word holds a file field code
+// Expands the field codes of one word in place. Files: the word holds a file field code
 // and is replaced by the files as a whole.
 FieldResult ExpandFieldCodes(std::string& word) {
   std::string out;
@@ -125,28 +120,26 @@ bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() ==
 }  // namespace
 
 PlayerCommand ReduceExecLine(std::string_view exec) {
-  const std::optional<std::vector<ExecWord>> words = SplitExecWords(exec);
+  const std::optional<std::vector<std::string>> words = SplitExecWords(exec);
   if (!words || words->empty()) return {};
   PlayerCommand command;
   bool filesPlaced = false;
   for (size_t n = 0; n < words->size(); ++n) {
-    ExecWord word = (*words)[n];
-    // Field codes are not expanded inside a quoted argument.
-    if (!word.quoted) {
-      const std::string original = word.text;
-      const FieldResult field = ExpandFieldCodes(word.text);
-      if (field == FieldResult::Invalid) return {};
-      if (field == FieldResult::Files) {
-        filesPlaced = true;  // a second file field code has nowhere to go and is dropped
-        continue;
-      }
-      // A word that was nothing but dropped field codes leaves no argument behind.
-      if (word.text.empty() && !original.empty()) continue;
+    std::string word = (*words)[n];
+    // Field codes are read in quoted words too, so a quoted "%%" is a percent sign there as well.
+    const std::string original = word;
+    const FieldResult field = ExpandFieldCodes(word);
+    if (field == FieldResult::Invalid) return {};
+    if (field == FieldResult::Files) {
+      filesPlaced = true;  // a second file field code has nowhere to go and is dropped
+      continue;
     }
+    // A word that was nothing but dropped field codes leaves no argument behind.
+    if (word.empty() && !original.empty()) continue;
     if (n == 0) {
-      command.program = word.text;
+      command.program = word;
     } else {
-      (filesPlaced ? command.argumentsAfter : command.argumentsBefore).push_back(word.text);
+      (filesPlaced ? command.argumentsAfter : command.argumentsBefore).push_back(word);
     }
   }
   if (command.program.empty()) return {};

@@ -34,8 +34,8 @@ TEST(PlayerCommand, ExecLineReducedToProgramAndFixedArguments) {
       {"player %i %c %k %d %D %n %N %v %m %U", {"player", {}, {}}},
       {"player 100%% %U", {"player", {"100%"}, {}}},
       {"player --file=%f", {"player", {}, {}}},
-      // Inside quotes a backslash keeps the next ", `, $ or \ literal; no field code is read there.
-      {R"("/opt/quote\"d/p\\x" "%U" "a b")", {"/opt/quote\"d/p\\x", {"%U", "a b"}, {}}},
+      // Inside quotes a backslash keeps the next ", `, $ or \ literal; field codes are read there too.
+      {R"("/opt/quote\"d/p\\x" "a b" "%U" "" "100%%")", {"/opt/quote\"d/p\\x", {"a b"}, {"", "100%"}}},
       {"\"$HOME/bin/p\" \"`x`\" %U", {"$HOME/bin/p", {"`x`"}, {}}},
       {"  player\t  --x  %U  ", {"player", {"--x"}, {}}},
       {"pl\"ay er\" %U", {"play er", {}, {}}},
