@@ -25,7 +25,6 @@ bool IsDroppedFieldCode(char code) {
   }
 }
 
-
 // Words of the Exec line: blanks separate unquoted words; inside double quotes a backslash makes
 // the next of " ` $ \ literal. None on an unterminated quote.
 std::optional<std::vector<std::string>> SplitExecWords(std::string_view exec) {

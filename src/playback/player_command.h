@@ -26,8 +26,9 @@ struct PlayerCommand {
 
 // Splits an Exec value (escapes of the entry file already undone) into the program and its
 // arguments by the quoting rules of desktop entries. The first argument that holds a file field
-// code (%f %F %u %U) marks where the files go; later file field codes, %i %c %k and the deprecated
-// codes are dropped; "%%" is a percent sign. Without a file field code the files go last.
+// code (%f %F %u %U) is replaced by the files, all of them, whatever else it holds; later file
+// field codes, %i %c %k and the deprecated codes are dropped; "%%" is a percent sign, quoted or
+// not. Without a file field code the files go last. Environment variables are not expanded.
 // An unterminated quote, an unknown field code or an empty line gives an empty command.
 PlayerCommand ReduceExecLine(std::string_view exec);
 
@@ -52,7 +53,8 @@ std::string FindDesktopFile(std::string_view desktopId, const std::vector<std::s
 PlayerCommand PlayerFromDesktopId(std::string_view desktopId, const std::vector<std::string>& folders);
 
 // Asks `xdg-mime query default audio/mpeg` and reduces the named entry; empty when the tool is
-// missing, names nothing, or the entry is unusable. Run once at start-up.
+// missing, names nothing, or the entry is unusable. Run once at start-up. (It lives with the
+// desktop launcher, the one part that starts processes.)
 PlayerCommand FindRegisteredPlayer();
 
 }  // namespace tarnwick
