@@ -6,3 +6,8 @@
 #include <span>
 
 namespace tarnwick::cli {}  // namespace tarnwick::cli
+
+namespace tarnwick::cli {
+// view BLOCK FILE: a tag or the unknown data of a file as the viewer boxes show them.
+int RunView(std::span<char*> args);
+}  // namespace tarnwick::cli

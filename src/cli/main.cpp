@@ -17,6 +17,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"", "", nullptr},  // commands are listed below as they are added
+    {"view", "show a tag or the unknown data of a file", tarnwick::cli::RunView},
 };
 
 void PrintUsage(std::FILE* out) {
