@@ -71,8 +71,8 @@ TEST(AnalyzeFile, RealFilesMatchDecoder) {
     EXPECT_EQ(batch.state.Frames.Count, expected + 1);
     EXPECT_NE(batch.state.Frames.Frames[0].spec & SeekHeader::KindMask, 0);
     const frametype& seekFrame = batch.state.Frames.Frames[0];
-    EXPECT_EQ(seekFrame.framepos, l.FirstFrameOffset);
-    EXPECT_EQ(single.state.Frames.Frames[0].framepos, seekFrame.framepos + seekFrame.framelen);
+    EXPECT_EQ(+seekFrame.framepos, l.FirstFrameOffset);
+    EXPECT_EQ(+single.state.Frames.Frames[0].framepos, +seekFrame.framepos + seekFrame.framelen);
     EXPECT_TRUE(batch.outcome.batchErrorText.empty());
   }
 }
@@ -170,7 +170,7 @@ TEST(AnalyzeFile, RandomBytesNeverCrash) {
       // Whatever was accepted lies inside the file, in order, with lengths that add up.
       const auto& frames = a.state.Frames.Frames;
       ASSERT_EQ(frames.size(), static_cast<size_t>(a.state.Frames.Count));
-      for (size_t k = 0; k + 1 < frames.size(); ++k) EXPECT_EQ(frames[k].framepos + frames[k].framelen, frames[k + 1].framepos);
+      for (size_t k = 0; k + 1 < frames.size(); ++k) EXPECT_EQ(frames[k].framepos + frames[k].framelen, +frames[k + 1].framepos);
       EXPECT_LE(frames.back().framepos + frames.back().framelen, AudioEnd(a.state.Layout));
     }
   }
