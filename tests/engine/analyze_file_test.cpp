@@ -178,3 +178,37 @@ TEST(AnalyzeFile, RandomBytesNeverCrash) {
 
 }  // namespace
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Offsets past 2 GiB: the tags at the end of a sparse file (no disk space is used, and only the
+// end of the file is read).
+TEST(BlockDetectionLargeFile, TrailingTagsPastTwoGibibytes) {
+  TempDir dir;
+  const auto path = dir / "large.mp3";
+  constexpr int64_t kAudioEnd = (int64_t{1} << 32) + 1000;
+  std::vector<uint8_t> tail = Bytes("LYRICSBEGIN");
+  const auto end = Bytes("xxxx000020LYRICS200TAG");
+  tail.insert(tail.end(), end.begin(), end.end());
+  tail.resize(tail.size() + 125, 0x20);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(kAudioEnd);
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  }
+  SourceFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  SourceLayout layout = EmptyLayout(file.Size());
+  ASSERT_TRUE(DetectTrailingBlocks(file, SharedBuffer(), layout));
+  EXPECT_EQ(layout.FileSize, kAudioEnd + static_cast<int64_t>(tail.size()));
+  EXPECT_TRUE(layout.Lyrics3Found);
+  EXPECT_EQ(layout.Lyrics3Offset, kAudioEnd);
+  EXPECT_EQ(layout.Lyrics3Size, 11 + 4 + 6 + 9);
+  EXPECT_TRUE(layout.Id3v1Found);
+  EXPECT_EQ(layout.Id3v1Offset, kAudioEnd + 30);
+  EXPECT_EQ(AudioEnd(layout), kAudioEnd);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
