@@ -112,3 +112,31 @@ TEST(Id3v1Viewer, AChangedFileGivesTheReadError) {
 
 }  // namespace
 }  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(Id3v1Viewer, ReadsPastFourGibibytes) {
+  // A sparse file: nothing but the tag takes room on the disk.
+  testing::TempDir dir;
+  const auto path = dir / "big.mp3";
+  const int64_t offset = (int64_t{5} << 30) + 3;
+  { std::ofstream(path, std::ios::binary); }
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(offset));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(offset);
+    const Bytes tag = Id3v1({"Far", "", "", "", "", 17});
+    out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
+  }
+  SourceLayout layout;
+  layout.Id3v1Found = true;
+  layout.Id3v1Offset = offset;
+  EXPECT_EQ(Describe(ViewId3v1Tag(path.string(), layout)), "box: Title:Far\r\nGenre:Rock");
+  layout.Id3v1Offset = offset - (int64_t{1} << 32);  // where a 32-bit offset would land
+  EXPECT_EQ(Describe(ViewId3v1Tag(path.string(), layout)),
+            "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.");
+}
+
+}  // namespace
+}  // namespace tarnwick
