@@ -5,4 +5,11 @@
 
 #include <span>
 
-namespace tarnwick::cli {}  // namespace tarnwick::cli
+namespace tarnwick::cli {
+
+int RunAnalyze(std::span<char*> args);
+
+// view BLOCK FILE: a tag or the unknown data of a file as the viewer boxes show them.
+int RunView(std::span<char*> args);
+
+}  // namespace tarnwick::cli

@@ -17,6 +17,8 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"", "", nullptr},  // commands are listed below as they are added
+    {"analyze", "show format, blocks and silence of MP3 files", tarnwick::cli::RunAnalyze},
+    {"view", "show a tag or the unknown data of a file", tarnwick::cli::RunView},
 };
 
 void PrintUsage(std::FILE* out) {
