@@ -278,7 +278,7 @@ WriteEnd OutputWriter::Run() {
 
   if (vbr) {
     const auto patch = VbrHeaderPatch(headerOffset, outputSize_, context_.framePositions);
-    if (!out_.Seek(headerOffset + static_cast<int64_t>(kVbrPatchOffset)) || !out_.Write(patch.data(), patch.size())) {
+    if (!out_.Seek(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3))) || !out_.Write(patch.data(), patch.size())) {
       return WriteEnd::IoError;
     }
   }

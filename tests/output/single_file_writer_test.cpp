@@ -151,12 +151,12 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     const char* message;
   };
   const Case cases[] = {
-      {"missing folder", Spoil::MissingFolder, false, WriteEnd::IoError, kDiskErrorText},
-      {"folder is a file", Spoil::FolderIsAFile, false, WriteEnd::IoError, kDiskErrorText},
-      {"source gone", Spoil::SourceGone, true, WriteEnd::IoError, kDiskErrorText},
-      {"source shrunk, new target", Spoil::SourceShrunk, false, WriteEnd::IoError, kDiskErrorText},
-      {"source shrunk, old target", Spoil::SourceShrunk, true, WriteEnd::IoError, kDiskErrorText},
-      {"temporary name is the source", Spoil::TemporaryIsSource, true, WriteEnd::IoError, kDiskErrorText},
+      {"missing folder", Spoil::MissingFolder, false, WriteEnd::IoError, kWriteErrorText},
+      {"folder is a file", Spoil::FolderIsAFile, false, WriteEnd::IoError, kWriteErrorText},
+      {"source gone", Spoil::SourceGone, true, WriteEnd::IoError, kWriteErrorText},
+      {"source shrunk, new target", Spoil::SourceShrunk, false, WriteEnd::IoError, kWriteErrorText},
+      {"source shrunk, old target", Spoil::SourceShrunk, true, WriteEnd::IoError, kWriteErrorText},
+      {"temporary name is the source", Spoil::TemporaryIsSource, true, WriteEnd::IoError, kWriteErrorText},
       {"nothing left", Spoil::NothingLeft, true, WriteEnd::InvalidFrameCount, "Invalid frame count."},
   };
   for (const Case& c : cases) {
@@ -296,7 +296,7 @@ TEST(WriteTrimmedFile, FullDiskLeavesNoPartialOutputAndTheOldTarget) {
       WriterContext context{port, buffer, {}};
       const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
       const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
-      const bool told = port.messages.size() == 1 && port.messages[0].text == kDiskErrorText;
+      const bool told = port.messages.size() == 1 && port.messages[0].text == kWriteErrorText;
       _exit(result.end == WriteEnd::IoError && told ? 0 : 1);
     }
     int status = 0;
