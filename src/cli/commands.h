@@ -6,3 +6,8 @@
 #include <span>
 
 namespace tarnwick::cli {}  // namespace tarnwick::cli
+
+namespace tarnwick::cli {
+int RunTrim(std::span<char*> args);   // tarnwick-cli trim
+int RunBatch(std::span<char*> args);  // tarnwick-cli batch
+}  // namespace tarnwick::cli
