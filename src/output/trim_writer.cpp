@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/trim_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -344,10 +347,24 @@ OutputRoute RouteOutput(const std::string& sourcePath, const std::string& target
   return {target + kTemporarySuffix, true};
 }
 
+namespace {
+
+bool SyncToDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
+}  // namespace
+
 bool ReplaceByTemporary(const std::string& temporaryPath, const std::string& target) {
   std::error_code ec;
   const fs::file_status old = fs::status(target, ec);
   if (!ec && fs::is_regular_file(old)) fs::permissions(temporaryPath, old.permissions(), ec);
+  // The new bytes reach the disk before they take the old file's name: a power cut right after
+  // the rename must not leave an empty file where the source (when overwritten) used to be.
+  if (!SyncToDisk(temporaryPath)) return false;
   // rename replaces the target in one step: there is no moment without either file.
   fs::rename(temporaryPath, target, ec);
   return !ec;
