@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Everything the program remembers between runs: option choices, folders, the recent files and
+// the places of its four windows. Texts are UTF-8 here; the settings file holds them as UTF-16.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tarnwick {
+
+// The file's name inside the data folder.
+inline constexpr const char* kSettingsFileName = "tarnwick.ini";
+// The folder text that replaces any text too long for the file, and the start value of the two
+// dialog folders until the settings are read.
+inline constexpr const char* kRootFolderText = "/";
+
+struct ScreenSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Fields in file order. Widths in the file: std::string is a text, int32_t four bytes, uint8_t one.
+struct AppOptions {
+  std::string LastSaveDir = kRootFolderText;  // with its trailing "/"
+  std::string LastOpenDir = kRootFolderText;  // with its trailing "/"
+  int32_t MainLeft = 0;
+  int32_t MainTop = 0;
+  int32_t AboutLeft = 0;
+  int32_t AboutTop = 0;
+  uint8_t OptFlags = 0;     // bits 0-1 on error, 2-3 save as, 4 RIFF/unknown removal, 5 subfolders, 6 m3u
+  uint8_t AutoUse = 0;      // low four bits the beginning, high four bits the end
+  uint8_t LeaveMethod = 0;  // 0..2; bits 2 to 7 kept as read
+  std::array<int32_t, 2> LeaveFrames{};  // beginning, end
+  int32_t MultiSaveLeft = 0;
+  int32_t MultiSaveTop = 0;
+  std::string BatchSaveDir;
+  uint8_t BatchSaveMode = 0;
+  int32_t ErrorLeft = 0;
+  int32_t ErrorTop = 0;
+  uint8_t NoChangeMode = 0;  // 0..2; a larger value read from the file becomes 1
+  int32_t ErrorWidth = 0;
+  int32_t ErrorHeight = 0;
+  uint8_t ErrorMaximized = 0;
+  uint8_t RememberLeave = 0;  // 0 never, 1 within one run, 2 also across runs
+  std::string SameNameDir;
+  std::array<std::string, 5> RecentFiles;  // entry 0 the most recent; the file holds entry 4 first
+
+  friend bool operator==(const AppOptions&, const AppOptions&) = default;
+};
+
+}  // namespace tarnwick

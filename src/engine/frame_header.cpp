@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/frame_header.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tarnwick {
+namespace {
+
+// Sample rates in Hz by sample-rate index; the reserved index 3 is timed as 44.1 kHz.
+constexpr std::array<int32_t, 4> kSampleRateHz = {44100, 48000, 32000, 44100};
+static_assert(kSampleRateHz.size() == FrameBytesPerKbps.size());
+
+// Seek-header tags, tried in this order; the kind is the position + 1.
+constexpr std::array<const char*, 4> kSeekTags = {"Xing", "Info", "VBRI", "FBRI"};
+constexpr size_t kSeekWindowPositions = 40;
+
+}  // namespace
+
+int32_t AnnouncedFrameLength(uint8_t bitrateIndex, uint8_t sampleRateIndex, bool padding, uint8_t channelMode,
+                             bool crc) {
+  if (bitrateIndex == 0) return (channelMode == 3 ? 14 : 29) + (crc ? 2 : 0);
+  const int32_t kbps = BitrateKbps[bitrateIndex & 0x0F];
+  return 144000 * kbps / kSampleRateHz[sampleRateIndex & 3] + (padding ? 1 : 0);
+}
+
+FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset, bool tableEmpty,
+                                  int64_t& firstFrameOffset, frametype& frame) {
+  // The scan always leaves kFrameHeaderReach bytes behind a candidate; anywhere else (a short
+  // buffer, a fuzzer) the missing bytes are taken as 0 rather than read out of bounds.
+  std::array<uint8_t, kFrameHeaderReach> local{};
+  const uint8_t* p = nullptr;
+  if (index < buffer.size() && buffer.size() - index >= kFrameHeaderReach) {
+    p = buffer.data() + index;
+  } else {
+    if (index < buffer.size()) std::memcpy(local.data(), buffer.data() + index, buffer.size() - index);
+    p = local.data();
+  }
+
+  // AAAAAAAA AAABBCCD EEEEFFGH IIJJKLMM
+  // sync, version, layer, no-CRC, bitrate, rate, padding, private, mode, mode ext, copyright, original, emphasis
+  const uint8_t h1 = p[1], h2 = p[2], h3 = p[3];
+  FrameHeaderBits bits;
+  bits.layerBits = (h1 >> 1) & 3;
+  bits.versionBits = (h1 >> 3) & 3;
+  const bool crc = (h1 & 1) == 0;
+  const bool padding = (h2 & 0x02) != 0;
+  bits.modeExtension = h3 & 0x30;
+
+  frame.framepos = bufferOffset + static_cast<int64_t>(index);
+  frame.kbps = h2 >> 4;
+  frame.freqb = (h2 >> 2) & 3;
+  frame.stereo = h3 >> 6;
+  frame.spec = bits.modeExtension;
+  frame.estimatedlen = AnnouncedFrameLength(frame.kbps, frame.freqb, padding, frame.stereo, crc);
+
+  // Side information, always read with the MPEG-1 layout. Each granule/channel block is 59 bits;
+  // global_gain sits 21 bits into it; the first block starts after 20 bits (two channels) or 18
+  // bits (mono).
+  const uint8_t* b = p + 4 + (crc ? 2 : 0);
+  frame.main_data_end = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
+  size_t windowStart = 0;
+  if (frame.stereo != 3) {
+    frame.amplify1[0] = static_cast<uint8_t>(((b[5] & 0x7F) << 1) | (b[6] >> 7));
+    frame.amplify1[1] = static_cast<uint8_t>(((b[12] & 0x0F) << 4) | (b[13] >> 4));
+    frame.amplify1[2] = static_cast<uint8_t>(((b[19] & 0x01) << 7) | (b[20] >> 1));
+    frame.amplify1[3] = static_cast<uint8_t>(((b[27] & 0x3F) << 2) | (b[28] >> 6));
+    const int sum = frame.amplify1[0] + frame.amplify1[1] + frame.amplify1[2] + frame.amplify1[3];
+    frame.amplify0 = static_cast<uint8_t>(sum / 4);
+    windowStart = static_cast<size_t>(b - p) + 29;
+  } else {
+    frame.amplify1[0] = static_cast<uint8_t>(((b[4] & 0x01) << 7) | (b[5] >> 1));
+    frame.amplify1[1] = static_cast<uint8_t>(((b[12] & 0x3F) << 2) | (b[13] >> 6));
+    frame.amplify1[2] = 0;
+    frame.amplify1[3] = 0;
+    frame.amplify0 = static_cast<uint8_t>((frame.amplify1[0] + frame.amplify1[1]) / 2);
+    windowStart = static_cast<size_t>(b - p) + 14;
+  }
+
+  if (!tableEmpty) return bits;
+  if (firstFrameOffset == -1) firstFrameOffset = frame.framepos;
+  // The window's last 4-byte comparison ends at windowStart + 42 <= 77, inside the reach.
+  for (size_t pos = windowStart; pos < windowStart + kSeekWindowPositions; ++pos) {
+    for (size_t t = 0; t < kSeekTags.size(); ++t) {
+      if (std::memcmp(p + pos, kSeekTags[t], 4) == 0) {
+        frame.spec = static_cast<uint8_t>(frame.spec + t + 1);
+        return bits;
+      }
+    }
+  }
+  return bits;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch: every loaded file analysed, trimmed with the shown settings and written in turn;
+// nothing is asked per file, errors become texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/user_port.h"
+#include "engine/analyze_file.h"
+#include "engine/scan_buffer.h"
+#include "engine/silence.h"
+#include "output/target_names.h"
+#include "output/trim_plan.h"
+#include "output/trim_writer.h"
+
+namespace tarnwick {
+
+// What to do with a file to which nothing would happen.
+namespace NoChangeMode {
+inline constexpr uint8_t Never = 0;         // never write it
+inline constexpr uint8_t NotOverwrite = 1;  // skip it only when the batch overwrites the sources
+inline constexpr uint8_t Always = 2;        // always write it
+}  // namespace NoChangeMode
+
+inline constexpr int kNoMethodChecked = -1;
+
+struct BatchSettings {
+  uint8_t saveMode = BatchSaveMode::AppendOne;
+  uint8_t noChangeMode = NoChangeMode::NotOverwrite;
+  BatchFolders folders;
+  // Per side: the checked method, whose entry of each file's detection gives the side's frames;
+  // kNoMethodChecked keeps the side's value.
+  std::array<int, 2> checkedMethod{TrimMethod::Manual, TrimMethod::Manual};
+  // Per side, with Manual: seconds turned into frames with each file's own frame duration.
+  std::array<std::optional<double>, 2> manualSeconds;
+  std::array<int32_t, 2> leaveFrames{};
+  uint8_t leaveMethod = LeaveMethod::JustLeave;
+  RemovalChoice removal;
+  uint8_t onErrorChoice = OnError::TryToContinue;
+};
+
+struct BatchResult {
+  std::vector<std::string> BatchErrors;  // one text per processed file, empty when none
+  std::vector<uint8_t> BatchAnalysed;    // per processed file: the analysis succeeded
+  std::vector<uint8_t> BatchWritten;     // per processed file: it counts as saved
+  std::vector<std::string> Saved;        // targets actually written, in order
+  int64_t ProcessedCount = 0;
+  int64_t SavedCount = 0;
+  bool StoppedDuringAnalysis = false;  // the label then reads "batch processing (STOPPED)"
+  bool Cancelled = false;
+  bool Closing = false;  // the program is closing: no end-of-run steps
+};
+
+// Called after each file's analysis with the number of files done and the total.
+using BatchProgress = std::function<void(size_t done, size_t total)>;
+
+// The question before every target goes into one folder (modes 3, 4, 5) while folders were
+// loaded; true to go on.
+bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
+
+// The Manual entries of `silence` hold the hand-set frames; the method entries and `trim` are
+// rebuilt for every file.
+BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSettings& trim,
+                     SilenceResult& silence, UserPort& port, ScanBuffer& buffer, const BatchProgress& progress);
+
+// "N files loaded, M files saved." or, when they differ, with the processed count.
+std::string BatchClosingText(size_t loadedCount, int64_t processedCount, int64_t savedCount);
+
+// Asks "There were errors during the process.\r\nShow details?" when a processed file was not
+// saved; true when the user wants the list.
+bool AskShowBatchErrors(UserPort& port, const BatchResult& result);
+
+}  // namespace tarnwick

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/trim_plan.h"
+
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <stdexcept>
+
+#include "common/frame_duration.h"
+#include "common/number_text.h"
+
+namespace tarnwick {
+namespace {
+
+double Duration(uint8_t frequencyIndex) { return FrameDuration[frequencyIndex & 3]; }
+
+// A plain decimal number with "." as the point, the whole text consumed.
+std::optional<double> ReadNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+TrimPlan ComputeTrimPlan(const std::array<int32_t, 2>& trimFrames, const std::array<int32_t, 2>& leaveFrames,
+                         uint8_t leaveMethod) {
+  TrimPlan plan;
+  const uint8_t method = LeaveMethodOf(leaveMethod);
+  for (size_t side = 0; side < 2; ++side) {
+    const int64_t trim = trimFrames[side];
+    const int64_t leave = leaveFrames[side];
+    plan.CutFrames[side] = static_cast<int32_t>(trim > leave ? trim - leave : 0);
+    plan.AddFrames[side] = 0;
+    if (method == LeaveMethod::Fill && trim < leave) plan.AddFrames[side] = static_cast<int32_t>(leave - trim);
+    if (method == LeaveMethod::Replace) {
+      plan.CutFrames[side] = static_cast<int32_t>(trim);
+      plan.AddFrames[side] = static_cast<int32_t>(leave);
+    }
+  }
+  return plan;
+}
+
+uint8_t LeaveMethodOf(uint8_t stored) {
+  const uint8_t bits = stored & 3;
+  return bits == 3 ? LeaveMethod::JustLeave : bits;
+}
+
+ParsedSeconds ParseSeconds(std::string_view text, char localDecimalPoint) {
+  std::string cleaned;
+  cleaned.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ' && c != '\0') cleaned.push_back(c);
+  }
+  if (const auto value = ReadNumber(cleaned); value && *value >= 0.0) return {*value, true};
+  if (localDecimalPoint != '.' && cleaned.find('.') == std::string::npos) {
+    std::string local = cleaned;
+    for (char& c : local) {
+      if (c == localDecimalPoint) c = '.';
+    }
+    if (const auto value = ReadNumber(local); value && *value >= 0.0) return {*value, true};
+  }
+  return {0.0, false};
+}
+
+char SystemDecimalPoint() {
+  try {
+    return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+  } catch (const std::runtime_error&) {
+    return '.';  // the environment names a locale this system does not have
+  }
+}
+
+std::string FramesToSecondsText(int64_t frames, uint8_t frequencyIndex) {
+  return FormatFixed(static_cast<double>(frames) * Duration(frequencyIndex), 3, true);
+}
+
+std::optional<int32_t> SecondsToFrames(double seconds, uint8_t frequencyIndex) {
+  // nearbyint under the default rounding mode rounds ties to even.
+  const double frames = std::nearbyint(seconds / Duration(frequencyIndex));
+  if (!std::isfinite(frames) || frames > 2147483647.0 || frames < -2147483648.0) return std::nullopt;
+  return static_cast<int32_t>(frames);
+}
+
+TrimBoxResult TrimFromText(std::string_view text, uint8_t frequencyIndex, int32_t limit, char localDecimalPoint) {
+  const ParsedSeconds parsed = ParseSeconds(text, localDecimalPoint);
+  if (!parsed.ok) return {0, std::nullopt};
+  const std::optional<int32_t> rounded = SecondsToFrames(parsed.seconds, frequencyIndex);
+  if (!rounded) return {0, std::string("0")};
+  int32_t frames = *rounded;
+  if (frames > limit) frames = limit;
+  if (frames < 0) frames = 0;
+  if (frames != *rounded) return {frames, FramesToSecondsText(frames, frequencyIndex)};
+  return {frames, std::nullopt};
+}
+
+int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, uint8_t frequencyIndex) {
+  const double d = Duration(frequencyIndex);
+  if (more) {
+    const int64_t next = static_cast<int64_t>(frames) + 1;
+    return static_cast<double>(next) * d > static_cast<double>(limit) * d ? limit : static_cast<int32_t>(next);
+  }
+  return frames > 0 ? frames - 1 : 0;
+}
+
+TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, uint8_t frequencyIndex,
+                            char localDecimalPoint) {
+  const ParsedSeconds parsed = ParseSeconds(boxText, localDecimalPoint);
+  double target = 0.0;
+  if (more) {
+    target = std::trunc((parsed.ok ? parsed.seconds : 0.0) + 1.51);
+    const double most = static_cast<double>(limit) * Duration(frequencyIndex);
+    if (most < target) target = most;
+  } else {
+    if (!parsed.ok) return {0, std::string("0")};
+    target = std::trunc(parsed.seconds - 0.51);
+    if (target < 0.0) target = 0.0;
+  }
+  const int32_t frames = SecondsToFrames(target, frequencyIndex).value_or(0);
+  return {frames, FramesToSecondsText(frames, frequencyIndex)};
+}
+
+uint8_t AutoUseNibble(uint8_t autoUse, int side) {
+  const uint8_t nibble = side == kBegin ? (autoUse & 0x0F) : (autoUse >> 4);
+  return nibble <= 4 ? nibble : 0;
+}
+
+namespace {
+uint8_t WithNibble(uint8_t autoUse, int side, uint8_t nibble) {
+  return side == kBegin ? static_cast<uint8_t>((autoUse & 0xF0) | nibble)
+                        : static_cast<uint8_t>((autoUse & 0x0F) | (nibble << 4));
+}
+}  // namespace
+
+uint8_t ClickAutoUse(uint8_t autoUse, int side, int method, bool checked) {
+  return WithNibble(autoUse, side, checked ? static_cast<uint8_t>(method + 1) : 0);
+}
+
+AutoUseView ShowAutoUse(uint8_t autoUse) {
+  AutoUseView view;
+  view.autoUse = autoUse;
+  for (int side : {kBegin, kEnd}) {
+    const uint8_t nibble = AutoUseNibble(autoUse, side);
+    view.autoUse = WithNibble(view.autoUse, side, nibble);
+    view.checkedBox[side] = nibble >= 1 ? nibble - 1 : -1;
+    view.trimBoxText[side] = nibble == 1 ? "0" : "n/a";
+  }
+  return view;
+}
+
+AppliedAutoUse ApplyAutoUse(uint8_t autoUse, const SilenceResult& silence) {
+  AppliedAutoUse applied;
+  applied.autoUse = autoUse;
+  for (int side : {kBegin, kEnd}) {
+    const uint8_t nibble = AutoUseNibble(autoUse, side);
+    applied.autoUse = WithNibble(applied.autoUse, side, nibble);
+    if (nibble >= 1) {
+      applied.method[side] = nibble - 1;
+      applied.trimFrames[side] = silence.At(nibble - 1, side);
+    } else {
+      applied.method[side] = TrimMethod::Manual;
+      applied.trimFrames[side] = 0;
+    }
+  }
+  return applied;
+}
+
+}  // namespace tarnwick

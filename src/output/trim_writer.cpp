@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/trim_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/message_box.h"
+#include "output/target_names.h"
+#include "output/written_frames.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// std::fseek takes a long: it must hold every offset of a large file.
+static_assert(sizeof(long) >= 8, "file offsets need a 64-bit long");
+
+constexpr int64_t kBlockChunkBytes = 1000000;  // CopyBlock moves blocks in chunks of this size
+constexpr int kYieldEveryFrames = 128;
+constexpr int kYieldPhase = 64;
+constexpr int32_t kMinFrameCopy = 16;
+constexpr int32_t kMaxFrameCopy = 32767;
+
+// Results of CopyBlock.
+enum class CopyEnd { Done, IoError, Cancelled, Closing };
+
+class File {
+ public:
+  File(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {
+    // Our own buffer does the batching; a second buffer would only copy every byte once more.
+    if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
+  ~File() {
+    if (file_) std::fclose(file_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  bool Seek(int64_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
+  bool ReadExactly(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; }
+  size_t ReadSome(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_); }
+  bool Write(const uint8_t* from, size_t bytes) { return bytes == 0 || std::fwrite(from, 1, bytes, file_) == bytes; }
+  bool Close() {
+    const int result = std::fclose(file_);
+    file_ = nullptr;
+    return result == 0;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class OutputWriter {
+ public:
+  OutputWriter(const WriteInput& input, const WriterStyle& style, WriterContext& context, File& source, File& out)
+      : frames_(input.analysis->Frames),
+        layout_(input.analysis->Layout),
+        summary_(input.analysis->Summary),
+        input_(input),
+        style_(style),
+        context_(context),
+        source_(source),
+        out_(out),
+        buffer_(context.buffer.data()) {}
+
+  WriteEnd Run();
+
+ private:
+  CopyEnd CopyBlock(int64_t offset, int64_t length);
+  bool WriteBytes(const uint8_t* bytes, size_t count);
+  bool WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3);
+  WriteEnd CopyKeptFrames(int64_t first, int64_t last);
+  WriteEnd AfterYield(bool processEvents);
+  static WriteEnd FromCopy(CopyEnd end);
+
+  const FrameTable& frames_;
+  const SourceLayout& layout_;
+  const FileSummary& summary_;
+  const WriteInput& input_;
+  const WriterStyle& style_;
+  WriterContext& context_;
+  File& source_;
+  File& out_;
+  uint8_t* buffer_;
+  int64_t outputSize_ = 0;
+};
+
+WriteEnd OutputWriter::FromCopy(CopyEnd end) {
+  switch (end) {
+    case CopyEnd::Done: return WriteEnd::Written;
+    case CopyEnd::IoError: return WriteEnd::IoError;
+    case CopyEnd::Cancelled: return WriteEnd::Cancelled;
+    case CopyEnd::Closing: return WriteEnd::Closing;
+  }
+  return WriteEnd::IoError;
+}
+
+bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) {
+  if (!out_.Write(bytes, count)) return false;
+  outputSize_ += static_cast<int64_t>(count);
+  return true;
+}
+
+CopyEnd OutputWriter::CopyBlock(int64_t offset, int64_t length) {
+  if (!source_.Seek(offset)) return CopyEnd::IoError;
+  int64_t left = length;
+  while (left > 0) {
+    const auto chunk = static_cast<size_t>(std::min(left, kBlockChunkBytes));
+    if (!source_.ReadExactly(buffer_, chunk) || !WriteBytes(buffer_, chunk)) return CopyEnd::IoError;
+    left -= static_cast<int64_t>(chunk);
+    if (left > 0) {
+      context_.port.ProcessEvents();
+      if (context_.port.Flags().Closing) return CopyEnd::Closing;
+      if (context_.port.Flags().CancelRequested) return CopyEnd::Cancelled;
+    }
+  }
+  return CopyEnd::Done;
+}
+
+// Silent frames are laid side by side in the buffer and written together.
+bool OutputWriter::WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3) {
+  if (count <= 0) return true;
+  const uint8_t f = summary_.MainFrequencyIndex;
+  const size_t length = SilentFrameLength(bitrateIndex, f);
+  const size_t perFill = context_.buffer.size() / length;
+  const size_t copies = std::min(perFill, static_cast<size_t>(count));
+  FillSilentFrame({buffer_, length}, bitrateIndex, f, byte3);
+  for (size_t k = 1; k < copies; ++k) std::copy_n(buffer_, length, buffer_ + k * length);
+  int32_t left = count;
+  while (left > 0) {
+    const auto now = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(copies)));
+    for (size_t k = 0; k < now; ++k) context_.framePositions.push_back(outputSize_ + static_cast<int64_t>(k * length));
+    if (!WriteBytes(buffer_, now * length)) return false;
+    left -= static_cast<int32_t>(now);
+  }
+  return true;
+}
+
+WriteEnd OutputWriter::AfterYield(bool processEvents) {
+  if (processEvents) context_.port.ProcessEvents();
+  if (context_.port.Flags().CancelRequested) return WriteEnd::Cancelled;
+  if (context_.port.Flags().Closing) return WriteEnd::Closing;
+  return WriteEnd::Written;
+}
+
+// Frames that follow each other in the source are copied together: the buffer holds a large window
+// of the source, and each group of frames up to the next yield point is written in one call. The
+// bytes written are exactly those of copying every frame on its own.
+WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
+  const std::vector<frametype>& table = frames_.Frames;
+  const double span = last - first > 0 ? static_cast<double>(last - first) : 2000000000.0;
+  int64_t windowStart = 0;
+  int64_t windowEnd = 0;  // empty window
+  int64_t i = first;
+  while (i < last) {
+    // The group: frames i..j-1, contiguous in the source, ending at a yield point at the latest.
+    const int64_t groupStart = table[static_cast<size_t>(i)].framepos;
+    int64_t groupEnd = groupStart;
+    int64_t j = i;
+    bool yieldAfter = false;
+    while (j < last) {
+      const frametype& frame = table[static_cast<size_t>(j)];
+      if (frame.framepos != groupEnd) break;
+      const int64_t bytes = std::clamp(frame.framelen, kMinFrameCopy, kMaxFrameCopy);
+      if (groupEnd + bytes - groupStart > static_cast<int64_t>(context_.buffer.size())) break;
+      context_.framePositions.push_back(outputSize_ + (groupEnd - groupStart));
+      groupEnd += bytes;
+      ++j;
+      if (context_.framePositions.size() % kYieldEveryFrames == kYieldPhase) {
+        yieldAfter = true;
+        break;
+      }
+    }
+    if (groupStart < windowStart || groupEnd > windowEnd) {
+      if (groupStart < 0 || !source_.Seek(groupStart)) return WriteEnd::IoError;
+      windowStart = groupStart;
+      windowEnd = groupStart + static_cast<int64_t>(source_.ReadSome(buffer_, context_.buffer.size()));
+      if (groupEnd > windowEnd) return WriteEnd::IoError;  // the source is shorter than analysed
+    }
+    if (!WriteBytes(buffer_ + (groupStart - windowStart), static_cast<size_t>(groupEnd - groupStart))) {
+      return WriteEnd::IoError;
+    }
+    if (yieldAfter) {
+      if (context_.progress) {
+        context_.progress(static_cast<int>(std::nearbyint(static_cast<double>(j - 1 - first) / span * 100.0)));
+      }
+      if (const WriteEnd end = AfterYield(!style_.batch); end != WriteEnd::Written) return end;
+    }
+    i = j;
+  }
+  return WriteEnd::Written;
+}
+
+WriteEnd OutputWriter::Run() {
+  context_.framePositions.clear();
+  context_.framePositions.reserve(static_cast<size_t>(std::max<int64_t>(OutputFrameCount(frames_, input_.plan), 0)));
+  const RemovalChoice& removal = input_.removal;
+
+  // Head blocks: the ID3v2 tag and the RIFF header in the order they stand in the source.
+  struct Block {
+    bool keep;
+    int64_t offset;
+    int64_t size;
+  };
+  std::array<Block, 2> head = {Block{layout_.Id3v2Found && !removal.Id3v2, layout_.Id3v2Offset, layout_.Id3v2Size},
+                               Block{layout_.RiffFound && !removal.Riff, layout_.RiffOffset, layout_.RiffSize}};
+  if (head[1].offset < head[0].offset) std::swap(head[0], head[1]);
+  for (const Block& block : head) {
+    if (!block.keep) continue;
+    if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
+  }
+  const bool unknownHeaderCopied = layout_.UnknownHeaderFound && !removal.UnknownHeader;
+  if (unknownHeaderCopied) {
+    const CopyEnd end = CopyBlock(layout_.UnknownHeaderOffset, layout_.UnknownHeaderSize);
+    if (end != CopyEnd::Done) return FromCopy(end);
+  }
+
+  const int64_t count = frames_.Count;
+  const int64_t first = std::clamp<int64_t>(input_.plan.CutFrames[0], 0, count);
+  const int64_t last = std::clamp<int64_t>(count - input_.plan.CutFrames[1], first, count);
+  const int64_t kept = last - first;
+  std::array<int64_t, 16> perBitrate{};
+  for (int64_t i = first; i < last; ++i) ++perBitrate[frames_.Frames[static_cast<size_t>(i)].kbps & 15];
+  int usedIndexes = 0;
+  uint8_t onlyIndex = 0;
+  for (uint8_t k = 0; k < 15; ++k) {
+    if (perBitrate[k] == 0) continue;
+    ++usedIndexes;
+    onlyIndex = k;
+  }
+  const bool vbr = usedIndexes > 1;
+  if (vbr && unknownHeaderCopied) ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
+                                                 MessageStyle::Warning, "Warning");
+
+  uint8_t silenceIndex = 1;  // 32 kbps
+  if (usedIndexes == 1 && onlyIndex >= 1) {
+    silenceIndex = onlyIndex;
+  } else if (style_.batch) {
+    silenceIndex = static_cast<uint8_t>(std::clamp(summary_.SilenceBitrateIndex + 1, 1, 14));
+  }
+  const uint8_t mode = static_cast<uint8_t>((summary_.MainChannelMode & 3) << 6);
+  uint8_t beginByte3 = mode;
+  uint8_t endByte3 = mode;
+  if (!style_.batch) {
+    beginByte3 |= summary_.FirstModeExtension & SeekHeader::ModeExtensionMask;
+    if (count > 0) endByte3 |= frames_.Frames[static_cast<size_t>(count - 1)].spec & SeekHeader::ModeExtensionMask;
+  }
+
+  const int32_t addBegin = std::max(input_.plan.AddFrames[0], 0);
+  const int32_t addEnd = std::max(input_.plan.AddFrames[1], 0);
+  int64_t headerOffset = -1;
+  if (vbr) {
+    const uint8_t f = summary_.MainFrequencyIndex;
+    const size_t length = VbrHeaderLength(f);
+    const int64_t frameCount = kept + addBegin + addEnd + 1;
+    FillVbrHeaderFrame({buffer_, length}, f, beginByte3, static_cast<uint32_t>(std::min<int64_t>(frameCount, 0xFFFFFFFF)));
+    headerOffset = outputSize_;
+    if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
+  }
+  if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
+  if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
+  if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
+
+  const std::array<Block, 3> tail = {
+      Block{layout_.UnknownFooterFound && !removal.UnknownFooter, layout_.UnknownFooterOffset, layout_.UnknownFooterSize},
+      Block{layout_.Lyrics3Found && !removal.Lyrics3, layout_.Lyrics3Offset, layout_.Lyrics3Size},
+      Block{layout_.Id3v1Found && !removal.Id3v1, layout_.Id3v1Offset, layout_.Id3v1Size}};
+  for (const Block& block : tail) {
+    if (!block.keep) continue;
+    if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
+  }
+
+  if (vbr) {
+    const auto patch = VbrHeaderPatch(headerOffset, outputSize_, context_.framePositions);
+    if (!out_.Seek(headerOffset + static_cast<int64_t>(kVbrPatchOffset)) || !out_.Write(patch.data(), patch.size())) {
+      return WriteEnd::IoError;
+    }
+  }
+  return WriteEnd::Written;
+}
+
+}  // namespace
+
+bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal) {
+  return (layout.RiffFound && removal.Riff) || (layout.Id3v2Found && removal.Id3v2) ||
+         (layout.Id3v1Found && removal.Id3v1) || (layout.UnknownHeaderFound && removal.UnknownHeader) ||
+         (layout.UnknownFooterFound && removal.UnknownFooter) || (layout.Lyrics3Found && removal.Lyrics3);
+}
+
+int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {
+  return static_cast<int64_t>(frames.Count) - plan.CutFrames[0] - plan.CutFrames[1] + plan.AddFrames[0] +
+         plan.AddFrames[1];
+}
+
+WriteEnd WriteOutputFile(const WriteInput& input, const std::string& outputPath, bool mustNotExist,
+                         const WriterStyle& style, WriterContext& context) {
+  if (OutputFrameCount(input.analysis->Frames, input.plan) <= 0) return WriteEnd::InvalidFrameCount;
+  File source(input.sourcePath, "rb");
+  if (!source.IsOpen()) return WriteEnd::IoError;
+  std::error_code ec;
+  if (fs::exists(outputPath, ec) && fs::equivalent(input.sourcePath, outputPath, ec)) {
+    return WriteEnd::IoError;  // truncating it would destroy the source before it is read
+  }
+  File out(outputPath, mustNotExist ? "wbx" : "wb");
+  if (!out.IsOpen()) return WriteEnd::IoError;
+  OutputWriter writer(input, style, context, source, out);
+  WriteEnd end = writer.Run();
+  if (!out.Close() && end == WriteEnd::Written) end = WriteEnd::IoError;
+  if (end != WriteEnd::Written) {
+    std::error_code ignored;
+    fs::remove(outputPath, ignored);
+  }
+  return end;
+}
+
+OutputRoute RouteOutput(const std::string& sourcePath, const std::string& target, bool replaceExistingDirectly) {
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
+  // Writing straight into the source would destroy what is being read.
+  const bool isSource = exists && fs::equivalent(sourcePath, target, ec) && !ec;
+  if (!exists || (replaceExistingDirectly && !isSource)) return {target, false};
+  return {target + kTemporarySuffix, true};
+}
+
+bool ReplaceByTemporary(const std::string& temporaryPath, const std::string& target) {
+  std::error_code ec;
+  const fs::file_status old = fs::status(target, ec);
+  if (!ec && fs::is_regular_file(old)) fs::permissions(temporaryPath, old.permissions(), ec);
+  // rename replaces the target in one step: there is no moment without either file.
+  fs::rename(temporaryPath, target, ec);
+  return !ec;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The part the single-file and the batch writer share: one output file written from the analysed
+// source, the trim plan and the removal choice.
+//
+// Output, in this order: ID3v2 tag and RIFF header (source order), unknown header data, a "Xing"
+// VBR header frame when the kept frames use more than one bitrate, the silent frames of the
+// beginning, the kept frames, the silent frames of the end, unknown footer data, Lyrics3 tag,
+// ID3v1 tag. Kept blocks and frames are copied byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/user_port.h"
+#include "engine/analyze_file.h"
+#include "engine/scan_buffer.h"
+#include "output/trim_plan.h"
+
+namespace tarnwick {
+
+// The six removal boxes: a found block is copied unless its box is checked.
+struct RemovalChoice {
+  bool Id3v2 = false;
+  bool Id3v1 = false;
+  bool Riff = false;
+  bool Lyrics3 = false;
+  bool UnknownHeader = false;
+  bool UnknownFooter = false;
+};
+
+// True when a block the analysis found would be left out.
+bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal);
+
+inline constexpr const char* kDiskErrorText = "Disk error.\r\nFile in use? Read only? Invalid Filename? Disk Full?";
+inline constexpr const char* kUnknownOriginWarning =
+    "You chose to include unknown origin data on the file beginning.\r\nNote that VBR seek header may be "
+    "unusable in this case.\r\nYou are advised to check the output file.";
+
+// How a write ended.
+enum class WriteEnd {
+  Written,
+  InvalidFrameCount,  // nothing would be left; no file was created
+  IoError,            // create, open, read, write or seek failed; the partial output is gone
+  Cancelled,          // CancelRequested at a yield point; the partial output is gone
+  Closing,            // the program is closing; the partial output is gone as after a cancel
+  RenameFailed,       // the temporary file could not take the target's name
+};
+
+// What the caller provides for one write.
+struct WriteInput {
+  std::string sourcePath;
+  const AnalysisState* analysis = nullptr;  // FrameTable, SourceLayout, FileSummary of the source
+  TrimPlan plan;
+  RemovalChoice removal;
+};
+
+// The twin writers differ only in these points.
+struct WriterStyle {
+  bool batch = false;             // no events in the frame loop, no mode-extension bits
+  std::string unknownOriginNote;  // appended to the unknown-origin warning (batch: the file name)
+};
+
+// Shared by every write of a run: the one I/O buffer and the table of output offsets.
+struct WriterContext {
+  UserPort& port;
+  ScanBuffer& buffer;
+  ProgressCallback progress;  // percent of the kept frames written; may be empty
+  std::vector<int64_t> framePositions{};
+};
+
+// Total frames the output would hold: F of the plan.
+int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan);
+
+// Writes the whole output to `outputPath`, creating it (`mustNotExist`: fail if it exists) or
+// truncating it. On every end but Written the file at `outputPath` is removed again.
+WriteEnd WriteOutputFile(const WriteInput& input, const std::string& outputPath, bool mustNotExist,
+                         const WriterStyle& style, WriterContext& context);
+
+// Where the bytes go first: the target itself, or the temporary name beside it when the target
+// exists (or is the source). Returns the path to write and whether it is the temporary one.
+struct OutputRoute {
+  std::string writePath;
+  bool temporary = false;
+};
+OutputRoute RouteOutput(const std::string& sourcePath, const std::string& target, bool replaceExistingDirectly);
+
+// Replaces `target` by the finished temporary file, keeping the target's permission bits.
+bool ReplaceByTemporary(const std::string& temporaryPath, const std::string& target);
+
+}  // namespace tarnwick

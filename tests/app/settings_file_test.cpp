@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/settings_codec.h"
+#include "support/temp_dir.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr ScreenSize kScreen{1920, 1080};
+const std::string kHome = "/home/zoë";
+
+AppOptions NonDefaultOptions() {
+  AppOptions o;
+  o.LastSaveDir = "/home/zoë/Музыка/";
+  o.LastOpenDir = "/srv/音楽/🎵/";
+  o.MainLeft = -5;
+  o.MainTop = 40;
+  o.AboutLeft = 3000;
+  o.AboutTop = 2;
+  o.OptFlags = 0x41;
+  o.AutoUse = 0x32;
+  o.LeaveMethod = 1;
+  o.LeaveFrames = {12, 34};
+  o.MultiSaveLeft = 10;
+  o.MultiSaveTop = 20;
+  o.BatchSaveDir = "/data/Ελληνικά/";
+  o.BatchSaveMode = 2;
+  o.ErrorLeft = 30;
+  o.ErrorTop = 40;
+  o.NoChangeMode = 0;
+  o.ErrorWidth = 640;
+  o.ErrorHeight = 480;
+  o.ErrorMaximized = 1;
+  o.RememberLeave = 2;
+  o.SameNameDir = "/out/ß/";
+  o.RecentFiles = {"/m/1.mp3", "/m/二.mp3", "/m/3.mp3", "", "/m/5.mp3"};
+  return o;
+}
+
+AppOptions Defaults() {
+  AppOptions o;
+  ApplyDefaults(o, kScreen, kHome);
+  return o;
+}
+
+// Names in the folder, to see that no temporary file is left behind.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(SettingsFile, RoundTripOfNonDefaultValues) {
+  TempDir dir;
+  const std::string path = dir / kSettingsFileName;
+  AppOptions written = NonDefaultOptions();
+  ASSERT_TRUE(WriteSettings(path, written).ok);
+  EXPECT_EQ(written, NonDefaultOptions());
+
+  AppOptions read;
+  EXPECT_EQ(ReadSettings(path, read, kScreen, kHome), StartupCode::None);
+  EXPECT_EQ(read, written);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST(SettingsFile, FileCutOffAnywhereIsResetAndRewrittenWhole) {
+  TempDir dir;
+  const std::string path = dir / kSettingsFileName;
+  AppOptions original = NonDefaultOptions();
+  ASSERT_TRUE(WriteSettings(path, original).ok);
+  const std::vector<uint8_t> full = ReadBytes(path);
+  const std::vector<uint8_t> defaultFile = EncodeSettings(Defaults());
+
+  for (size_t length = 0; length < full.size(); ++length) {
+    WriteBytes(path, std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
+    AppOptions options;
+    ASSERT_EQ(ReadSettings(path, options, kScreen, kHome), StartupCode::ReadAndReset) << length;
+    ASSERT_EQ(options, Defaults()) << length;
+    ASSERT_EQ(ReadBytes(path), defaultFile) << length;
+  }
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST(SettingsFile, ResetThatCannotBeWrittenReportsCodeTwo) {
+  TempDir dir;
+  WriteBytes(dir / "plain file", {1, 2, 3});
+  struct Case {
+    std::string name;
+    std::string path;
+    uint8_t code;
+  } cases[] = {
+      {"damaged file, writable folder", dir / kSettingsFileName, StartupCode::ReadAndReset},
+      {"folder below a plain file", dir / "plain file" / kSettingsFileName, StartupCode::CannotWrite},
+      {"folder missing", dir / "gone" / kSettingsFileName, StartupCode::CannotWrite},
+  };
+  WriteBytes(dir / kSettingsFileName, {0x05, 0x00});
+  for (const Case& c : cases) {
+    AppOptions options = NonDefaultOptions();
+    EXPECT_EQ(ReadSettings(c.path, options, kScreen, kHome), c.code) << c.name;
+    AppOptions expected = Defaults();
+    expected.SameNameDir = NonDefaultOptions().SameNameDir;  // the defaults leave it alone
+    EXPECT_EQ(options, expected) << c.name;
+  }
+  EXPECT_EQ(ReadBytes(dir / "plain file"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(SettingsFile, FailedWriteLeavesNothingBehind) {
+  TempDir dir;
+  const fs::path folder = dir / "settings.d";
+  fs::create_directory(folder);
+  // A folder where the file should be: the rename fails after the temporary file was written.
+  fs::create_directory(folder / kSettingsFileName);
+  AppOptions options = NonDefaultOptions();
+  const SettingsWriteResult result = WriteSettings(folder / kSettingsFileName, options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{kSettingsFileName});
+  EXPECT_TRUE(fs::is_directory(folder / kSettingsFileName));
+}
+
+TEST(SettingsFile, WritingThroughALinkKeepsTheLink) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  const fs::path link = dir / kSettingsFileName;
+  fs::create_symlink(fs::path("real") / "stored.ini", link);
+  AppOptions options = NonDefaultOptions();
+  ASSERT_TRUE(WriteSettings(link, options).ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(dir / "real" / "stored.ini"), EncodeSettings(options));
+}
+
+TEST(SettingsFile, StartWithoutFileWritesTheDefaults) {
+  TempDir dir;
+  const std::string dataDir = (dir / "").string();
+  AppOptions options;
+  EXPECT_EQ(LoadSettingsAtStart(dataDir, options, kScreen, kHome), StartupCode::None);
+  EXPECT_EQ(options, Defaults());
+  // Three folder texts of "/home/zoë/", ten UTF-16 units each.
+  EXPECT_EQ(fs::file_size(dir / kSettingsFileName), 73u + 3 * 2 * 10);
+
+  // A data folder that cannot hold the file: the defaults are used and nothing is reported.
+  WriteBytes(dir / "plain file", {});
+  AppOptions unsaved;
+  EXPECT_EQ(LoadSettingsAtStart((dir / "plain file" / "").string(), unsaved, kScreen, kHome), StartupCode::None);
+  EXPECT_EQ(unsaved, Defaults());
+}
+
+TEST(SettingsFile, StartKeepsLeaveFramesOnlyWhenRememberedAcrossRuns) {
+  struct Case {
+    uint8_t rememberLeave;
+    std::array<int32_t, 2> frames;
+  } cases[] = {{0, {0, 0}}, {1, {0, 0}}, {2, {12, 34}}, {5, {12, 34}}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    AppOptions stored = NonDefaultOptions();
+    stored.RememberLeave = c.rememberLeave;
+    ASSERT_TRUE(WriteSettings(dir / kSettingsFileName, stored).ok);
+    AppOptions options;
+    EXPECT_EQ(LoadSettingsAtStart((dir / "").string(), options, kScreen, kHome), StartupCode::None);
+    EXPECT_EQ(options.LeaveFrames, c.frames) << int{c.rememberLeave};
+    EXPECT_EQ(options.RecentFiles, stored.RecentFiles);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
