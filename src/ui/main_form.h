@@ -155,6 +155,8 @@ class Tmainform : public QMainWindow {
   void SaveNameChosen(int mode, bool askFolder);
   void ErrorChoiceClick(int choice);
   void RememberLeaveClick(int value);
+  void MultiCallClick(bool useM3u);
+  void ToggleOptionBit(QAction* item, uint8_t bit);
   void LabInfoDoubleClick();
   void LabFilenameDoubleClick();
   void HelpClick(int row);
