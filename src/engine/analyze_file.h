@@ -35,8 +35,16 @@ struct AnalysisState {
 
 struct AnalysisOutcome {
   bool ok = false;
-  std::string error;    // the error text when !ok ("Disk error.", ...)
+  std::string error;    // the error text when !ok ("Disk error.", ...); empty when stopped quietly
   std::string warning;  // single-file mode, on success: an optional warning text
+  // Stopped quietly at a yield point: Esc (or a batch's Stop) ...
+  bool cancelled = false;
+  // ... or the window is closing. Single-file mode clears Flags().Closing and leaves it to the
+  // caller to close the window again; batch mode leaves the flags for the batch loop.
+  bool closeRequested = false;
+  // Batch mode: the note the batch lists for this file. On failure the error text; on success the
+  // layer or version rejection of the scan's last candidate, when it was one (else empty).
+  std::string batchErrorText;
 };
 
 // What every analysis needs from its caller.
@@ -47,7 +55,15 @@ struct AnalysisContext {
   uint8_t onErrorChoice = OnError::TryToContinue;
 };
 
-// Opens `path` read-only and closes it before returning, on every path.
+// Error texts of the analysis.
+inline constexpr const char* kTooSmallText = "Can't process files smaller than 0.25 KB!";
+inline constexpr const char* kNoFramesText = "Doesn't seem like a 32-48 KHz mp3 file.";
+inline constexpr const char* kImproperFrameSizeText = "Improper frame size.";
+inline constexpr int64_t kMinimumFileSize = 256;
+
+// Opens `path` read-only and closes it before returning, on every path. Rebuilds `state`; on
+// failure state.AnalysisOk is false and the records are not to be read (a cancelled or closed
+// batch call leaves AnalysisOk as it was).
 AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
                             AnalysisState& state);
 

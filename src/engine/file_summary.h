@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "engine/frame_record.h"
 
 namespace tarnwick {
 
@@ -19,5 +22,15 @@ struct FileSummary {
   uint8_t SilenceBitrateIndex = 0;  // BitrateIndex - 1, or 0; silent frames use this + 1
   uint8_t FirstModeExtension = 0;   // mode-extension bits of the second audio frame (single-file mode)
 };
+
+// Counts the table's records and derives the shared and most frequent indexes.
+FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension);
+
+// Frames per sample rate times their duration: a file that changes rate is timed correctly.
+double PlayTimeSeconds(const FileSummary& summary);
+
+// The single-file warning about free-format frames, whose length the play time cannot know;
+// empty when the file has none.
+std::string FreeFormatWarning(const FileSummary& summary);
 
 }  // namespace tarnwick

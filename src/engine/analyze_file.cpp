@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/analyze_file.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "common/number_text.h"
+#include "engine/block_detection.h"
+#include "engine/continue_on_error.h"
+#include "engine/frame_scan.h"
+#include "engine/source_file.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int32_t kFrameSizeTolerance = 2;
+
+AnalysisOutcome Failure(std::string error) {
+  AnalysisOutcome outcome;
+  outcome.error = std::move(error);
+  outcome.batchErrorText = outcome.error;
+  return outcome;
+}
+
+int32_t ClampedLength(int64_t length) {
+  return static_cast<int32_t>(std::clamp<int64_t>(length, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Real frame lengths: the distance to the next record, and for the last one to the end of the
+// audio. The single-file analysis asks about each length that differs from the announced one.
+std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, FrameTable& table,
+                                SourceLayout& layout) {
+  const bool single = mode == AnalysisMode::SingleFile;
+  auto& frames = table.Frames;
+  for (size_t k = 0; k + 1 < frames.size(); ++k) {
+    frames[k].framelen = ClampedLength(frames[k + 1].framepos - frames[k].framepos);
+    if (!single || frames[k].kbps == 0) continue;
+    if (std::abs(int64_t{frames[k].framelen} - frames[k].estimatedlen) <= kFrameSizeTolerance) continue;
+    const std::string question = "Improper frame size at position " + FormatThousands(frames[k].framepos) + " to " +
+                                 FormatThousands(frames[k + 1].framepos) + ".";
+    if (!ContinueOnError(context.port, context.onErrorChoice, question)) return kImproperFrameSizeText;
+  }
+
+  frametype& last = frames.back();
+  const int64_t lastLength = AudioEnd(layout) - last.framepos;
+  if (single && lastLength - last.estimatedlen < -kFrameSizeTolerance) {
+    const std::string question = "The last frame is incomplete (position " + FormatThousands(last.framepos) + ").";
+    if (!ContinueOnError(context.port, context.onErrorChoice, question)) return kImproperFrameSizeText;
+  }
+  DetectUnknownFooter(table, layout);
+  return {};
+}
+
+}  // namespace
+
+AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
+                            AnalysisState& state) {
+  const bool single = mode == AnalysisMode::SingleFile;
+  const bool okBefore = state.AnalysisOk;
+  state.AnalysisOk = false;
+  state.Frames.Frames.clear();
+  state.Frames.Count = 0;
+  if (single) context.port.Flags().CancelRequested = false;
+
+  SourceFile file;
+  if (!file.Open(path)) return Failure(kDiskErrorText);
+  state.Layout = EmptyLayout(file.Size());
+  state.Summary = FileSummary{};
+  if (file.Size() < kMinimumFileSize) return Failure(kTooSmallText);
+
+  if (!DetectTrailingBlocks(file, context.buffer, state.Layout)) return Failure(kDiskErrorText);
+  const ContinueQuestion continueAfterBadRiff = [&](const std::string& message) {
+    return !single || ContinueOnError(context.port, context.onErrorChoice, message);
+  };
+  if (std::string error = DetectHeaderBlocks(file, context.buffer, state.Layout, continueAfterBadRiff);
+      !error.empty()) {
+    return Failure(error);
+  }
+
+  FrameStore store;
+  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, store);
+  if (scan.cancelled || scan.closeRequested) {
+    AnalysisOutcome outcome;
+    outcome.cancelled = scan.cancelled;
+    outcome.closeRequested = scan.closeRequested;
+    if (!single) state.AnalysisOk = okBefore;
+    return outcome;
+  }
+  if (!scan.ok) return Failure(scan.error);
+
+  // Candidates that start inside the tags behind the audio are tag bytes that happen to look
+  // like a frame; as records they would copy tag bytes as audio and get negative lengths.
+  int32_t count = scan.count;
+  const int64_t audioEnd = AudioEnd(state.Layout);
+  while (count > 0 && store.At(count - 1).framepos >= audioEnd) --count;
+  store.MoveInto(state.Frames.Frames, count);
+  state.Frames.Count = count;
+
+  const bool onlySeekHeader = count == 1 && (state.Frames.Frames[0].spec & SeekHeader::KindMask) != 0;
+  if (count == 0 || onlySeekHeader) return Failure(kNoFramesText);
+
+  CompleteLayout(state.Frames, scan.firstFrameOffset, state.Layout);
+  if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout); !error.empty()) {
+    return Failure(error);
+  }
+  state.Summary = SummarizeFrames(state.Frames, single ? scan.firstModeExtension : 0);
+
+  AnalysisOutcome outcome;
+  outcome.ok = true;
+  if (single) outcome.warning = FreeFormatWarning(state.Summary);
+  if (!single) outcome.batchErrorText = scan.batchErrorText;
+  state.AnalysisOk = true;
+  return outcome;
+}
+
+}  // namespace tarnwick

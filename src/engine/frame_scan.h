@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frame scan: walks the audio region chunk by chunk, decodes every sync candidate, checks it
+// and stores the MPEG-1 Layer III frames.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/analyze_file.h"
+#include "engine/frame_store.h"
+#include "engine/source_file.h"
+
+namespace tarnwick {
+
+inline constexpr int64_t kScanChunkBytes = 1000000;
+inline constexpr int64_t kScanStepBytes = 936000;
+inline constexpr int64_t kScanZeroFillEnd = 1000004;
+inline constexpr int32_t kYieldEveryFrames = 256;
+inline constexpr int32_t kYieldAtRemainder = 126;
+inline constexpr int32_t kBatchRejectionLimit = 50;
+
+struct ScanResult {
+  bool ok = false;
+  std::string error;           // when !ok and not stopped
+  bool cancelled = false;      // Esc, or a batch's Stop: ended quietly
+  bool closeRequested = false; // the window is closing: ended quietly
+  std::string batchErrorText;  // batch: the last candidate's layer or version rejection, if any
+  int32_t count = 0;           // records stored
+  int64_t firstFrameOffset = -1;
+  uint8_t firstModeExtension = 0;
+};
+
+ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
+                      FrameStore& store);
+
+}  // namespace tarnwick

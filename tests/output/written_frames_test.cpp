@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/written_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
+  struct Case {
+    uint8_t bitrate, frequency, byte3;
+    size_t length;
+    uint8_t expectByte2, expectByte3;
+  };
+  const Case cases[] = {
+      {9, 0, 0x60, 417, 0x90, 0x60},  // 128 kbps, 44.1 kHz, joint stereo, mode extension 2
+      {1, 0, 0x40, 104, 0x10, 0x40},  // 32 kbps
+      {1, 1, 0xC0, 96, 0x14, 0xC0},   // 48 kHz mono
+      {14, 2, 0x0F, 1440, 0xE8, 0x00},  // 320 kbps, 32 kHz; the low bits are never set
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SilentFrameLength(c.bitrate, c.frequency), c.length);
+    std::vector<uint8_t> frame(c.length, 0xAA);
+    FillSilentFrame(frame, c.bitrate, c.frequency, c.byte3);
+    EXPECT_EQ(frame[0], 0xFF);
+    EXPECT_EQ(frame[1], 0xFB);
+    EXPECT_EQ(frame[2], c.expectByte2);
+    EXPECT_EQ(frame[3], c.expectByte3);
+    EXPECT_TRUE(std::all_of(frame.begin() + 4, frame.end(), [](uint8_t b) { return b == 0; }));
+  }
+  EXPECT_EQ(SilentFrameLength(0, 0), 32u);  // free format: never below 32 bytes
+}
+
+TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
+  EXPECT_EQ(VbrHeaderLength(0), 156u);
+  EXPECT_EQ(VbrHeaderLength(2), 216u);
+  EXPECT_EQ(VbrHeaderLength(1), 152u);  // 144 would leave no room for the table
+  std::vector<uint8_t> frame(VbrHeaderLength(0), 0xAA);
+  FillVbrHeaderFrame(frame, 0, 0x60, 0x01020304);
+  const std::vector<uint8_t> head = {0xFF, 0xFB, 0x30, 0x64};
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), frame.begin()));
+  EXPECT_TRUE(std::all_of(frame.begin() + 4, frame.begin() + 36, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::string(frame.begin() + 36, frame.begin() + 40), "Xing");
+  const std::vector<uint8_t> fields = {0, 0, 0, 7, 1, 2, 3, 4};
+  EXPECT_TRUE(std::equal(fields.begin(), fields.end(), frame.begin() + 40));
+  EXPECT_TRUE(std::all_of(frame.begin() + 48, frame.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(VbrHeaderFrame, PatchHoldsByteCountAndTableOfContents) {
+  // Header at 100; 201 frames of 10 bytes from 256 on; the file ends at 2266 (tail tag included).
+  std::vector<int64_t> positions;
+  for (int k = 0; k < 201; ++k) positions.push_back(256 + 10 * k);
+  const auto patch = VbrHeaderPatch(100, 2266, positions);
+  EXPECT_EQ(patch[0], 0);
+  EXPECT_EQ(patch[1], 0);
+  EXPECT_EQ(patch[2], 0x08);  // 2166 = 0x876
+  EXPECT_EQ(patch[3], 0x76);
+  EXPECT_EQ(patch[4], 0);  // the table starts with 0
+  // Entry i: frame j = Round(i * 2), offset 156 + 10 j from the header, / 2166 * 256, truncated.
+  for (int i = 1; i < 100; ++i) {
+    const int expected = static_cast<int>((156.0 + 20.0 * i) / 2166.0 * 256.0);
+    EXPECT_EQ(patch[static_cast<size_t>(4 + i)], expected) << i;
+  }
+  EXPECT_TRUE(std::is_sorted(patch.begin() + 4, patch.end()));
+}
+
+}  // namespace
+}  // namespace tarnwick
