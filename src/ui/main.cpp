@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   tarnwick::ui::TMultiSaveForm multiSaveForm(mainform.Options());
   tarnwick::ui::TReadmeF readme(mainform.Options());
   mainform.show();
+  mainform.activateWindow();
   QApplication::exec();
   return 0;
 }

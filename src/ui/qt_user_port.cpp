@@ -38,6 +38,8 @@ QString MessageBoxText(const std::string& text) {
   return result;
 }
 
+namespace {
+
 int UserPortAnswer(int button) {
   switch (button) {
     case QMessageBox::Cancel: return MessageAnswer::Cancel;
@@ -46,6 +48,8 @@ int UserPortAnswer(int button) {
     default: return MessageAnswer::Ok;
   }
 }
+
+}  // namespace
 
 int QtUserPort::ShowMessageBox(const std::string& text, uint16_t style, const std::string& caption) {
   const MessageBoxLayout layout = LayoutForStyle(style);
@@ -66,9 +70,9 @@ int QtUserPort::ShowMessageBox(const std::string& text, uint16_t style, const st
     box.setEscapeButton(QMessageBox::Ok);
   }
   box.exec();
-  const QAbstractButton* clicked = box.clickedButton();
-  if (clicked == nullptr) return UserPortAnswer(box.escapeButton() ? box.standardButton(box.escapeButton()) : 0);
-  return UserPortAnswer(box.standardButton(clicked));
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) clicked = box.escapeButton();
+  return UserPortAnswer(clicked != nullptr ? box.standardButton(clicked) : QMessageBox::NoButton);
 }
 
 void QtUserPort::ProcessEvents() { QCoreApplication::processEvents(); }
