@@ -156,15 +156,15 @@ void Tmainform::AnalyzeCurrentFile() {
   ShowProgressBar();
 
   AnalysisContext context{*port_, buffer_,
+                          // The analysis lets pending events run right after each report.
                           [this](int percent) {
                             pbar_->setValue(percent);
                             pbar_->repaint();
-                            ProcessPendingEvents();
                           },
                           static_cast<uint8_t>(options_.OptFlags & 0x03)};
   const AnalysisOutcome outcome = AnalyzeFile(files_.Current, AnalysisMode::SingleFile, context, analysis_);
 
-  if (closeRequested_) {
+  if (closeRequested_ || outcome.closeRequested) {
     // The window was closed during the scan: the file is released; close it for real now.
     processing_ = false;
     ShowBusyCursor(false);
@@ -173,8 +173,7 @@ void Tmainform::AnalyzeCurrentFile() {
     return;
   }
   if (!outcome.ok) {
-    const bool cancelled = outcome.error.empty() || flags_.CancelRequested;
-    if (!cancelled) {
+    if (!outcome.cancelled) {
       ShowMessageBox(*port_, "Error processing file:\r\n " + outcome.error, MessageStyle::Warning, "Warning!");
     }
     ResetToNoFile();

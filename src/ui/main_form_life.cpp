@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -139,7 +140,8 @@ void Tmainform::FormActivate() {
   CentreTotalLabel(kEnd);
   if (arguments_.isEmpty()) return;
   files_.Names.clear();
-  for (const QString& name : arguments_) files_.Names.push_back(name.toStdString());
+  // Names relative to the folder the program was started in become full paths.
+  for (const QString& name : arguments_) files_.Names.push_back(QFileInfo(name).absoluteFilePath().toStdString());
   files_.Count = static_cast<int32_t>(files_.Names.size());
   files_.Multi = files_.Count > 1;
   LoadNamesInWindow();
