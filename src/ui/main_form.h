@@ -113,6 +113,7 @@ class Tmainform : public QMainWindow {
   void HideProgressBar();
   void ShowFileName(const std::string& path);
   void ProcessPendingEvents();
+  void CloseAgainIfAsked(bool force);
 
   // main_form_loading.cpp
   void LoadmenuClick();

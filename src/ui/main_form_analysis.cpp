@@ -168,8 +168,7 @@ void Tmainform::AnalyzeCurrentFile() {
     // The window was closed during the scan: the file is released; close it for real now.
     processing_ = false;
     ShowBusyCursor(false);
-    closeRequested_ = false;
-    QTimer::singleShot(0, this, &QWidget::close);
+    CloseAgainIfAsked(true);
     return;
   }
   if (!outcome.ok) {
@@ -211,6 +210,14 @@ void Tmainform::AnalyzeCurrentFile() {
   processing_ = false;
   filemenu_->menuAction()->setEnabled(true);
   optmenu_->menuAction()->setEnabled(true);
+  // A close that came while a message box of this analysis was open.
+  CloseAgainIfAsked(false);
+}
+
+void Tmainform::CloseAgainIfAsked(bool force) {
+  if (!force && !closeRequested_) return;
+  closeRequested_ = false;
+  QTimer::singleShot(0, this, &QWidget::close);
 }
 
 }  // namespace tarnwick::ui

@@ -64,7 +64,7 @@ void Tmainform::BuildMenus() {
   filemenu_ = Named(bar->addMenu(QStringLiteral(" &File ")), "filemenu");
   loadmenu_ = NamedAction(filemenu_, "loadmenu", QStringLiteral("&Open"));
   reloadmenu_ = NamedAction(filemenu_, "reloadmenu", QStringLiteral("&Reopen"));
-  savemenu_ = NamedAction(filemenu_, "savemenu", QStringLiteral("&Save as"));
+  savemenu_ = NamedAction(filemenu_, "savemenu", QStringLiteral("&Save"));
   CloseMenu_ = NamedAction(filemenu_, "CloseMenu", QStringLiteral("&Close (not required)"));
   filemenu_->addSeparator();
   const std::array<const char*, 5> recentNames = {"N11", "N21", "N31", "N41", "N51"};

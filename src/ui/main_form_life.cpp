@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -168,6 +169,15 @@ void Tmainform::closetimerTimer() {
 }
 
 bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
+  // The trim boxes never select their text on entering; the beginning box puts the caret at the end.
+  if (event->type() == QEvent::FocusIn && (watched == trimBox_[kBegin] || watched == trimBox_[kEnd])) {
+    QLineEdit* box = static_cast<QLineEdit*>(watched);
+    const bool toEnd = watched == trimBox_[kBegin];
+    QTimer::singleShot(0, box, [box, toEnd] {
+      box->deselect();
+      if (toEnd) box->end(false);
+    });
+  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && static_cast<QWidget*>(watched)->window() == this) {

@@ -472,6 +472,15 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.find<QPushButton>("savebut")->isEnabled());
   }
 
+  void closingWhileTheErrorIsShownStillCloses() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    window.port().onMessage = [&] { window.form().close(); };
+    SendDrop(&window.form(), {work_->path() + QStringLiteral("/missing.mp3")});
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QTRY_VERIFY(!window.form().isVisible());
+  }
+
   void clientSizeFollowsTheButtons() {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());

@@ -32,6 +32,7 @@ class ScriptedPort : public UserPort {
 
   int ShowMessageBox(const std::string& text, uint16_t style, const std::string& caption) override {
     messages.push_back({text, style, caption});
+    if (onMessage) onMessage();
     if (answers.empty()) return MessageAnswer::Ok;
     const int answer = answers.front();
     answers.pop_front();
@@ -51,6 +52,7 @@ class ScriptedPort : public UserPort {
   std::deque<int> answers;
   int processEventsCalls = 0;
   std::function<void(int call)> onProcessEvents;
+  std::function<void()> onMessage;  // called while the box would be open
 
  private:
   RunFlags& flags_;
