@@ -37,9 +37,10 @@ SettingsWriteResult SetDefaults(const std::string& path, AppOptions& options, Sc
 // StartupCode::CannotWrite when that rewrite failed. StartupCode::None when the file was read.
 uint8_t ReadSettings(const std::string& path, AppOptions& options, ScreenSize screen, const std::string& homeFolder);
 
-// The start-up step once the data folder (with its trailing "/") is known: reads the settings
-// file, or writes the defaults when there is none (a failure of that write is not reported), then
-// forgets the leave-silence frames unless they are to be kept across runs. Returns the start-up code.
+// The start-up step once the data folder is known (with its trailing "/"; not called without one):
+// reads the settings file, or writes the defaults when there is none (a failure of that write is
+// not reported), then forgets the leave-silence frames unless they are kept across runs.
+// Returns the start-up code.
 uint8_t LoadSettingsAtStart(const std::string& dataDir, AppOptions& options, ScreenSize screen,
                             const std::string& homeFolder);
 

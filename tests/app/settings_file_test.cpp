@@ -139,20 +139,40 @@ TEST(SettingsFile, WritingThroughALinkKeepsTheLink) {
   EXPECT_EQ(ReadBytes(dir / "real" / "stored.ini"), EncodeSettings(options));
 }
 
-TEST(SettingsFile, StartWithoutFileWritesTheDefaults) {
-  TempDir dir;
-  const std::string dataDir = (dir / "").string();
-  AppOptions options;
-  EXPECT_EQ(LoadSettingsAtStart(dataDir, options, kScreen, kHome), StartupCode::None);
-  EXPECT_EQ(options, Defaults());
-  // Three folder texts of "/home/zoë/", ten UTF-16 units each.
-  EXPECT_EQ(fs::file_size(dir / kSettingsFileName), 73u + 3 * 2 * 10);
-
-  // A data folder that cannot hold the file: the defaults are used and nothing is reported.
-  WriteBytes(dir / "plain file", {});
-  AppOptions unsaved;
-  EXPECT_EQ(LoadSettingsAtStart((dir / "plain file" / "").string(), unsaved, kScreen, kHome), StartupCode::None);
-  EXPECT_EQ(unsaved, Defaults());
+TEST(SettingsFile, StartWritesTheDefaultsWhenThereAreNoSettings) {
+  enum class Before { NoFile, DamagedFile, FolderOfThatName, DataDirBelowPlainFile };
+  struct Case {
+    const char* name;
+    Before before;
+    uint8_t code;
+    bool fileWritten;
+  } cases[] = {
+      {"no file", Before::NoFile, StartupCode::None, true},
+      {"damaged file", Before::DamagedFile, StartupCode::ReadAndReset, true},
+      // The defaults cannot be written: nothing is reported, the program runs with them.
+      {"folder of that name", Before::FolderOfThatName, StartupCode::None, false},
+      {"data folder below a plain file", Before::DataDirBelowPlainFile, StartupCode::None, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::path dataDir = dir.path();
+    if (c.before == Before::DamagedFile) WriteBytes(dir / kSettingsFileName, {0x01, 0x00, 'a'});
+    if (c.before == Before::FolderOfThatName) fs::create_directory(dir / kSettingsFileName);
+    if (c.before == Before::DataDirBelowPlainFile) {
+      WriteBytes(dir / "plain file", {});
+      dataDir = dir / "plain file";
+    }
+    AppOptions options = NonDefaultOptions();
+    options.SameNameDir.clear();
+    EXPECT_EQ(LoadSettingsAtStart(dataDir.string() + "/", options, kScreen, kHome), c.code) << c.name;
+    EXPECT_EQ(options, Defaults()) << c.name;
+    const fs::path file = dataDir / kSettingsFileName;
+    // Three folder texts of "/home/zoë/", ten UTF-16 units each.
+    if (c.fileWritten) {
+      EXPECT_EQ(ReadBytes(file).size(), 73u + 3 * 2 * 10) << c.name;
+    }
+    EXPECT_EQ(fs::is_regular_file(file), c.fileWritten) << c.name;
+  }
 }
 
 TEST(SettingsFile, StartKeepsLeaveFramesOnlyWhenRememberedAcrossRuns) {
