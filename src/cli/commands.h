@@ -5,4 +5,8 @@
 
 #include <span>
 
-namespace tarnwick::cli {}  // namespace tarnwick::cli
+namespace tarnwick::cli {
+
+int RunAnalyze(std::span<char*> args);
+
+}  // namespace tarnwick::cli

@@ -17,6 +17,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"", "", nullptr},  // commands are listed below as they are added
+    {"analyze", "show format, blocks and silence of MP3 files", tarnwick::cli::RunAnalyze},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -59,6 +59,7 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   const bool single = mode == AnalysisMode::SingleFile;
   const bool okBefore = state.AnalysisOk;
   state.AnalysisOk = false;
+  // The array keeps its capacity: its pages are reused by the next file instead of faulted in anew.
   state.Frames.Frames.clear();
   state.Frames.Count = 0;
   if (single) context.port.Flags().CancelRequested = false;
@@ -78,8 +79,8 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
     return Failure(error);
   }
 
-  FrameStore store;
-  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, store);
+  std::vector<frametype>& frames = state.Frames.Frames;
+  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, frames);
   if (scan.cancelled || scan.closeRequested) {
     AnalysisOutcome outcome;
     outcome.cancelled = scan.cancelled;
@@ -91,10 +92,9 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
 
   // Candidates that start inside the tags behind the audio are tag bytes that happen to look
   // like a frame; as records they would copy tag bytes as audio and get negative lengths.
-  int32_t count = scan.count;
   const int64_t audioEnd = AudioEnd(state.Layout);
-  while (count > 0 && store.At(count - 1).framepos >= audioEnd) --count;
-  store.MoveInto(state.Frames.Frames, count);
+  while (!frames.empty() && frames.back().framepos >= audioEnd) frames.pop_back();
+  const auto count = static_cast<int32_t>(frames.size());
   state.Frames.Count = count;
 
   const bool onlySeekHeader = count == 1 && (state.Frames.Frames[0].spec & SeekHeader::KindMask) != 0;

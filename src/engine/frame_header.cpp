@@ -16,24 +16,34 @@ static_assert(kSampleRateHz.size() == FrameBytesPerKbps.size());
 constexpr std::array<const char*, 4> kSeekTags = {"Xing", "Info", "VBRI", "FBRI"};
 constexpr size_t kSeekWindowPositions = 40;
 
+// 144000 × kbps / rate by bitrate and sample-rate index, worked out once: the scan needs it for
+// every frame.
+constexpr auto kFrameBytes = [] {
+  std::array<std::array<int32_t, 4>, 16> table{};
+  for (size_t k = 0; k < 16; ++k) {
+    for (size_t r = 0; r < 4; ++r) table[k][r] = 144000 * BitrateKbps[k] / kSampleRateHz[r];
+  }
+  return table;
+}();
+
 }  // namespace
 
 int32_t AnnouncedFrameLength(uint8_t bitrateIndex, uint8_t sampleRateIndex, bool padding, uint8_t channelMode,
                              bool crc) {
   if (bitrateIndex == 0) return (channelMode == 3 ? 14 : 29) + (crc ? 2 : 0);
-  const int32_t kbps = BitrateKbps[bitrateIndex & 0x0F];
-  return 144000 * kbps / kSampleRateHz[sampleRateIndex & 3] + (padding ? 1 : 0);
+  return kFrameBytes[bitrateIndex & 0x0F][sampleRateIndex & 3] + (padding ? 1 : 0);
 }
 
 FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset, bool tableEmpty,
                                   int64_t& firstFrameOffset, frametype& frame) {
   // The scan always leaves kFrameHeaderReach bytes behind a candidate; anywhere else (a short
   // buffer, a fuzzer) the missing bytes are taken as 0 rather than read out of bounds.
-  std::array<uint8_t, kFrameHeaderReach> local{};
+  std::array<uint8_t, kFrameHeaderReach> local;  // filled only for a short buffer
   const uint8_t* p = nullptr;
   if (index < buffer.size() && buffer.size() - index >= kFrameHeaderReach) {
     p = buffer.data() + index;
   } else {
+    local.fill(0);
     if (index < buffer.size()) std::memcpy(local.data(), buffer.data() + index, buffer.size() - index);
     p = local.data();
   }

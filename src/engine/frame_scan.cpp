@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/frame_scan.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -50,20 +52,41 @@ bool BatchTolerates(Rejection kind, std::array<int32_t, 4>& counters) {
   return counter <= kBatchRejectionLimit;
 }
 
+// Room for the records ahead, reserved before the first one is stored. Reserved pages that are
+// never written cost no memory, so the guess errs high (as if every frame were no longer than a
+// 64 kbps frame at 44.1 kHz) to spare the copy a growing table needs; the table is never held
+// twice unless the guess was too low.
+constexpr int64_t kGuessFrameBytes = 209;
+constexpr size_t kGrowthRecords = 65536;
+
+void MakeRoom(std::vector<frametype>& frames, const frametype& first, int64_t fileSize) {
+  if (frames.size() < frames.capacity()) return;
+  size_t wanted = frames.size() + std::max(kGrowthRecords, frames.size() / 2);
+  if (frames.empty()) {
+    const int64_t bytesPerFrame = std::clamp<int64_t>(first.estimatedlen, 96, kGuessFrameBytes);
+    const int64_t ahead = (fileSize - first.framepos) / bytesPerFrame + 1;
+    wanted = std::max(kGrowthRecords, static_cast<size_t>(std::min<int64_t>(ahead, INT32_MAX)));
+  }
+  frames.reserve(wanted);
+}
+
 }  // namespace
 
 ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
-                      FrameStore& store) {
+                      std::vector<frametype>& frames) {
   const bool single = mode == AnalysisMode::SingleFile;
   const int64_t fileSize = file.Size();
   uint8_t* buffer = context.buffer.data();
   const std::span<const uint8_t> window(buffer, static_cast<size_t>(kScanZeroFillEnd));
   std::array<int32_t, 4> rejections{};
   ScanResult result;
+  frames.clear();
   int32_t count = 0;
   int64_t lastFramePos = 0;
+  frametype record;
 
   int64_t pos = scanStart;
+  int64_t kept = 0;  // bytes at the front of the buffer already holding the file from pos on
   // A header block may announce more bytes than the file holds: a start at or past the end
   // simply finds nothing.
   while (pos < fileSize) {
@@ -72,7 +95,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     const int64_t step = remaining > kScanChunkBytes ? kScanStepBytes : std::min(remaining, kScanStepBytes);
     // Bytes past the end of the file read as 0, so a candidate near the end decodes from zeros.
     if (chunk < kScanChunkBytes) std::memset(buffer + chunk, 0, static_cast<size_t>(kScanZeroFillEnd - chunk));
-    if (!file.ReadAt(pos, buffer, static_cast<size_t>(chunk))) {
+    if (!file.ReadAt(pos + kept, buffer + kept, static_cast<size_t>(chunk - kept))) {
       result.error = kDiskErrorText;
       return result;
     }
@@ -83,7 +106,6 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         ++i;
         continue;
       }
-      frametype& record = store.Slot(count);
       const FrameHeaderBits bits =
           DecodeFrameHeader(window, static_cast<size_t>(i), pos, count == 0, result.firstFrameOffset, record);
       if (single && count < 2) result.firstModeExtension = bits.modeExtension;
@@ -112,6 +134,12 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       lastFramePos = record.framepos;
       // The single-file analysis keeps a first frame that carries a seek header out of the table.
       if (single && count == 0 && (record.spec & SeekHeader::KindMask) != 0) continue;
+      if (count == INT32_MAX) {
+        result.error = kDiskErrorText;  // more records than a table can count
+        return result;
+      }
+      MakeRoom(frames, record, fileSize);
+      frames.push_back(record);
       ++count;
 
       if (count % kYieldEveryFrames == kYieldAtRemainder) {
@@ -143,6 +171,10 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     } while (i < step);
 
     if (chunk == step) break;
+    // The next chunk starts exactly at the scan position; the bytes behind it that this chunk
+    // already holds are moved to the front instead of being read again.
+    kept = std::clamp<int64_t>(chunk - i, 0, chunk);
+    if (kept > 0) std::memmove(buffer, buffer + i, static_cast<size_t>(kept));
     pos += i;
   }
 

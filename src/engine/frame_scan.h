@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/analyze_file.h"
-#include "engine/frame_store.h"
+#include "engine/frame_record.h"
 #include "engine/source_file.h"
 
 namespace tarnwick {
@@ -31,7 +31,8 @@ struct ScanResult {
   uint8_t firstModeExtension = 0;
 };
 
+// Appends the stored records to `frames` (emptied first).
 ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
-                      FrameStore& store);
+                      std::vector<frametype>& frames);
 
 }  // namespace tarnwick

@@ -49,6 +49,11 @@ inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(
 
 inline std::vector<uint8_t> Filler(size_t count, uint8_t value = 0x20) { return std::vector<uint8_t>(count, value); }
 
+inline std::vector<uint8_t> Truncate(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
 inline std::string FixturePath(const std::string& name) { return std::string(TARNWICK_FIXTURE_DIR) + "/" + name; }
 
 }  // namespace tarnwick::testing

@@ -44,7 +44,7 @@ std::vector<uint8_t> Lyrics3v2(size_t body) {
   return tag;
 }
 
-std::vector<uint8_t> Truncated(std::vector<uint8_t> bytes, size_t size) {
+std::vector<uint8_t> Truncate(std::vector<uint8_t> bytes, size_t size) {
   bytes.resize(size);
   return bytes;
 }
@@ -104,7 +104,7 @@ TEST(BlockDetection, HeaderAndTrailingBlocks) {
        {.lyrics3Version = 1, .unknownFooterSize = 309, .audioEnd = kAudioBytes + 309}},
       {"TAG 129 bytes before the end", Concat({Audio(), Id3v1(), Filler(1)}),
        {.id3v1Offset = kAudioBytes, .audioEnd = kAudioBytes}},
-      {"TAG 124 bytes before the end", Concat({Audio(), Truncated(Id3v1(), 124)}),
+      {"TAG 124 bytes before the end", Concat({Audio(), Truncate(Id3v1(), 124)}),
        {.unknownFooterSize = 124, .audioEnd = kAudioBytes + 124}},
       {"unknown footer", Concat({Audio(), Filler(100)}), {.unknownFooterSize = 100, .audioEnd = kAudioBytes + 100}},
       {"two stray bytes are part of the last frame", Concat({Audio(), Filler(2)}), {.audioEnd = kAudioBytes + 2}},

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnwick-cli analyze: what the program sees in MP3 files, as text or as JSON lines.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/terminal_port.h"
+#include "common/frame_duration.h"
+#include "common/number_text.h"
+#include "engine/analyze_file.h"
+#include "engine/block_detection.h"
+#include "engine/info_text.h"
+#include "engine/silence.h"
+
+namespace tarnwick::cli {
+namespace {
+
+constexpr const char* kAnalyzeHelp =
+    "Usage: tarnwick-cli analyze [OPTIONS] FILE...\n"
+    "Scans every frame of each MP3 file, finds the blocks around the audio and the silence at\n"
+    "both ends, and prints what it found.\n"
+    "\n"
+    "Options:\n"
+    "  --on-error CHOICE  what a recoverable error does: 'fail' stops the analysis, 'prompt'\n"
+    "                     asks Yes/No on the terminal (No without a terminal), 'continue'\n"
+    "                     goes on without asking (the default)\n"
+    "  --batch            analyse as one file of a batch: never ask, keep a seek-header\n"
+    "                     (Xing/Info) frame as record 0, give up after too many bad headers\n"
+    "  --json             one JSON object per file and line, with the keys file, ok, error,\n"
+    "                     warning, info, frames, play_time, layout, summary and silence\n"
+    "  --records          with --json: add 'records', every frame record\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Text output per file: the file name, the information line, the frame count, every block\n"
+    "found around the audio with its offset and size, the play-time warning if any, and the\n"
+    "frames and seconds of silence methods 1 to 3 at the beginning and the end.\n"
+    "Errors go to stderr as 'FILE: error text'. Ctrl+C stops at the next frame batch.\n"
+    "\n"
+    "Exit status: 0 every file was analysed, 1 some file failed, 2 wrong usage.\n";
+
+struct Options {
+  uint8_t onError = OnError::TryToContinue;
+  AnalysisMode mode = AnalysisMode::SingleFile;
+  bool json = false;
+  bool records = false;
+  std::vector<std::string> files;
+};
+
+// Returns 0 to go on, else the exit status (help: 0 after printing, usage: 2).
+int ParseOptions(std::span<char*> args, Options& options, bool& helpShown) {
+  bool optionsEnded = false;
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string_view arg = args[k];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kAnalyzeHelp, stdout);
+      helpShown = true;
+      return 0;
+    } else if (arg == "--batch") {
+      options.mode = AnalysisMode::Batch;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--records") {
+      options.records = true;
+    } else if (arg == "--on-error" || arg.starts_with("--on-error=")) {
+      std::string_view value;
+      if (arg == "--on-error") {
+        if (k + 1 >= args.size()) {
+          std::fputs("tarnwick-cli analyze: --on-error needs fail, prompt or continue\n", stderr);
+          return 2;
+        }
+        value = args[++k];
+      } else {
+        value = arg.substr(std::string_view("--on-error=").size());
+      }
+      if (value == "fail") {
+        options.onError = OnError::Fail;
+      } else if (value == "prompt") {
+        options.onError = OnError::Prompt;
+      } else if (value == "continue") {
+        options.onError = OnError::TryToContinue;
+      } else {
+        std::fprintf(stderr, "tarnwick-cli analyze: unknown --on-error choice '%.*s' (fail, prompt or continue)\n",
+                     static_cast<int>(value.size()), value.data());
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "tarnwick-cli analyze: unknown option '%.*s'\n", static_cast<int>(arg.size()), arg.data());
+      return 2;
+    }
+  }
+  if (options.records && !options.json) {
+    std::fputs("tarnwick-cli analyze: --records needs --json\n", stderr);
+    return 2;
+  }
+  if (options.files.empty()) {
+    std::fputs("tarnwick-cli analyze: no FILE given\n", stderr);
+    return 2;
+  }
+  return 0;
+}
+
+std::string Seconds(double seconds) { return FormatFixed(seconds, 3, true); }
+
+struct FileResult {
+  const std::string& file;
+  const AnalysisOutcome& outcome;
+  const AnalysisState& state;
+  const SilenceResult& silence;
+};
+
+double FrameSeconds(const FileSummary& summary) { return FrameDuration[summary.MainFrequencyIndex & 3]; }
+
+void PrintText(const FileResult& r) {
+  const SourceLayout& l = r.state.Layout;
+  const FileSummary& s = r.state.Summary;
+  std::printf("%s\n", r.file.c_str());
+  std::printf("  %s\n", InfoLine(s).c_str());
+  std::printf("  frames: %d\n", r.state.Frames.Count);
+  struct Block {
+    const char* name;
+    bool found;
+    int64_t offset, size;
+  } blocks[] = {
+      {"ID3v2 tag", l.Id3v2Found, l.Id3v2Offset, l.Id3v2Size},
+      {"RIFF header", l.RiffFound, l.RiffOffset, l.RiffSize},
+      {"unknown header data", l.UnknownHeaderFound, l.UnknownHeaderOffset, l.UnknownHeaderSize},
+      {"unknown footer data", l.UnknownFooterFound, l.UnknownFooterOffset, l.UnknownFooterSize},
+      {"Lyrics3 tag", l.Lyrics3Found, l.Lyrics3Offset, l.Lyrics3Size},
+      {"ID3v1 tag", l.Id3v1Found, l.Id3v1Offset, l.Id3v1Size},
+  };
+  for (const Block& b : blocks) {
+    if (!b.found) continue;
+    std::printf("  %s: offset %s, %s bytes\n", b.name, FormatThousands(b.offset).c_str(), FormatThousands(b.size).c_str());
+  }
+  if (!r.outcome.warning.empty()) std::printf("  warning: %s\n", TerminalText(r.outcome.warning).c_str());
+  const double frameSeconds = FrameSeconds(s);
+  for (int method = TrimMethod::Method1; method <= TrimMethod::Method3; ++method) {
+    const int32_t begin = r.silence.At(method, kBegin), end = r.silence.At(method, kEnd);
+    std::printf("  method %d: beginning %d frames (%s sec), end %d frames (%s sec)\n", method, begin,
+                Seconds(begin * frameSeconds).c_str(), end, Seconds(end * frameSeconds).c_str());
+  }
+}
+
+std::string Bool(bool value) { return value ? "true" : "false"; }
+std::string Int(int64_t value) { return std::to_string(value); }
+
+template <size_t N>
+std::string IntArray(const std::array<int32_t, N>& values) {
+  std::string out = "[";
+  for (size_t k = 0; k < N; ++k) out += (k ? "," : "") + Int(values[k]);
+  return out + "]";
+}
+
+std::string LayoutJson(const SourceLayout& l) {
+  return "{\"file_size\":" + Int(l.FileSize) + ",\"lyrics3_version\":" + Int(l.Lyrics3Version) +
+         ",\"lyrics3_marker_offset\":" + Int(l.Lyrics3MarkerOffset) + ",\"lyrics3_found\":" + Bool(l.Lyrics3Found) +
+         ",\"lyrics3_offset\":" + Int(l.Lyrics3Offset) + ",\"lyrics3_size\":" + Int(l.Lyrics3Size) +
+         ",\"id3v1_found\":" + Bool(l.Id3v1Found) + ",\"id3v1_offset\":" + Int(l.Id3v1Offset) +
+         ",\"id3v1_size\":" + Int(l.Id3v1Size) + ",\"id3v2_found\":" + Bool(l.Id3v2Found) +
+         ",\"id3v2_offset\":" + Int(l.Id3v2Offset) + ",\"id3v2_size\":" + Int(l.Id3v2Size) +
+         ",\"riff_found\":" + Bool(l.RiffFound) + ",\"riff_offset\":" + Int(l.RiffOffset) +
+         ",\"riff_size\":" + Int(l.RiffSize) + ",\"scan_start\":" + Int(l.ScanStart) +
+         ",\"first_frame_offset\":" + Int(l.FirstFrameOffset) + ",\"unknown_header_found\":" +
+         Bool(l.UnknownHeaderFound) + ",\"unknown_header_offset\":" + Int(l.UnknownHeaderOffset) +
+         ",\"unknown_header_size\":" + Int(l.UnknownHeaderSize) + ",\"unknown_footer_found\":" +
+         Bool(l.UnknownFooterFound) + ",\"unknown_footer_offset\":" + Int(l.UnknownFooterOffset) +
+         ",\"unknown_footer_size\":" + Int(l.UnknownFooterSize) + ",\"audio_end\":" + Int(AudioEnd(l)) + "}";
+}
+
+std::string SummaryJson(const FileSummary& s) {
+  return "{\"frequency_counts\":" + IntArray(s.FrequencyCounts) + ",\"channel_mode_counts\":" +
+         IntArray(s.ChannelModeCounts) + ",\"bitrate_counts\":" + IntArray(s.BitrateCounts) +
+         ",\"bitrate_index\":" + Int(s.BitrateIndex) + ",\"frequency_index\":" + Int(s.FrequencyIndex) +
+         ",\"main_frequency_index\":" + Int(s.MainFrequencyIndex) + ",\"channel_mode\":" + Int(s.ChannelMode) +
+         ",\"main_channel_mode\":" + Int(s.MainChannelMode) + ",\"silence_bitrate_index\":" +
+         Int(s.SilenceBitrateIndex) + ",\"first_mode_extension\":" + Int(s.FirstModeExtension) + "}";
+}
+
+std::string RecordsJson(const FrameTable& table) {
+  std::string out = "[";
+  for (int32_t k = 0; k < table.Count; ++k) {
+    const frametype& f = table.Frames[static_cast<size_t>(k)];
+    if (k) out += ",";
+    out += "{\"freqb\":" + Int(f.freqb) + ",\"stereo\":" + Int(f.stereo) + ",\"kbps\":" + Int(f.kbps) +
+           ",\"amplify0\":" + Int(f.amplify0) + ",\"spec\":" + Int(f.spec) + ",\"main_data_end\":" +
+           Int(f.main_data_end) + ",\"framepos\":" + Int(f.framepos) + ",\"estimatedlen\":" + Int(f.estimatedlen) +
+           ",\"framelen\":" + Int(f.framelen) + ",\"amplify1\":[" + Int(f.amplify1[0]) + "," + Int(f.amplify1[1]) +
+           "," + Int(f.amplify1[2]) + "," + Int(f.amplify1[3]) + "]}";
+  }
+  return out + "]";
+}
+
+std::string Json(const FileResult& r, bool withRecords) {
+  const bool ok = r.outcome.ok;
+  auto textOrNull = [](const std::string& text) { return text.empty() ? std::string("null") : JsonString(text); };
+  std::string out = "{\"file\":" + JsonString(r.file) + ",\"ok\":" + Bool(ok) +
+                    ",\"error\":" + (ok ? "null" : JsonString(r.outcome.error)) +
+                    ",\"warning\":" + textOrNull(r.outcome.warning);
+  if (!ok) {
+    out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null";
+    if (withRecords) out += ",\"records\":null";
+    return out + "}";
+  }
+  out += ",\"info\":" + JsonString(InfoLine(r.state.Summary)) + ",\"frames\":" + Int(r.state.Frames.Count) +
+         ",\"play_time\":" + FormatFixed(PlayTimeSeconds(r.state.Summary), 6, true) +
+         ",\"layout\":" + LayoutJson(r.state.Layout) + ",\"summary\":" + SummaryJson(r.state.Summary) +
+         ",\"silence\":{\"limit\":" + Int(r.silence.Limit) + ",\"frames\":" + IntArray(r.silence.Frames) + "}";
+  if (withRecords) out += ",\"records\":" + RecordsJson(r.state.Frames);
+  return out + "}";
+}
+
+}  // namespace
+
+int RunAnalyze(std::span<char*> args) {
+  Options options;
+  bool helpShown = false;
+  if (const int status = ParseOptions(args, options, helpShown); status != 0 || helpShown) return status;
+
+  TerminalPort port(options.onError == OnError::Prompt ? QuestionPolicy::Ask : QuestionPolicy::AnswerNo);
+  ScanBuffer buffer;
+  AnalysisContext context{port, buffer, {}, options.onError};
+  AnalysisState state;
+  SilenceResult silence;
+  int status = 0;
+  for (const std::string& file : options.files) {
+    const AnalysisOutcome outcome = AnalyzeFile(file, options.mode, context, state);
+    if (outcome.cancelled || outcome.closeRequested) {
+      std::fprintf(stderr, "%s: analysis cancelled\n", file.c_str());
+      return 1;
+    }
+    silence = SilenceResult{};
+    if (outcome.ok) DetectSilence(file, state.Frames, true, {false, false}, silence);
+    const FileResult result{file, outcome, state, silence};
+    if (!outcome.ok) {
+      std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(outcome.error).c_str());
+      status = 1;
+    }
+    if (options.json) {
+      std::printf("%s\n", Json(result, options.records).c_str());
+    } else if (outcome.ok) {
+      PrintText(result);
+    }
+    std::fflush(stdout);
+  }
+  return status;
+}
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The per-frame tests behind silence detection. Each looks at record r of the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/frame_record.h"
+#include "engine/source_file.h"
+
+namespace tarnwick {
+
+inline constexpr uint8_t kExtremeGainLow = 3;     // at or below: digital silence
+inline constexpr uint8_t kExtremeGainHigh = 208;  // at or above: silence too
+inline constexpr int kGainsEqualSpread = 5;
+inline constexpr int32_t kRepeatedBytesMaxRead = 2048;
+inline constexpr int32_t kRepeatedBytesMinFrame = 20;
+inline constexpr int32_t kRepeatedBytesSkip = 16;
+inline constexpr double kRepeatedBytesShare = 0.725;
+
+// The mean gain is 3 or less, or 208 or more.
+bool IsExtremeGain(const FrameTable& table, int32_t r);
+
+// The largest gain minus the smallest is below 5. A mono frame has two real gains and is judged
+// by those two alone (its other two slots are 0 and say nothing about the sound).
+bool GainsEqual(const FrameTable& table, int32_t r);
+
+// True for the last record and beyond; otherwise whether the bit reservoir shows no audio data
+// carried into or out of this frame.
+bool ReservoirTest(const FrameTable& table, int32_t r);
+
+// Whether one byte value makes up more than 72.5 % of the frame's bytes (from byte 32 on, at most
+// 2,048 bytes read); frames shorter than 20 bytes count as repeated. Reads `file`, which must be
+// the analysed source; false when it cannot be read.
+bool HasRepeatedBytes(SourceFile& file, const FrameTable& table, int32_t r);
+// The same, opening the file at `path` for this one test.
+bool HasRepeatedBytes(const std::string& path, const FrameTable& table, int32_t r);
+
+}  // namespace tarnwick

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/silence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "analysis_harness.h"
+#include "common/frame_duration.h"
+#include "engine/silence_checks.h"
+
+namespace tarnwick::testing {
+namespace {
+
+constexpr const char* kNoFile = "/nonexistent/tarnwick-no-file.mp3";
+
+frametype Record(uint8_t gain, uint8_t channelMode = 1) {
+  frametype f;
+  f.stereo = channelMode;
+  f.kbps = 9;
+  f.amplify0 = gain;
+  f.amplify1 = channelMode == 3 ? std::array<uint8_t, 4>{gain, gain, 0, 0} : std::array<uint8_t, 4>{gain, gain, gain, gain};
+  f.estimatedlen = 417;
+  f.framelen = 417;
+  f.main_data_end = 0;
+  return f;
+}
+
+FrameTable Table(const std::vector<int>& gains, uint8_t channelMode = 1) {
+  FrameTable t;
+  for (size_t k = 0; k < gains.size(); ++k) {
+    frametype f = Record(static_cast<uint8_t>(gains[k]), channelMode);
+    f.framepos = static_cast<int64_t>(k) * 417;
+    t.Frames.push_back(f);
+  }
+  t.Count = static_cast<int32_t>(t.Frames.size());
+  return t;
+}
+
+std::vector<int> Gains(std::initializer_list<std::pair<int, int>> runs) {
+  std::vector<int> g;
+  for (const auto& [count, gain] : runs) g.insert(g.end(), static_cast<size_t>(count), gain);
+  return g;
+}
+
+// Audio whose mean gain swings by 10 from frame to frame.
+std::vector<int> Loud(int count) {
+  std::vector<int> g;
+  for (int k = 0; k < count; ++k) g.push_back(k % 2 ? 160 : 150);
+  return g;
+}
+
+std::vector<int> Concat2(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+SilenceResult Detect(const FrameTable& table, const std::string& path = kNoFile) {
+  SilenceResult r;
+  DetectSilence(path, table, true, {false, false}, r);
+  return r;
+}
+
+TEST(SilenceChecks, ExtremeGainBounds) {
+  struct Case {
+    int gain;
+    bool extreme;
+  } cases[] = {{0, true}, {3, true}, {4, false}, {150, false}, {207, false}, {208, true}, {210, true}, {255, true}};
+  for (const Case& c : cases) EXPECT_EQ(IsExtremeGain(Table({c.gain}), 0), c.extreme) << c.gain;
+}
+
+TEST(SilenceChecks, GainsEqualSpreadBelowFive) {
+  struct Case {
+    std::array<uint8_t, 4> gains;
+    uint8_t channelMode;
+    bool equal;
+  } cases[] = {
+      {{100, 102, 103, 104}, 1, true},
+      {{100, 102, 103, 105}, 0, false},
+      {{210, 210, 0, 0}, 1, false},   // a two-channel frame uses all four
+      {{210, 212, 0, 0}, 3, true},    // mono: only its two real gains
+      {{210, 214, 0, 0}, 3, true},
+      {{210, 215, 0, 0}, 3, false},
+      {{2, 4, 0, 0}, 3, true},
+  };
+  for (const Case& c : cases) {
+    FrameTable t = Table({0});
+    t.Frames[0].stereo = c.channelMode;
+    t.Frames[0].amplify1 = c.gains;
+    EXPECT_EQ(GainsEqual(t, 0), c.equal) << int(c.gains[0]) << "," << int(c.gains[1]) << " mode " << int(c.channelMode);
+  }
+}
+
+TEST(SilenceChecks, ReservoirTest) {
+  struct Case {
+    uint16_t reservoir, nextReservoir;
+    int32_t framelen;
+    bool pass;
+  } cases[] = {{100, 50, 417, true}, {417, 50, 417, false}, {500, 501, 417, true}, {500, 500, 417, false}};
+  for (const Case& c : cases) {
+    FrameTable t = Table({0, 0});
+    t.Frames[0].main_data_end = c.reservoir;
+    t.Frames[0].framelen = c.framelen;
+    t.Frames[1].main_data_end = c.nextReservoir;
+    EXPECT_EQ(ReservoirTest(t, 0), c.pass) << c.reservoir << " " << c.nextReservoir;
+    EXPECT_TRUE(ReservoirTest(t, 1));  // the last record
+  }
+}
+
+TEST(SilenceChecks, RepeatedBytesThreshold) {
+  // A 417-byte frame: 401 bytes are counted (file offsets 32..432); the threshold is 291.
+  struct Case {
+    int repeated;
+    int32_t framelen;
+    bool result;
+  } cases[] = {{292, 417, true}, {291, 417, false}, {0, 19, true}, {0, 20, false}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(433 + 100);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k % 200);
+    for (int k = 0; k < c.repeated; ++k) bytes[static_cast<size_t>(32 + k)] = 0xFE;  // a value the pattern never has
+    const auto file = WriteFrames(dir, "r.mp3", bytes);
+    FrameTable t = Table({100});
+    t.Frames[0].framelen = c.framelen;
+    EXPECT_EQ(HasRepeatedBytes(file.string(), t, 0), c.result) << c.repeated << " of " << c.framelen;
+  }
+  EXPECT_FALSE(HasRepeatedBytes(kNoFile, Table({100}), 0));
+}
+
+TEST(DetectSilence, LimitAndSilentThroughout) {
+  struct Case {
+    int frames;
+    int32_t limit;
+  } cases[] = {{3, 0}, {4, 1}, {100, 49}, {101, 49}};
+  for (const Case& c : cases) {
+    const SilenceResult r = Detect(Table(Gains({{c.frames, 0}})));
+    EXPECT_EQ(r.Limit, c.limit) << c.frames;
+    for (int m = TrimMethod::Method1; m <= TrimMethod::Method3; ++m) {
+      EXPECT_EQ(r.At(m, kBegin), c.limit) << c.frames << " method " << m;
+      EXPECT_EQ(r.At(m, kEnd), c.limit) << c.frames << " method " << m;
+    }
+  }
+}
+
+TEST(DetectSilence, Methods1And2OnGainSequences) {
+  struct Case {
+    const char* name;
+    std::vector<int> gains;
+    uint8_t channelMode;
+    // Method 1 begin, end; method 2 begin, end. Method 2 always takes the first frame behind
+    // method 1's run when its gains are equal: that frame is its reference.
+    std::array<int32_t, 4> expected;
+  } cases[] = {
+      {"silence 210 at both ends", Concat2(Concat2(Gains({{5, 210}}), Loud(30)), Gains({{7, 210}})), 1, {5, 7, 6, 8}},
+      {"silence 0 at both ends", Concat2(Concat2(Gains({{3, 0}}), Loud(30)), Gains({{2, 2}})), 1, {3, 2, 4, 3}},
+      {"mono silence at 210", Concat2(Concat2(Gains({{6, 210}}), Loud(30)), Gains({{4, 210}})), 3, {6, 4, 7, 5}},
+      {"method 2 runs over gains within 1",
+       Concat2(Gains({{2, 0}, {3, 100}, {1, 101}, {1, 99}, {1, 100}}), Loud(30)), 1, {2, 0, 8, 1}},
+      {"method 2 from the end", Concat2(Loud(30), Gains({{1, 120}, {2, 119}, {2, 120}, {3, 210}})), 1, {0, 3, 1, 8}},
+      {"constant gain is all alike to method 2", Gains({{40, 150}}), 1, {0, 0, 19, 19}},
+  };
+  for (const Case& c : cases) {
+    const SilenceResult r = Detect(Table(c.gains, c.channelMode));
+    EXPECT_EQ(r.At(1, kBegin), c.expected[0]) << c.name;
+    EXPECT_EQ(r.At(1, kEnd), c.expected[1]) << c.name;
+    EXPECT_EQ(r.At(2, kBegin), c.expected[2]) << c.name;
+    EXPECT_EQ(r.At(2, kEnd), c.expected[3]) << c.name;
+  }
+}
+
+TEST(DetectSilence, Method1BeginningStops) {
+  struct Case {
+    const char* name;
+    std::function<void(FrameTable&)> change;
+    int32_t begin;
+  } cases[] = {
+      {"plain", [](FrameTable&) {}, 6},
+      {"free-format frame", [](FrameTable& t) { t.Frames[3].kbps = 0; }, 3},
+      {"reservoir reaches into the frame", [](FrameTable& t) { t.Frames[2].main_data_end = 500; }, 2},
+      {"joint stereo raises the bitrate", [](FrameTable& t) {
+         t.Frames[6].kbps = 10;
+         t.Frames[6].spec = 0x20;
+       }, 5},
+      {"higher bitrate without mode extension", [](FrameTable& t) { t.Frames[6].kbps = 10; }, 6},
+      {"mode extension, same bitrate", [](FrameTable& t) { t.Frames[6].spec = 0x20; }, 6},
+  };
+  for (const Case& c : cases) {
+    FrameTable t = Table(Gains({{6, 210}, {30, 150}}));
+    c.change(t);
+    EXPECT_EQ(Detect(t).At(1, kBegin), c.begin) << c.name;
+  }
+}
+
+TEST(DetectSilence, Method3FindsTheRise) {
+  // 44 frames (Limit 21); two silent frames, then method 2 stops at 3 where the gain jumps by 3.
+  const std::vector<int> climb = Concat2(Gains({{2, 0}}), {100, 103, 100, 103, 100, 103, 100, 103, 106, 109, 112, 115});
+  const std::vector<int> flat = Concat2(Gains({{2, 0}}), {100, 103});
+  struct Case {
+    const char* name;
+    std::vector<int> gains;
+    int unequalAt;  // a frame whose four gains differ; -1 none
+    int32_t method3;
+  } cases[] = {
+      // Level 129, spread 9: frames 9..13 rise by 3 four times in a row.
+      {"four rises above 2", Concat2(climb, Gains({{30, 150}})), -1, 9},
+      {"no stop keeps method 2's result", Concat2(flat, Gains({{40, 150}})), -1, 3},
+      {"a stop one frame on keeps method 2's result", Concat2(flat, Gains({{40, 150}})), 4, 3},
+      {"a stop two frames on moves", Concat2(flat, Gains({{40, 150}})), 5, 5},
+  };
+  for (const Case& c : cases) {
+    FrameTable t = Table(c.gains);
+    if (c.unequalAt >= 0) t.Frames[static_cast<size_t>(c.unequalAt)].amplify1 = {140, 160, 150, 150};
+    const SilenceResult r = Detect(t);
+    ASSERT_EQ(r.Limit, 21) << c.name;
+    EXPECT_EQ(r.At(2, kBegin), 3) << c.name;
+    EXPECT_EQ(r.At(3, kBegin), c.method3) << c.name;
+  }
+  // The end side runs the same steps from the other end.
+  std::vector<int> reversed = Concat2(Concat2(climb, Gains({{30, 150}})), {});
+  std::reverse(reversed.begin(), reversed.end());
+  const SilenceResult r = Detect(Table(reversed));
+  EXPECT_EQ(r.At(2, kEnd), 3);
+  EXPECT_EQ(r.At(3, kEnd), 9);
+}
+
+TEST(DetectSilence, Method3EqualsMethod2WithFewerThanEightFramesLeft) {
+  // 24 frames: Limit 11; method 2 ends at 4, leaving 7.
+  const SilenceResult r = Detect(Table(Gains({{4, 0}, {1, 100}, {1, 110}, {1, 120}, {17, 130}})));
+  EXPECT_EQ(r.Limit, 11);
+  EXPECT_EQ(r.At(2, kBegin), 5);
+  EXPECT_EQ(r.At(3, kBegin), 5);
+}
+
+TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
+  struct Case {
+    bool newFile;
+    std::array<bool, 2> keep;
+    std::array<int32_t, 2> manual;
+  } cases[] = {{true, {false, false}, {0, 0}}, {true, {true, false}, {7, 0}}, {true, {false, true}, {0, 9}},
+               {false, {false, false}, {7, 9}}};
+  for (const Case& c : cases) {
+    SilenceResult r;
+    r.At(TrimMethod::Manual, kBegin) = 7;
+    r.At(TrimMethod::Manual, kEnd) = 9;
+    DetectSilence(kNoFile, Table(Gains({{10, 150}})), c.newFile, c.keep, r);
+    EXPECT_EQ(r.At(TrimMethod::Manual, kBegin), c.manual[0]);
+    EXPECT_EQ(r.At(TrimMethod::Manual, kEnd), c.manual[1]);
+  }
+}
+
+TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {
+  // Every fixture has one second (half a second for the mono 44.1 kHz one) of digital silence at
+  // each end; the encoder's delay and padding add up to two frames.
+  struct Case {
+    const char* file;
+    double seconds;
+  } cases[] = {{"cbr128_joint_44k.mp3", 1.0}, {"cbr96_stereo_44k.mp3", 1.0}, {"cbr64_mono_32k.mp3", 1.0},
+               {"vbr_joint_48k.mp3", 1.0},    {"vbr_mono_44k.mp3", 0.5},     {"tagged_id3v2_id3v1_44k.mp3", 1.0}};
+  for (const Case& c : cases) {
+    FakeUserPort port;
+    const Analysis a = AnalyzePath(FixturePath(c.file), AnalysisMode::SingleFile, OnError::Fail, port);
+    ASSERT_TRUE(a.outcome.ok) << c.file;
+    const SilenceResult r = Detect(a.state.Frames, FixturePath(c.file));
+    const double frameSeconds = FrameDuration[a.state.Summary.FrequencyIndex];
+    const int32_t silentFrames = static_cast<int32_t>(c.seconds / frameSeconds);
+    for (const int side : {kBegin, kEnd}) {
+      EXPECT_GE(r.At(2, side), silentFrames - 3) << c.file << " side " << side;
+      EXPECT_LE(r.At(2, side), silentFrames + 3) << c.file << " side " << side;
+      EXPECT_LE(r.At(1, side), r.At(2, side));
+      EXPECT_LE(r.At(2, side), r.At(3, side));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
