@@ -48,7 +48,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
     }
     const bool analysed = outcome.ok;
     if (progress) progress(i + 1, files.size());
-    std::string errorText = analysed ? std::string() : outcome.error;
+    std::string errorText = outcome.batchErrorText;
     bool counted = false;
 
     if (analysed) {

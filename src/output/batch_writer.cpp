@@ -21,7 +21,7 @@ BatchWriteResult WriteBatchFile(const std::string& target, const WriteInput& inp
   style.batch = true;
   style.unknownOriginNote = "\r\n\n(file:" + FileNamePart(input.sourcePath) + " )";
   result.end = WriteOutputFile(input, route.writePath, !route.temporary, style, context);
-  if (result.end == WriteEnd::IoError) result.BatchErrorText = kDiskErrorText;
+  if (result.end == WriteEnd::IoError) result.BatchErrorText = kWriteErrorText;
   if (result.end != WriteEnd::Written) return result;
 
   if (route.temporary && !ReplaceByTemporary(route.writePath, target)) {

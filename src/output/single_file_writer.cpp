@@ -21,7 +21,7 @@ SingleWriteResult WriteTrimmedFile(WriteMode mode, const std::string& target, co
   std::error_code ec;
   const bool mustNotExist = !route.temporary && !std::filesystem::exists(std::filesystem::symlink_status(target, ec));
   result.end = WriteOutputFile(input, route.writePath, mustNotExist, WriterStyle{}, context);
-  if (result.end == WriteEnd::IoError) ShowWarning(context.port, kDiskErrorText);
+  if (result.end == WriteEnd::IoError) ShowWarning(context.port, kWriteErrorText);
   if (result.end != WriteEnd::Written) return result;
 
   if (route.temporary && !ReplaceByTemporary(route.writePath, target)) {

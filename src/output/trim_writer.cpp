@@ -150,17 +150,27 @@ WriteEnd OutputWriter::AfterYield(bool processEvents) {
 }
 
 // Frames that follow each other in the source are copied together: the buffer holds a large window
-// of the source, and each group of frames up to the next yield point is written in one call. The
-// bytes written are exactly those of copying every frame on its own.
+// of the source, and a run of contiguous frames inside it goes out in one write, however many
+// yield points it spans (a cancelled output is deleted anyway, so nothing needs to be on disk at a
+// yield point). The bytes written are exactly those of copying every frame on its own.
 WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
   const std::vector<frametype>& table = frames_.Frames;
   const double span = last - first > 0 ? static_cast<double>(last - first) : 2000000000.0;
   int64_t windowStart = 0;
-  int64_t windowEnd = 0;  // empty window
+  int64_t windowEnd = 0;    // the source bytes windowStart..windowEnd-1 are in the buffer
+  int64_t pendingStart = 0;
+  int64_t pendingEnd = 0;   // source bytes in the window read but not yet written
+  const auto flush = [&]() {
+    if (pendingEnd == pendingStart) return true;
+    const bool ok = WriteBytes(buffer_ + (pendingStart - windowStart), static_cast<size_t>(pendingEnd - pendingStart));
+    pendingStart = pendingEnd = 0;
+    return ok;
+  };
   int64_t i = first;
   while (i < last) {
     // The group: frames i..j-1, contiguous in the source, ending at a yield point at the latest.
     const int64_t groupStart = table[static_cast<size_t>(i)].framepos;
+    const int64_t outputAt = outputSize_ + (pendingEnd - pendingStart);
     int64_t groupEnd = groupStart;
     int64_t j = i;
     bool yieldAfter = false;
@@ -169,7 +179,7 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
       if (frame.framepos != groupEnd) break;
       const int64_t bytes = std::clamp(frame.framelen, kMinFrameCopy, kMaxFrameCopy);
       if (groupEnd + bytes - groupStart > static_cast<int64_t>(context_.buffer.size())) break;
-      context_.framePositions.push_back(outputSize_ + (groupEnd - groupStart));
+      context_.framePositions.push_back(outputAt + (groupEnd - groupStart));
       groupEnd += bytes;
       ++j;
       if (context_.framePositions.size() % kYieldEveryFrames == kYieldPhase) {
@@ -178,14 +188,17 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
       }
     }
     if (groupStart < windowStart || groupEnd > windowEnd) {
+      if (!flush()) return WriteEnd::IoError;
       if (groupStart < 0 || !source_.Seek(groupStart)) return WriteEnd::IoError;
       windowStart = groupStart;
       windowEnd = groupStart + static_cast<int64_t>(source_.ReadSome(buffer_, context_.buffer.size()));
       if (groupEnd > windowEnd) return WriteEnd::IoError;  // the source is shorter than analysed
     }
-    if (!WriteBytes(buffer_ + (groupStart - windowStart), static_cast<size_t>(groupEnd - groupStart))) {
-      return WriteEnd::IoError;
+    if (pendingEnd != groupStart || pendingEnd == pendingStart) {
+      if (!flush()) return WriteEnd::IoError;
+      pendingStart = groupStart;
     }
+    pendingEnd = groupEnd;
     if (yieldAfter) {
       if (context_.progress) {
         context_.progress(static_cast<int>(std::nearbyint(static_cast<double>(j - 1 - first) / span * 100.0)));
@@ -194,7 +207,7 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
     }
     i = j;
   }
-  return WriteEnd::Written;
+  return flush() ? WriteEnd::Written : WriteEnd::IoError;
 }
 
 WriteEnd OutputWriter::Run() {
@@ -278,7 +291,7 @@ WriteEnd OutputWriter::Run() {
 
   if (vbr) {
     const auto patch = VbrHeaderPatch(headerOffset, outputSize_, context_.framePositions);
-    if (!out_.Seek(headerOffset + static_cast<int64_t>(kVbrPatchOffset)) || !out_.Write(patch.data(), patch.size())) {
+    if (!out_.Seek(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3))) || !out_.Write(patch.data(), patch.size())) {
       return WriteEnd::IoError;
     }
   }

@@ -32,7 +32,7 @@ struct RemovalChoice {
 // True when a block the analysis found would be left out.
 bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal);
 
-inline constexpr const char* kDiskErrorText = "Disk error.\r\nFile in use? Read only? Invalid Filename? Disk Full?";
+inline constexpr const char* kWriteErrorText = "Disk error.\r\nFile in use? Read only? Invalid Filename? Disk Full?";
 inline constexpr const char* kUnknownOriginWarning =
     "You chose to include unknown origin data on the file beginning.\r\nNote that VBR seek header may be "
     "unusable in this case.\r\nYou are advised to check the output file.";

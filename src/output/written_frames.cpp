@@ -47,11 +47,13 @@ void FillVbrHeaderFrame(std::span<uint8_t> out, uint8_t frequencyIndex, uint8_t 
   out[1] = 0xFB;
   out[2] = static_cast<uint8_t>(0x30 | ((frequencyIndex & 3) << 2));  // bitrate index 3: 48 kbps
   out[3] = static_cast<uint8_t>((byte3 & 0xF0) | 0x04);              // original-media bit
-  // The tag sits behind 32 bytes of side information whatever the channel mode.
-  std::memcpy(&out[36], "Xing", 4);
-  PutBigEndian32(&out[40], 7);  // frame count, byte count and table of contents present
-  PutBigEndian32(&out[44], frameCount);
+  const size_t tag = VbrTagOffset(byte3);
+  std::memcpy(&out[tag], "Xing", 4);
+  PutBigEndian32(&out[tag + 4], 7);  // frame count, byte count and table of contents present
+  PutBigEndian32(&out[tag + 8], frameCount);
 }
+
+size_t VbrTagOffset(uint8_t byte3) { return (byte3 >> 6) == 3 ? 4 + 17 : 4 + 32; }
 
 std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize,
                                                   std::span<const int64_t> framePositions) {

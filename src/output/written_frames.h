@@ -24,11 +24,14 @@ size_t VbrHeaderLength(uint8_t frequencyIndex);
 // PatchVbrHeader. `byte3` as for silent frames (the original-media bit is added here).
 void FillVbrHeaderFrame(std::span<uint8_t> out, uint8_t frequencyIndex, uint8_t byte3, uint32_t frameCount);
 
-// Offset of the byte count inside the VBR header frame; the table of contents follows it.
-inline constexpr size_t kVbrPatchOffset = 48;
+// The "Xing" tag stands right behind the side information, where decoders look for it: 32 bytes
+// of it in stereo modes, 17 in mono. The byte count follows 12 bytes later, then the table of
+// contents; those 104 bytes are patched once the output is complete.
+size_t VbrTagOffset(uint8_t byte3);
+inline size_t VbrPatchOffset(uint8_t byte3) { return VbrTagOffset(byte3) + 12; }
 inline constexpr size_t kVbrPatchSize = 104;
 
-// The 104 bytes written at kVbrPatchOffset once the output is complete: the byte count from the
+// The 104 bytes written at VbrPatchOffset once the output is complete: the byte count from the
 // header frame to the end of the file, then 100 table entries built from the output offsets of the
 // frames written after the header frame.
 std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize,

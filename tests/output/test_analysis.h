@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/analyze_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick::testing {
 

@@ -47,6 +47,17 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   const std::vector<uint8_t> fields = {0, 0, 0, 7, 1, 2, 3, 4};
   EXPECT_TRUE(std::equal(fields.begin(), fields.end(), frame.begin() + 40));
   EXPECT_TRUE(std::all_of(frame.begin() + 48, frame.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(VbrPatchOffset(0x60), 48u);
+
+  // Mono: the tag follows the 17 bytes of mono side information, where decoders look for it.
+  std::vector<uint8_t> mono(VbrHeaderLength(0), 0xAA);
+  FillVbrHeaderFrame(mono, 0, 0xC0, 9);
+  EXPECT_EQ(mono[3], 0xC4);
+  EXPECT_TRUE(std::all_of(mono.begin() + 4, mono.begin() + 21, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::string(mono.begin() + 21, mono.begin() + 25), "Xing");
+  EXPECT_EQ(mono[28], 7);
+  EXPECT_EQ(mono[32], 9);
+  EXPECT_EQ(VbrPatchOffset(0xC0), 33u);
 }
 
 TEST(VbrHeaderFrame, PatchHoldsByteCountAndTableOfContents) {

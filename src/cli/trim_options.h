@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Options shared by `trim` and `batch`: how much to cut at each end, the silence to leave, the
+// blocks to remove, the question policy.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/terminal_port.h"
+#include "output/trim_plan.h"
+#include "output/trim_writer.h"
+
+namespace tarnwick::cli {
+
+// One end's choice: a detection method, typed seconds, or a frame count.
+struct SideChoice {
+  int method = TrimMethod::Method1;
+  std::string secondsText;            // with Manual: the text as typed, read like the trim box
+  std::optional<int64_t> frames;      // with Manual: "frames:N"
+};
+
+struct TrimOptions {
+  std::array<SideChoice, 2> sides;
+  std::array<int32_t, 2> leaveFrames{};
+  uint8_t leaveMethod = LeaveMethod::JustLeave;
+  RemovalChoice removal{false, false, true, false, true, true};  // the program's default checks
+  QuestionPolicy policy = QuestionPolicy::Ask;
+};
+
+// Tries `arg` (and, for options with a value, `value`) as one of the shared options. Returns
+// true when it was one; `usedValue` tells whether `value` was consumed; `error` is set for a bad
+// value.
+bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
+                     std::string& error);
+
+// Help lines of the shared options.
+extern const char* const kTrimOptionsHelp;
+
+// "append1", "trimmed", "dir:FOLDER", ... split into the word and the folder after ":".
+struct ModeWord {
+  std::string word;
+  std::optional<std::string> folder;
+};
+ModeWord SplitModeWord(std::string_view text);
+
+// A one-line form of a program text ("\r\n" and line breaks become blanks).
+std::string OneLine(const std::string& text);
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Real encoded files, analysed by the engine, trimmed by both writers and played back by a real
+// decoder: every output must decode without an error to exactly the frames it should hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/analyze_file.h"
+#include "output/batch_writer.h"
+#include "output/single_file_writer.h"
+#include "output/written_frames.h"
+#include "output/writer_fixture.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserPort;
+using testing::TempDir;
+
+struct Case {
+  const char* fixture;
+  int32_t cut0, add0, cut1, add1;
+  RemovalChoice removal;
+};
+
+RemovalChoice RemoveTags() {
+  RemovalChoice removal;
+  removal.Id3v2 = true;
+  removal.Id3v1 = true;
+  return removal;
+}
+
+const Case kCases[] = {
+    {"cbr128_joint_44k.mp3", 30, 5, 25, 8, {}},
+    {"cbr64_mono_32k.mp3", 20, 0, 20, 3, {}},
+    {"cbr96_stereo_44k.mp3", 0, 10, 0, 10, {}},
+    {"tagged_id3v2_id3v1_44k.mp3", 35, 2, 30, 2, {}},
+    {"tagged_id3v2_id3v1_44k.mp3", 35, 0, 30, 0, RemoveTags()},
+    {"vbr_joint_48k.mp3", 30, 4, 30, 4, {}},
+    {"vbr_mono_44k.mp3", 10, 2, 10, 0, {}},
+    {"vbr_mono_44k.mp3", 0, 0, 0, 0, {}},
+};
+
+TEST(RealFiles, TrimmedOutputsDecodeToTheirFrameCount) {
+  for (const bool batch : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(::testing::Message() << c.fixture << (batch ? " batch" : " single") << " cut " << c.cut0 << "/"
+                                        << c.cut1 << " add " << c.add0 << "/" << c.add1);
+      TempDir dir;
+      const fs::path source = dir / c.fixture;
+      fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / c.fixture, source);
+      FakeUserPort port;
+      ScanBuffer buffer;
+      AnalysisState state;
+      AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+      const AnalysisOutcome outcome =
+          AnalyzeFile(source.string(), batch ? AnalysisMode::Batch : AnalysisMode::SingleFile, analysis, state);
+      ASSERT_TRUE(outcome.ok) << outcome.error;
+
+      TrimPlan plan;
+      plan.CutFrames = {c.cut0, c.cut1};
+      plan.AddFrames = {c.add0, c.add1};
+      const WriteInput input{source.string(), &state, plan, c.removal};
+      WriterContext writer{port, buffer, {}};
+      const fs::path target = dir / "out.mp3";
+      const bool written = batch ? WriteBatchFile(target.string(), input, writer).WriteSucceeded
+                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, writer).WriteSucceeded;
+      ASSERT_TRUE(written);
+
+      const long frames = state.Frames.Count - c.cut0 - c.cut1 + c.add0 + c.add1;
+      const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+      EXPECT_TRUE(decoded.clean) << decoded.errors;
+      EXPECT_EQ(decoded.packets, frames);
+      const std::vector<uint8_t> out = testing::ReadBytes(target);
+      size_t first = 0;  // the first frame: behind a kept ID3v2 tag
+      if (state.Layout.Id3v2Found && !c.removal.Id3v2) first = static_cast<size_t>(state.Layout.Id3v2Size);
+      ASSERT_GT(out.size(), first + 40);
+      const auto tag = static_cast<long>(first + VbrTagOffset(out[first + 3]));
+      const bool xing = std::string(out.begin() + tag, out.begin() + tag + 4) == "Xing";
+      int rates = 0;
+      for (int32_t count : state.Summary.BitrateCounts) rates += count > 0 ? 1 : 0;
+      // Every cut here leaves frames of several bitrates in a variable-bitrate file.
+      EXPECT_EQ(xing, rates > 1) << rates;
+      if (xing) {
+        const double seconds = 1152.0 / (state.Summary.MainFrequencyIndex == 1 ? 48000.0 : 44100.0);
+        EXPECT_NEAR(decoded.duration, static_cast<double>(frames + 1) * seconds, 0.002);
+      }
+      std::vector<std::string> expectedEntries = {c.fixture, "out.mp3"};
+      std::sort(expectedEntries.begin(), expectedEntries.end());
+      EXPECT_EQ(testing::FolderEntries(dir.path()), expectedEntries);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick

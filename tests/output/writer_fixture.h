@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Source files for the writer tests: an optional ID3v2 tag, frames from FrameBuilder, an optional
+// ID3v1 tag; and the analysis the writers read, taken by the test frame walk.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "engine/scan_buffer.h"
+#include "support/fake_user_port.h"
+#include "support/frame_builder.h"
+#include "output/trim_writer.h"
+#include "support/temp_dir.h"
+#include "output/test_analysis.h"
+
+namespace tarnwick::testing {
+
+inline std::vector<uint8_t> Id3v2Tag(size_t bodyBytes) {
+  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0,
+                              static_cast<uint8_t>((bodyBytes >> 21) & 0x7F), static_cast<uint8_t>((bodyBytes >> 14) & 0x7F),
+                              static_cast<uint8_t>((bodyBytes >> 7) & 0x7F), static_cast<uint8_t>(bodyBytes & 0x7F)};
+  tag.resize(10 + bodyBytes, 0);
+  return tag;
+}
+
+inline std::vector<uint8_t> Id3v1Tag() {
+  std::vector<uint8_t> tag(128, 0);
+  tag[0] = 'T';
+  tag[1] = 'A';
+  tag[2] = 'G';
+  for (size_t k = 3; k < 33; ++k) tag[k] = 'a';
+  return tag;
+}
+
+// Frames of the given bitrate indexes in turn (joint stereo, mode extension 2, 44.1 kHz).
+inline std::vector<std::vector<uint8_t>> MakeFrames(int count, std::vector<uint8_t> bitrates) {
+  std::vector<std::vector<uint8_t>> frames;
+  for (int k = 0; k < count; ++k) {
+    FrameSpec spec;
+    spec.bitrateIndex = bitrates[static_cast<size_t>(k) % bitrates.size()];
+    spec.channelMode = 1;
+    spec.modeExtension = 2;
+    const auto gain = static_cast<uint8_t>(90 + k % 60);
+    spec.gains = {gain, gain, gain, gain};
+    frames.push_back(BuildFrame(spec));
+  }
+  return frames;
+}
+
+struct SourceFile {
+  std::filesystem::path path;
+  std::vector<uint8_t> head;  // ID3v2 tag or empty
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<uint8_t> tail;  // ID3v1 tag or empty
+  AnalysisState state;
+
+  std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> all = head;
+    for (const auto& f : frames) all.insert(all.end(), f.begin(), f.end());
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  }
+  // The frames first..last-1, back to back.
+  std::vector<uint8_t> Frames(size_t first, size_t last) const {
+    std::vector<uint8_t> all;
+    for (size_t k = first; k < last; ++k) all.insert(all.end(), frames[k].begin(), frames[k].end());
+    return all;
+  }
+};
+
+inline SourceFile MakeSource(const TempDir& dir, const std::string& name, int frameCount, std::vector<uint8_t> bitrates,
+                             size_t id3v2Body, bool id3v1) {
+  SourceFile source;
+  source.path = dir / name;
+  if (id3v2Body > 0) source.head = Id3v2Tag(id3v2Body);
+  source.frames = MakeFrames(frameCount, std::move(bitrates));
+  if (id3v1) source.tail = Id3v1Tag();
+  WriteBytes(source.path, source.Bytes());
+  source.state = WalkFrames(source.path, false);
+  return source;
+}
+
+inline std::vector<uint8_t> SilentFrameBytes(size_t length, uint8_t byte2, uint8_t byte3, int count) {
+  std::vector<uint8_t> frame(length, 0);
+  frame[0] = 0xFF;
+  frame[1] = 0xFB;
+  frame[2] = byte2;
+  frame[3] = byte3;
+  std::vector<uint8_t> all;
+  for (int k = 0; k < count; ++k) all.insert(all.end(), frame.begin(), frame.end());
+  return all;
+}
+
+// Every entry of a folder, for "nothing was left behind" checks.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace tarnwick::testing
