@@ -4,11 +4,10 @@
 #include <QAction>
 #include <QMenu>
 
-#include "common/frame_duration.h"
 #include "common/message_box.h"
 #include "common/number_text.h"
+#include "engine/info_text.h"
 #include "ui/click_label.h"
-#include "ui/info_line.h"
 #include "ui/main_form.h"
 
 namespace tarnwick::ui {
@@ -111,7 +110,7 @@ void Tmainform::ToggleOptionBit(QAction* item, uint8_t bit) {
 }
 
 QString Tmainform::InfoLineText() const {
-  return QString::fromStdString(InformationLine(analysis_.Summary));
+  return QString::fromStdString(InfoLine(analysis_.Summary));
 }
 
 void Tmainform::LabInfoDoubleClick() {
