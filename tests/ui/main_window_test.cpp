@@ -13,9 +13,12 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QFontMetrics>
 #include <QTest>
 #include <QUrl>
 
+#include "output/trim_plan.h"
 #include "ui/click_label.h"
 #include "window_harness.h"
 
@@ -481,6 +484,71 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(!window.form().isVisible());
   }
 
+  void heldStepButtonRepeatsFasterAndStops() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("repeat.mp3")));
+    QPushButton* up = window.find<QPushButton>("cmfrup1");
+    auto* timer = window.form().findChild<QTimer*>(QStringLiteral("ButtonTimer"));
+    QTest::mousePress(up, Qt::LeftButton);
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(window.form().Trim().TrimFrames[1] >= 3);
+    QVERIFY(timer->interval() < 220);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(timer->interval(), 220);
+    const int32_t frames = window.form().Trim().TrimFrames[1];
+    QCOMPARE(window.find<QLineEdit>("TrimBox2")->text(),
+             QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
+    QVERIFY(window.find<QRadioButton>("Rmanual2")->isChecked());
+    QTest::qWait(300);
+    QCOMPARE(window.form().Trim().TrimFrames[1], frames);
+  }
+
+  void longPathIsShortenedFromTheFront() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    QString folder = work_->path();
+    for (int i = 0; i < 6; ++i) folder += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+    const QString path = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("deep.mp3"), folder);
+    Open(window, path);
+    QLabel* label = window.find<QLabel>("LabFilename");
+    QVERIFY(label->text().startsWith(QStringLiteral("...")));
+    QVERIFY(label->text().endsWith(QStringLiteral("/deep.mp3")));
+    QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(label->toolTip(), QStringLiteral("source filename (double-click to see it full)"));
+    QTest::mouseDClick(label, Qt::LeftButton);
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text, path.toStdString());
+    QCOMPARE(window.port().messages[0].caption, std::string("full filename:"));
+  }
+
+  void recentListKeepsFiveAndMovesAFileToTheHead() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    // Names that do not exist still enter the list; their analysis reports the error.
+    auto name = [this](const QString& base) { return work_->path() + QLatin1Char('/') + base; };
+    for (int i = 1; i <= 6; ++i) Open(window, name(QStringLiteral("x%1.mp3").arg(i)));
+    const auto& recent = window.form().Options().RecentFiles;
+    QCOMPARE(recent[0], name(QStringLiteral("x6.mp3")).toStdString());
+    QCOMPARE(recent[4], name(QStringLiteral("x2.mp3")).toStdString());
+
+    Open(window, name(QStringLiteral("X4.MP3")));
+    QCOMPARE(recent[0], name(QStringLiteral("x4.mp3")).toStdString());
+    QCOMPARE(recent[1], name(QStringLiteral("x6.mp3")).toStdString());
+    QCOMPARE(recent[2], name(QStringLiteral("x5.mp3")).toStdString());
+    QCOMPARE(recent[3], name(QStringLiteral("x3.mp3")).toStdString());
+    QCOMPARE(window.action("N11")->text(), QStringLiteral(" &1. x4"));
+
+    // Recalling an entry loads that one file and leaves the order alone.
+    window.action("N31")->trigger();
+    QCOMPARE(window.form().Files().Current, recent[2]);
+    QCOMPARE(recent[0], name(QStringLiteral("x4.mp3")).toStdString());
+    // Opening the File menu disables entries whose file is gone.
+    emit window.find<QMenu>("filemenu")->aboutToShow();
+    QVERIFY(!window.action("N11")->isEnabled());
+  }
+
   void clientSizeFollowsTheButtons() {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
@@ -490,6 +558,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(client->height(),
              (client->width() - remove->width()) / 2 + 1 + remove->geometry().top() + remove->height());
     QCOMPARE(window.find<QGroupBox>("BoxLeft")->y(), window.find<QGroupBox>("BoxRight")->y());
+    QCOMPARE(window.form().windowTitle(), QStringLiteral(" Tarnwick"));
+    QCOMPARE(window.form().objectName(), QStringLiteral("mainform"));
   }
 };
 
