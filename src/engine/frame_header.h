@@ -3,8 +3,10 @@
 // decides from the layer and version bits whether the candidate is an MPEG-1 Layer III frame.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "engine/frame_record.h"
@@ -25,12 +27,111 @@ struct FrameHeaderBits {
 // field but `framelen` is written. `framepos` = bufferOffset + index. Only when `tableEmpty` is the
 // first-frame offset touched (set when still -1) and a seek-header tag looked for. Bytes past the
 // end of `buffer` read as 0.
-FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset, bool tableEmpty,
-                                  int64_t& firstFrameOffset, frametype& frame);
+inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset,
+                                         bool tableEmpty, int64_t& firstFrameOffset, frametype& frame);
 
 // The frame length the header announces: 144000 × kbps / rate (+1 with padding); for free format
 // the fixed step past the header (29 two-channel, 14 mono, +2 with CRC).
-int32_t AnnouncedFrameLength(uint8_t bitrateIndex, uint8_t sampleRateIndex, bool padding, uint8_t channelMode,
-                             bool crc);
+inline int32_t AnnouncedFrameLength(uint8_t bitrateIndex, uint8_t sampleRateIndex, bool padding, uint8_t channelMode,
+                                    bool crc);
+
+// Defined here so that the scan, which decodes every frame, can inline the decoder.
+
+namespace frame_header_detail {
+
+// Sample rates in Hz by sample-rate index; the reserved index 3 is timed as 44.1 kHz.
+inline constexpr std::array<int32_t, 4> kSampleRateHz = {44100, 48000, 32000, 44100};
+static_assert(kSampleRateHz.size() == FrameBytesPerKbps.size());
+
+// Seek-header tags, tried in this order; the kind is the position + 1.
+inline constexpr std::array<const char*, 4> kSeekTags = {"Xing", "Info", "VBRI", "FBRI"};
+inline constexpr size_t kSeekWindowPositions = 40;
+
+// 144000 × kbps / rate by bitrate and sample-rate index, worked out once: the scan needs it for
+// every frame.
+inline constexpr auto kFrameBytes = [] {
+  std::array<std::array<int32_t, 4>, 16> table{};
+  for (size_t k = 0; k < 16; ++k) {
+    for (size_t r = 0; r < 4; ++r) table[k][r] = 144000 * BitrateKbps[k] / kSampleRateHz[r];
+  }
+  return table;
+}();
+
+}  // namespace frame_header_detail
+
+inline int32_t AnnouncedFrameLength(uint8_t bitrateIndex, uint8_t sampleRateIndex, bool padding, uint8_t channelMode,
+                             bool crc) {
+  if (bitrateIndex == 0) return (channelMode == 3 ? 14 : 29) + (crc ? 2 : 0);
+  return frame_header_detail::kFrameBytes[bitrateIndex & 0x0F][sampleRateIndex & 3] + (padding ? 1 : 0);
+}
+
+inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset,
+                                         bool tableEmpty, int64_t& firstFrameOffset, frametype& frame) {
+  using namespace frame_header_detail;
+  // The scan always leaves kFrameHeaderReach bytes behind a candidate; anywhere else (a short
+  // buffer, a fuzzer) the missing bytes are taken as 0 rather than read out of bounds.
+  std::array<uint8_t, kFrameHeaderReach> local;  // filled only for a short buffer
+  const uint8_t* p = nullptr;
+  if (index < buffer.size() && buffer.size() - index >= kFrameHeaderReach) {
+    p = buffer.data() + index;
+  } else {
+    local.fill(0);
+    if (index < buffer.size()) std::memcpy(local.data(), buffer.data() + index, buffer.size() - index);
+    p = local.data();
+  }
+
+  // AAAAAAAA AAABBCCD EEEEFFGH IIJJKLMM
+  // sync, version, layer, no-CRC, bitrate, rate, padding, private, mode, mode ext, copyright, original, emphasis
+  const uint8_t h1 = p[1], h2 = p[2], h3 = p[3];
+  FrameHeaderBits bits;
+  bits.layerBits = (h1 >> 1) & 3;
+  bits.versionBits = (h1 >> 3) & 3;
+  const bool crc = (h1 & 1) == 0;
+  const bool padding = (h2 & 0x02) != 0;
+  bits.modeExtension = h3 & 0x30;
+
+  frame.framepos = bufferOffset + static_cast<int64_t>(index);
+  frame.kbps = h2 >> 4;
+  frame.freqb = (h2 >> 2) & 3;
+  frame.stereo = h3 >> 6;
+  frame.spec = bits.modeExtension;
+  frame.estimatedlen = AnnouncedFrameLength(frame.kbps, frame.freqb, padding, frame.stereo, crc);
+
+  // Side information, always read with the MPEG-1 layout. Each granule/channel block is 59 bits;
+  // global_gain sits 21 bits into it; the first block starts after 20 bits (two channels) or 18
+  // bits (mono).
+  const uint8_t* b = p + 4 + (crc ? 2 : 0);
+  frame.main_data_end = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
+  size_t windowStart = 0;
+  if (frame.stereo != 3) {
+    frame.amplify1[0] = static_cast<uint8_t>(((b[5] & 0x7F) << 1) | (b[6] >> 7));
+    frame.amplify1[1] = static_cast<uint8_t>(((b[12] & 0x0F) << 4) | (b[13] >> 4));
+    frame.amplify1[2] = static_cast<uint8_t>(((b[19] & 0x01) << 7) | (b[20] >> 1));
+    frame.amplify1[3] = static_cast<uint8_t>(((b[27] & 0x3F) << 2) | (b[28] >> 6));
+    const int sum = frame.amplify1[0] + frame.amplify1[1] + frame.amplify1[2] + frame.amplify1[3];
+    frame.amplify0 = static_cast<uint8_t>(sum / 4);
+    windowStart = static_cast<size_t>(b - p) + 29;
+  } else {
+    frame.amplify1[0] = static_cast<uint8_t>(((b[4] & 0x01) << 7) | (b[5] >> 1));
+    frame.amplify1[1] = static_cast<uint8_t>(((b[12] & 0x3F) << 2) | (b[13] >> 6));
+    frame.amplify1[2] = 0;
+    frame.amplify1[3] = 0;
+    frame.amplify0 = static_cast<uint8_t>((frame.amplify1[0] + frame.amplify1[1]) / 2);
+    windowStart = static_cast<size_t>(b - p) + 14;
+  }
+
+  if (!tableEmpty) return bits;
+  if (firstFrameOffset == -1) firstFrameOffset = frame.framepos;
+  // The window's last 4-byte comparison ends at windowStart + 42 <= 77, inside the reach.
+  for (size_t pos = windowStart; pos < windowStart + kSeekWindowPositions; ++pos) {
+    for (size_t t = 0; t < kSeekTags.size(); ++t) {
+      if (std::memcmp(p + pos, kSeekTags[t], 4) == 0) {
+        frame.spec = static_cast<uint8_t>(frame.spec + t + 1);
+        return bits;
+      }
+    }
+  }
+  return bits;
+}
 
 }  // namespace tarnwick

@@ -102,7 +102,13 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
 
     int64_t i = 0;
     do {
-      if (buffer[i] != 0xFF || (buffer[i + 1] & 0xE0) != 0xE0) {
+      if (buffer[i] != 0xFF) {
+        // Junk is walked byte by byte; a sync can only start at the next 0xFF before the step.
+        const void* next = std::memchr(buffer + i, 0xFF, static_cast<size_t>(step - i));
+        i = next ? static_cast<const uint8_t*>(next) - buffer : step;
+        continue;
+      }
+      if ((buffer[i + 1] & 0xE0) != 0xE0) {
         ++i;
         continue;
       }

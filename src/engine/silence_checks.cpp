@@ -32,7 +32,8 @@ bool ReservoirTest(const FrameTable& table, int32_t r) {
 
 bool HasRepeatedBytes(SourceFile& file, const FrameTable& table, int32_t r) {
   const frametype& f = Record(table, r);
-  const int32_t n = std::min(f.framelen, kRepeatedBytesMaxRead);
+  const int32_t framelen = f.framelen;  // a copy: the packed field must not be bound to a reference
+  const int32_t n = std::min(framelen, kRepeatedBytesMaxRead);
   if (n < kRepeatedBytesMinFrame) return true;
   if (!file.IsOpen()) return false;
 

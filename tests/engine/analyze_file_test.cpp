@@ -71,8 +71,8 @@ TEST(AnalyzeFile, RealFilesMatchDecoder) {
     EXPECT_EQ(batch.state.Frames.Count, expected + 1);
     EXPECT_NE(batch.state.Frames.Frames[0].spec & SeekHeader::KindMask, 0);
     const frametype& seekFrame = batch.state.Frames.Frames[0];
-    EXPECT_EQ(seekFrame.framepos, l.FirstFrameOffset);
-    EXPECT_EQ(single.state.Frames.Frames[0].framepos, seekFrame.framepos + seekFrame.framelen);
+    EXPECT_EQ(+seekFrame.framepos, l.FirstFrameOffset);
+    EXPECT_EQ(+single.state.Frames.Frames[0].framepos, +seekFrame.framepos + seekFrame.framelen);
     EXPECT_TRUE(batch.outcome.batchErrorText.empty());
   }
 }
@@ -170,10 +170,44 @@ TEST(AnalyzeFile, RandomBytesNeverCrash) {
       // Whatever was accepted lies inside the file, in order, with lengths that add up.
       const auto& frames = a.state.Frames.Frames;
       ASSERT_EQ(frames.size(), static_cast<size_t>(a.state.Frames.Count));
-      for (size_t k = 0; k + 1 < frames.size(); ++k) EXPECT_EQ(frames[k].framepos + frames[k].framelen, frames[k + 1].framepos);
+      for (size_t k = 0; k + 1 < frames.size(); ++k) EXPECT_EQ(frames[k].framepos + frames[k].framelen, +frames[k + 1].framepos);
       EXPECT_LE(frames.back().framepos + frames.back().framelen, AudioEnd(a.state.Layout));
     }
   }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Offsets past 2 GiB: the tags at the end of a sparse file (no disk space is used, and only the
+// end of the file is read).
+TEST(BlockDetectionLargeFile, TrailingTagsPastTwoGibibytes) {
+  TempDir dir;
+  const auto path = dir / "large.mp3";
+  constexpr int64_t kAudioEnd = (int64_t{1} << 32) + 1000;
+  std::vector<uint8_t> tail = Bytes("LYRICSBEGIN");
+  const auto end = Bytes("xxxx000020LYRICS200TAG");
+  tail.insert(tail.end(), end.begin(), end.end());
+  tail.resize(tail.size() + 125, 0x20);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(kAudioEnd);
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  }
+  SourceFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  SourceLayout layout = EmptyLayout(file.Size());
+  ASSERT_TRUE(DetectTrailingBlocks(file, SharedBuffer(), layout));
+  EXPECT_EQ(layout.FileSize, kAudioEnd + static_cast<int64_t>(tail.size()));
+  EXPECT_TRUE(layout.Lyrics3Found);
+  EXPECT_EQ(layout.Lyrics3Offset, kAudioEnd);
+  EXPECT_EQ(layout.Lyrics3Size, 11 + 4 + 6 + 9);
+  EXPECT_TRUE(layout.Id3v1Found);
+  EXPECT_EQ(layout.Id3v1Offset, kAudioEnd + 30);
+  EXPECT_EQ(AudioEnd(layout), kAudioEnd);
 }
 
 }  // namespace

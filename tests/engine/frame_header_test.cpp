@@ -40,7 +40,7 @@ TEST(DecodeFrameHeader, HeaderFieldsAndAnnouncedLength) {
   };
   for (const Case& c : cases) {
     const Decoded d = Decode(BuildFrame(c.spec));
-    EXPECT_EQ(d.frame.estimatedlen, c.estimatedlen) << c.name;
+    EXPECT_EQ(+d.frame.estimatedlen, c.estimatedlen) << c.name;
     EXPECT_EQ(d.frame.kbps, c.spec.bitrateIndex) << c.name;
     EXPECT_EQ(d.frame.freqb, c.spec.sampleRateIndex) << c.name;
     EXPECT_EQ(d.frame.stereo, c.spec.channelMode) << c.name;
@@ -79,7 +79,7 @@ TEST(DecodeFrameHeader, GainsAndReservoirPointer) {
     const Decoded d = Decode(BuildFrame(c.spec));
     EXPECT_EQ(d.frame.amplify1, c.amplify1) << c.name;
     EXPECT_EQ(d.frame.amplify0, c.amplify0) << c.name;
-    EXPECT_EQ(d.frame.main_data_end, c.spec.mainDataBegin) << c.name;
+    EXPECT_EQ(+d.frame.main_data_end, c.spec.mainDataBegin) << c.name;
   }
 }
 
@@ -126,7 +126,7 @@ TEST(DecodeFrameHeader, PositionAndFirstFrameOffset) {
   frametype frame;
   int64_t first = -1;
   DecodeFrameHeader(bytes, 10, 5'000'000'000, true, first, frame);
-  EXPECT_EQ(frame.framepos, 5'000'000'010);
+  EXPECT_EQ(+frame.framepos, 5'000'000'010);
   EXPECT_EQ(first, 5'000'000'010);
 
   // Once set, it is kept; with a stored record it is never touched.
@@ -135,7 +135,7 @@ TEST(DecodeFrameHeader, PositionAndFirstFrameOffset) {
   int64_t untouched = -1;
   DecodeFrameHeader(bytes, 10, 7, false, untouched, frame);
   EXPECT_EQ(untouched, -1);
-  EXPECT_EQ(frame.framepos, 17);
+  EXPECT_EQ(+frame.framepos, 17);
 }
 
 TEST(DecodeFrameHeader, ShortBufferReadsMissingBytesAsZero) {

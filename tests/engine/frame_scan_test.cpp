@@ -135,7 +135,7 @@ TEST(FrameScan, JunkBetweenFramesAsksTheFrameSizeQuestion) {
     }
     if (c.ok) {
       ASSERT_EQ(a.state.Frames.Count, 20);
-      EXPECT_EQ(a.state.Frames.Frames[9].framelen, kFrameBytes + 100);
+      EXPECT_EQ(+a.state.Frames.Frames[9].framelen, kFrameBytes + 100);
     }
   }
 }
@@ -148,7 +148,7 @@ TEST(FrameScan, IncompleteLastFrameQuestion) {
   ASSERT_TRUE(a.outcome.ok);
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0].text, "The last frame is incomplete (position 3,753).\r\nTry to continue processing?");
-  EXPECT_EQ(a.state.Frames.Frames.back().framelen, kFrameBytes - 3);
+  EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes - 3);
 
   // Two missing bytes are within the tolerance.
   FakeUserPort quiet;
@@ -166,7 +166,7 @@ TEST(FrameScan, SeekHeaderFrameIsRecordZeroOnlyInBatchMode) {
   ASSERT_TRUE(batch.outcome.ok);
   EXPECT_EQ(single.state.Frames.Count, 10);
   EXPECT_EQ(batch.state.Frames.Count, 11);
-  EXPECT_EQ(single.state.Frames.Frames[0].framepos, kFrameBytes);
+  EXPECT_EQ(+single.state.Frames.Frames[0].framepos, kFrameBytes);
   EXPECT_EQ(single.state.Frames.Frames[0].spec & SeekHeader::KindMask, 0);
   EXPECT_EQ(batch.state.Frames.Frames[0].spec & SeekHeader::KindMask, SeekHeader::Xing);
   for (const Analysis* a : {&single, &batch}) {
@@ -228,7 +228,7 @@ TEST(FrameScan, FreeFormatFramesWarnAndNeverAskAboutTheirSize) {
   ASSERT_TRUE(a.outcome.ok);
   EXPECT_TRUE(port.messages.empty());
   EXPECT_EQ(a.state.Frames.Count, 11);
-  EXPECT_EQ(a.state.Frames.Frames[5].framelen, 417);
+  EXPECT_EQ(+a.state.Frames.Frames[5].framelen, 417);
   EXPECT_EQ(a.outcome.warning, "Possible playtime error < 0.026 sec\r\n(due to free format frame)");
   EXPECT_TRUE(AnalyzeBytes(bytes, AnalysisMode::Batch).outcome.warning.empty());
 }
@@ -291,7 +291,7 @@ TEST(FrameScan, FramesAcrossChunkBordersAreAllFound) {
       EXPECT_EQ(a.state.Layout.UnknownFooterSize, c.footer) << c.name;
     }
     // Back-to-back frames have exactly their announced lengths.
-    for (const frametype& f : a.state.Frames.Frames) ASSERT_EQ(f.framelen, f.estimatedlen) << c.name;
+    for (const frametype& f : a.state.Frames.Frames) ASSERT_EQ(+f.framelen, +f.estimatedlen) << c.name;
   }
 }
 
@@ -303,7 +303,7 @@ TEST(FrameScan, CandidatesInsideTrailingTagsAreNotFrames) {
   const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), id3v1}), AnalysisMode::Batch);
   ASSERT_TRUE(a.outcome.ok);
   EXPECT_EQ(a.state.Frames.Count, 10);
-  EXPECT_EQ(a.state.Frames.Frames.back().framelen, kFrameBytes);
+  EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes);
 }
 
 // 1000 frames: yield points after 126, 382, 638 and 894 stored frames.

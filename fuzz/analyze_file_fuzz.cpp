@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// AnalyzeFile in both modes on the input written to a file, then silence detection on whatever
+// it accepted: it must end in an error text or in a consistent analysis.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/analyze_file.h"
+#include "engine/block_detection.h"
+#include "engine/silence.h"
+#include "fuzz_target.h"
+
+namespace {
+
+using namespace tarnwick;
+
+// Answers every question alternately Yes and No, so both branches are walked.
+class AlternatingPort : public UserPort {
+ public:
+  int ShowMessageBox(const std::string&, uint16_t, const std::string&) override {
+    yes_ = !yes_;
+    return yes_ ? MessageAnswer::Yes : MessageAnswer::No;
+  }
+  void ProcessEvents() override {}
+  RunFlags& Flags() override { return flags_; }
+
+ private:
+  bool yes_ = false;
+  RunFlags flags_;
+};
+
+struct Workspace {
+  Workspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+    path = (dir / "input.mp3").string();
+  }
+  ~Workspace() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::filesystem::path dir;
+  std::string path;
+  ScanBuffer buffer;
+};
+
+void CheckConsistent(const AnalysisState& state, int64_t fileSize) {
+  const FrameTable& t = state.Frames;
+  const SourceLayout& l = state.Layout;
+  FuzzCheck(t.Count > 0 && static_cast<size_t>(t.Count) == t.Frames.size());
+  FuzzCheck(l.FileSize == fileSize);
+  const int64_t end = AudioEnd(l);
+  FuzzCheck(end >= 0 && end <= fileSize);
+  for (size_t k = 0; k < t.Frames.size(); ++k) {
+    const frametype& f = t.Frames[k];
+    FuzzCheck(f.framepos >= l.ScanStart && f.framepos < end && f.framelen >= 0);
+    FuzzCheck(f.framepos + f.framelen <= end);
+    if (k + 1 < t.Frames.size()) FuzzCheck(f.framepos + f.framelen == t.Frames[k + 1].framepos);
+  }
+  int64_t counted = 0;
+  for (const int32_t c : state.Summary.FrequencyCounts) counted += c;
+  FuzzCheck(counted == t.Count);
+  if (l.UnknownFooterFound) FuzzCheck(l.UnknownFooterOffset + l.UnknownFooterSize == end);
+}
+
+}  // namespace
+
+void FuzzOne(std::span<const uint8_t> data) {
+  static Workspace workspace;
+  {
+    std::ofstream out(workspace.path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
+    for (const uint8_t onError : {OnError::Prompt, OnError::TryToContinue}) {
+      AlternatingPort port;
+      AnalysisContext context{port, workspace.buffer, {}, onError};
+      AnalysisState state;
+      const AnalysisOutcome outcome = AnalyzeFile(workspace.path, mode, context, state);
+      FuzzCheck(outcome.ok == state.AnalysisOk);
+      if (!outcome.ok) {
+        FuzzCheck(!outcome.error.empty());
+        continue;
+      }
+      CheckConsistent(state, static_cast<int64_t>(data.size()));
+      SilenceResult silence;
+      DetectSilence(workspace.path, state.Frames, true, {false, false}, silence);
+      for (const int32_t frames : silence.Frames) FuzzCheck(frames >= 0 && frames <= silence.Limit);
+    }
+  }
+}
