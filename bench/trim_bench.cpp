@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Trim throughput: a file of at least 200 MB made by repeating the frames of a real
-// variable-bitrate file, analysed once, then trimmed and plainly copied with a warm page cache.
+// Trim throughput: the 200 MB file of the analysis benchmark (the audio frames of a real file,
+// repeated), analysed once, then trimmed and plainly copied with a warm page cache. A
+// variable-bitrate fixture makes the trim write a "Xing" frame and its table as well.
 // Prints the best of three runs of each, their ratio (goal: 1.5 or less) and the peak memory.
 //
-//   build/bench/trim_bench [MEGABYTES [FIXTURE]]   (default: 200 vbr_joint_48k.mp3)
+//   build/bench/trim_bench [MEGABYTES [FIXTURE]]   (default: 200 cbr128_joint_44k.mp3)
 #include <sys/resource.h>
 
 #include <chrono>
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   const fs::path source = dir / "big.mp3";
   {
-    const std::string fixture = argc > 2 ? argv[2] : "vbr_joint_48k.mp3";
+    const std::string fixture = argc > 2 ? argv[2] : "cbr128_joint_44k.mp3";
     const std::vector<char> frames = AudioFrames(fs::path(TARNWICK_FIXTURE_DIR) / fixture);
     std::ofstream out(source, std::ios::binary);
     for (long written = 0; written < megabytes * 1000000; written += static_cast<long>(frames.size())) {

@@ -10,4 +10,5 @@ namespace tarnwick::cli {
 int RunAnalyze(std::span<char*> args);
 int RunTrim(std::span<char*> args);   // tarnwick-cli trim
 int RunBatch(std::span<char*> args);  // tarnwick-cli batch
+
 }  // namespace tarnwick::cli

@@ -17,9 +17,9 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"", "", nullptr},  // commands are listed below as they are added
-    {"analyze", "show format, blocks and silence of MP3 files", tarnwick::cli::RunAnalyze},
     {"trim", "write a copy of one file with the silence at both ends trimmed", tarnwick::cli::RunTrim},
     {"batch", "trim many files and folders with one set of choices", tarnwick::cli::RunBatch},
+    {"analyze", "show format, blocks and silence of MP3 files", tarnwick::cli::RunAnalyze},
 };
 
 void PrintUsage(std::FILE* out) {

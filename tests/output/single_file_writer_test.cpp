@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeUserPort;
+using testing::FrameSpec;
 using testing::TempDir;
 
 TrimPlan Plan(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
@@ -308,6 +309,37 @@ TEST(WriteTrimmedFile, FullDiskLeavesNoPartialOutputAndTheOldTarget) {
       EXPECT_EQ(testing::ReadBytes(target), oldTarget);
     }
   }
+}
+
+// More frames than an output could once hold (262,144 behind the header): the table of output
+// offsets grows instead of ending the write with a disk error.
+TEST(WriteTrimmedFile, LongFilesPastTheOldFrameLimitAreWritten) {
+  TempDir dir;
+  const fs::path path = dir / "long.mp3";
+  {
+    FrameSpec low;
+    low.bitrateIndex = 1;  // 104 bytes
+    FrameSpec high = low;
+    high.bitrateIndex = 2;  // 130 bytes
+    const auto pair = testing::Concat({testing::BuildFrame(low), testing::BuildFrame(high)});
+    std::vector<uint8_t> all;
+    all.reserve(pair.size() * 135000);
+    for (int k = 0; k < 135000; ++k) all.insert(all.end(), pair.begin(), pair.end());
+    testing::WriteBytes(path, all);
+  }
+  const AnalysisState state = testing::WalkFrames(path, false);
+  ASSERT_EQ(state.Frames.Count, 270000);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  WriterContext context{port, buffer, {}};
+  const WriteInput input{path.string(), &state, Plan(0, 2, 0, 2), {}};
+  const fs::path target = dir / "out.mp3";
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
+  EXPECT_TRUE(port.messages.empty());
+  EXPECT_EQ(context.framePositions.size(), 270004u);
+  const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+  EXPECT_TRUE(decoded.clean) << decoded.errors;
+  EXPECT_EQ(decoded.packets, 270004);
 }
 
 TEST(ConfirmSave, AsksOnlyWhenNothingWouldChange) {

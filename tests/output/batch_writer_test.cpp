@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/batch_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "output/single_file_writer.h"
+#include "output/writer_fixture.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserPort;
+using testing::TempDir;
+
+TrimPlan Plan(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
+  TrimPlan plan;
+  plan.CutFrames = {cut0, cut1};
+  plan.AddFrames = {add0, add1};
+  return plan;
+}
+
+// A source with 20 bytes of unknown data in front of its frames.
+testing::SourceFile WithUnknownHeader(const TempDir& dir, std::vector<uint8_t> bitrates) {
+  testing::SourceFile source = testing::MakeSource(dir, "u.mp3", 200, std::move(bitrates), 0, false);
+  source.head = std::vector<uint8_t>(20, 0x11);
+  testing::WriteBytes(source.path, source.Bytes());
+  for (frametype& frame : source.state.Frames.Frames) frame.framepos += 20;
+  source.state.Layout.UnknownHeaderFound = true;
+  source.state.Layout.UnknownHeaderOffset = 0;
+  source.state.Layout.UnknownHeaderSize = 20;
+  return source;
+}
+
+TEST(WriteBatchFile, SilentFramesCarryNoModeExtension) {
+  TempDir dir;
+  const auto source = testing::MakeSource(dir, "a.mp3", 100, {9}, 0, false);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  WriterContext context{port, buffer, {}};
+  const WriteInput input{source.path.string(), &source.state, Plan(10, 3, 10, 1), {}};
+  const BatchWriteResult result = WriteBatchFile((dir / "b.mp3").string(), input, context);
+  ASSERT_TRUE(result.WriteSucceeded);
+  EXPECT_EQ(result.BatchErrorText, "");
+  EXPECT_EQ(testing::ReadBytes(dir / "b.mp3"),
+            testing::Concat({testing::SilentFrameBytes(417, 0x90, 0x40, 3), source.Frames(10, 90),
+                             testing::SilentFrameBytes(417, 0x90, 0x40, 1)}));
+  EXPECT_EQ(port.processEventsCalls, 0);  // the batch writer lets no events run in its frame loop
+}
+
+TEST(WriteBatchFile, ErrorsBecomeTextsWithoutMessages) {
+  struct Case {
+    const char* name;
+    TrimPlan plan;
+    std::string target;
+    const char* text;
+  };
+  TempDir dir;
+  const auto source = testing::MakeSource(dir, "a.mp3", 100, {9}, 0, false);
+  const Case cases[] = {
+      {"nothing left", Plan(60, 0, 40, 0), (dir / "b.mp3").string(), kInvalidFrameCountForFile},
+      {"missing folder", Plan(1, 0, 1, 0), (dir / "no" / "b.mp3").string(), kWriteErrorText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeUserPort port;
+    ScanBuffer buffer;
+    WriterContext context{port, buffer, {}};
+    const BatchWriteResult result = WriteBatchFile(c.target, WriteInput{source.path.string(), &source.state, c.plan, {}}, context);
+    EXPECT_FALSE(result.WriteSucceeded);
+    EXPECT_EQ(result.BatchErrorText, c.text);
+    EXPECT_TRUE(port.messages.empty());
+    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
+  }
+}
+
+TEST(UnknownOriginWarning, ShownForVariableBitrateWithKeptUnknownHeader) {
+  struct Case {
+    std::vector<uint8_t> bitrates;
+    bool remove;
+    bool batch;
+    const char* note;  // nullptr: no warning
+  };
+  const Case cases[] = {
+      {{9, 10}, false, false, ""},
+      {{9, 10}, false, true, "\r\n\n(file:u.mp3 )"},
+      {{9, 10}, true, false, nullptr},
+      {{9}, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto source = WithUnknownHeader(dir, c.bitrates);
+    RemovalChoice removal;
+    removal.UnknownHeader = c.remove;
+    FakeUserPort port;
+    ScanBuffer buffer;
+    WriterContext context{port, buffer, {}};
+    const WriteInput input{source.path.string(), &source.state, Plan(5, 0, 5, 0), removal};
+    const fs::path target = dir / "out.mp3";
+    const bool written = c.batch ? WriteBatchFile(target.string(), input, context).WriteSucceeded
+                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded;
+    ASSERT_TRUE(written);
+    ASSERT_EQ(port.messages.size(), c.note ? 1u : 0u);
+    if (c.note) {
+      EXPECT_EQ(port.messages[0].text, std::string(kUnknownOriginWarning) + c.note);
+      EXPECT_EQ(port.messages[0].caption, "Warning");
+      EXPECT_EQ(port.messages[0].style, MessageStyle::Warning);
+    }
+    const auto out = testing::ReadBytes(target);
+    EXPECT_EQ(std::equal(source.head.begin(), source.head.end(), out.begin()), !c.remove);
+    // As the warning says, a decoder that meets unknown bytes first no longer takes the "Xing"
+    // frame for a header and plays it as one more (silent) frame.
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+    EXPECT_TRUE(decoded.clean) << decoded.errors;
+    EXPECT_EQ(decoded.packets, c.bitrates.size() > 1 && !c.remove ? 191 : 190);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick

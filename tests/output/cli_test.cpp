@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnwick-cli trim and batch run as a user would: exit status, printed lines, files written, and
+// every output played by a real decoder to the frame count the command reported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "output/writer_fixture.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+struct CliRun {
+  int status = -1;
+  std::string out;  // stdout and stderr together
+};
+
+CliRun Cli(const std::string& args) {
+  CliRun run;
+  int status = 0;
+  run.out = testing::RunCommand(std::string(TARNWICK_CLI) + " " + args + " </dev/null 2>&1", status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Frames in the output as the trim report tells them: the source's frames - cut + added.
+long ReportedFrames(const std::string& out, long sourceFrames) {
+  const std::regex line(R"((beginning|end):\s+cut (\d+) frames? \(.*\), added (\d+) frames?)");
+  long frames = sourceFrames;
+  int sides = 0;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it, ++sides) {
+    frames += std::stol((*it)[3]) - std::stol((*it)[2]);
+  }
+  return sides == 2 ? frames : -1;
+}
+
+TEST(CliTrim, WritesWhatItReportsAndTheOutputPlays) {
+  struct Case {
+    std::string args;  // {in} and {dir} are replaced
+    std::string target;
+    std::string expectLine;
+  };
+  const Case cases[] = {
+      {"{in} --save-as append1 --leave 2,8", "song (1).mp3", "written:"},
+      {"{in} -o {dir}/o.mp3 --begin 0.5 --end frames:3 --leave-method replace --leave 4,4", "o.mp3",
+       "beginning: cut 19 frames (0.496 s), added 4 frames (0.104 s)"},
+      {"{in} --save-as trimmed --begin m2 --end m3 --remove none", "song trimmed.mp3", "written:"},
+      {"{in} --save-as dir:{dir}/out --end 999", "out/song.mp3", "end:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3", dir / "song.mp3");
+    std::string args = std::regex_replace(c.args, std::regex("\\{in\\}"), testing::Quoted(dir / "song.mp3"));
+    args = std::regex_replace(args, std::regex("\\{dir\\}"), dir.path().string());
+    const CliRun run = Cli("trim " + args);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(c.expectLine), std::string::npos) << run.out;
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(dir / c.target);
+    EXPECT_TRUE(decoded.clean) << decoded.errors;
+    EXPECT_EQ(decoded.packets, ReportedFrames(run.out, 155)) << run.out;
+  }
+}
+
+TEST(CliTrim, WrongUsageFailuresAndDeclinedQuestions) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"{in}", 2, "give either -o OUT or --save-as MODE"},
+      {"{in} -o {dir}/a.mp3 --save-as append1", 2, "give either"},
+      {"{in} -o {dir}/a.mp3 --begin abc", 2, "expected m1, m2, m3"},
+      {"{in} -o {dir}/a.mp3 --leave 3", 2, "--leave needs two frame counts"},
+      {"{in} -o {dir}/a.mp3 --remove tags", 2, "unknown block"},
+      {"{in} -o {dir}/a.mp3 --frobnicate", 2, "unknown option"},
+      {"{dir}/missing.mp3 -o {dir}/a.mp3", 1, "Error processing file: Disk error."},
+      {"{in} -o {dir}/nowhere/a.mp3", 1, "Disk error.\nFile in use?"},
+      {"{in} -o {dir}/a.mp3 --begin frames:0 --end frames:0 --remove none", 0, "Nothing written."},
+      {"{in} -o {dir}/a.mp3 --begin frames:0 --end frames:0 --remove none --no", 0, "Nothing written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir dir;
+    fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3", dir / "song.mp3");
+    std::string args = std::regex_replace(c.args, std::regex("\\{in\\}"), (dir / "song.mp3").string());
+    args = std::regex_replace(args, std::regex("\\{dir\\}"), dir.path().string());
+    const CliRun run = Cli("trim " + args);
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.expect), std::string::npos) << run.out;
+    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"song.mp3"});
+  }
+  EXPECT_EQ(Cli("trim --help").status, 0);
+}
+
+TEST(CliBatch, ClosingLineFailedFilesAndExitStatus) {
+  TempDir dir;
+  fs::create_directories(dir / "in" / "sub");
+  fs::create_directory(dir / "out");
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr64_mono_32k.mp3", dir / "in" / "a.mp3");
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "vbr_joint_48k.mp3", dir / "in" / "sub" / "b.mp3");
+  testing::WriteBytes(dir / "in" / "bad.mp3", std::vector<uint8_t>(2000, 0x41));
+  const std::string in = testing::Quoted(dir / "in");
+
+  const CliRun appended = Cli("batch " + in + " --save-as trimmed --leave 3,3");
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_EQ(appended.out.rfind("3 files loaded, 3 files processed, 2 files saved.\n", 0), 0u) << appended.out;
+  EXPECT_NE(appended.out.find((dir / "in" / "bad.mp3").string() + ": processing error:"), std::string::npos);
+  for (const fs::path& out : {dir / "in" / "a.trimmed.mp3", dir / "in" / "sub" / "b.trimmed.mp3"}) {
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(out);
+    EXPECT_TRUE(decoded.clean) << out << decoded.errors;
+    EXPECT_GT(decoded.packets, 0);
+  }
+
+  // Everything into one folder while the loaded folder has a subfolder: asked, and No stops it.
+  const CliRun declined = Cli("batch " + in + " --save-as dir:" + testing::Quoted(dir / "out"));
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.out.find("Subfolders exist in the loaded folder."), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+  const CliRun oneFolder = Cli("batch " + testing::Quoted(dir / "in" / "a.mp3") + " " +
+                            testing::Quoted(dir / "in" / "sub" / "b.mp3") + " --save-as dir:" + testing::Quoted(dir / "out"));
+  EXPECT_EQ(oneFolder.status, 0) << oneFolder.out;
+  EXPECT_EQ(oneFolder.out, "2 files loaded, 2 files saved.\n");
+  EXPECT_EQ(testing::FolderEntries(dir / "out"), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+
+  EXPECT_EQ(Cli("batch " + in + " --save-as overwrite").status, 2);
+  EXPECT_EQ(Cli("batch " + in).status, 2);
+  EXPECT_EQ(Cli("batch --save-as append1").status, 2);
+}
+
+}  // namespace
+}  // namespace tarnwick
