@@ -549,6 +549,47 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.action("N11")->isEnabled());
   }
 
+  void commandLineNamesLoadOnFirstActivation() {
+    const QString one = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("one.mp3"));
+    const QString two = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("two.mp3"));
+    WindowHarness window(data_, {one, two});
+    QCOMPARE(window.form().Files().Count, 0);
+    QVERIFY(window.ShowAndActivate());
+    QCOMPARE(window.form().Files().Count, 2);
+    QVERIFY(window.form().Files().Multi);
+    QCOMPARE(window.find<QLabel>("LabFilename")->text(), QStringLiteral("2 files loaded"));
+    // Later activations load nothing again.
+    window.form().activateWindow();
+    QCOMPARE(window.form().Files().Loaded.size(), size_t{2});
+    // The command line does not feed the recent list.
+    QVERIFY(window.form().Options().RecentFiles[0].empty());
+  }
+
+  void escapeNeverReachesTheFocusedControl() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("keys.mp3")));
+    QLineEdit* box = window.find<QLineEdit>("TrimBox1");
+    struct KeyCounter : QObject {
+      int escapes = 0;
+      int others = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+          ++(static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape ? escapes : others);
+        }
+        return false;
+      }
+    } counter;
+    box->installEventFilter(&counter);
+    SendEscape(box);
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QCoreApplication::sendEvent(box, &digit);
+    box->removeEventFilter(&counter);
+    QCOMPARE(counter.escapes, 0);
+    QCOMPARE(counter.others, 1);
+    QVERIFY(!window.form().Flags().CancelRequested);
+  }
+
   void clientSizeFollowsTheButtons() {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
