@@ -185,21 +185,24 @@ std::string SummaryJson(const FileSummary& s) {
          Int(s.SilenceBitrateIndex) + ",\"first_mode_extension\":" + Int(s.FirstModeExtension) + "}";
 }
 
-std::string RecordsJson(const FrameTable& table) {
-  std::string out = "[";
+// Written record by record: a long file has hundreds of thousands of them.
+void PrintRecordsJson(const FrameTable& table) {
+  std::fputs("[", stdout);
   for (int32_t k = 0; k < table.Count; ++k) {
     const frametype& f = table.Frames[static_cast<size_t>(k)];
-    if (k) out += ",";
-    out += "{\"freqb\":" + Int(f.freqb) + ",\"stereo\":" + Int(f.stereo) + ",\"kbps\":" + Int(f.kbps) +
-           ",\"amplify0\":" + Int(f.amplify0) + ",\"spec\":" + Int(f.spec) + ",\"main_data_end\":" +
-           Int(f.main_data_end) + ",\"framepos\":" + Int(f.framepos) + ",\"estimatedlen\":" + Int(f.estimatedlen) +
-           ",\"framelen\":" + Int(f.framelen) + ",\"amplify1\":[" + Int(f.amplify1[0]) + "," + Int(f.amplify1[1]) +
-           "," + Int(f.amplify1[2]) + "," + Int(f.amplify1[3]) + "]}";
+    const std::string record =
+        std::string(k ? "," : "") + "{\"freqb\":" + Int(f.freqb) + ",\"stereo\":" + Int(f.stereo) + ",\"kbps\":" +
+        Int(f.kbps) + ",\"amplify0\":" + Int(f.amplify0) + ",\"spec\":" + Int(f.spec) + ",\"main_data_end\":" +
+        Int(f.main_data_end) + ",\"framepos\":" + Int(f.framepos) + ",\"estimatedlen\":" + Int(f.estimatedlen) +
+        ",\"framelen\":" + Int(f.framelen) + ",\"amplify1\":[" + Int(f.amplify1[0]) + "," + Int(f.amplify1[1]) + "," +
+        Int(f.amplify1[2]) + "," + Int(f.amplify1[3]) + "]}";
+    std::fputs(record.c_str(), stdout);
   }
-  return out + "]";
+  std::fputs("]", stdout);
 }
 
-std::string Json(const FileResult& r, bool withRecords) {
+// One line: the object without records is built whole; records follow one by one.
+void PrintJson(const FileResult& r, bool withRecords) {
   const bool ok = r.outcome.ok;
   auto textOrNull = [](const std::string& text) { return text.empty() ? std::string("null") : JsonString(text); };
   std::string out = "{\"file\":" + JsonString(r.file) + ",\"ok\":" + Bool(ok) +
@@ -208,14 +211,19 @@ std::string Json(const FileResult& r, bool withRecords) {
   if (!ok) {
     out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null";
     if (withRecords) out += ",\"records\":null";
-    return out + "}";
+    std::printf("%s}\n", out.c_str());
+    return;
   }
   out += ",\"info\":" + JsonString(InfoLine(r.state.Summary)) + ",\"frames\":" + Int(r.state.Frames.Count) +
          ",\"play_time\":" + FormatFixed(PlayTimeSeconds(r.state.Summary), 6, true) +
          ",\"layout\":" + LayoutJson(r.state.Layout) + ",\"summary\":" + SummaryJson(r.state.Summary) +
          ",\"silence\":{\"limit\":" + Int(r.silence.Limit) + ",\"frames\":" + IntArray(r.silence.Frames) + "}";
-  if (withRecords) out += ",\"records\":" + RecordsJson(r.state.Frames);
-  return out + "}";
+  std::fputs(out.c_str(), stdout);
+  if (withRecords) {
+    std::fputs(",\"records\":", stdout);
+    PrintRecordsJson(r.state.Frames);
+  }
+  std::fputs("}\n", stdout);
 }
 
 }  // namespace
@@ -245,7 +253,7 @@ int RunAnalyze(std::span<char*> args) {
       status = 1;
     }
     if (options.json) {
-      std::printf("%s\n", Json(result, options.records).c_str());
+      PrintJson(result, options.records);
     } else if (outcome.ok) {
       PrintText(result);
     }

@@ -27,8 +27,10 @@ struct FrameHeaderBits {
 // field but `framelen` is written. `framepos` = bufferOffset + index. Only when `tableEmpty` is the
 // first-frame offset touched (set when still -1) and a seek-header tag looked for. Bytes past the
 // end of `buffer` read as 0.
-inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset,
-                                         bool tableEmpty, int64_t& firstFrameOffset, frametype& frame);
+// Always inlined: the call alone costs a fifth of the analysis of a low-bitrate file.
+[[gnu::always_inline]] inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index,
+                                                                int64_t bufferOffset, bool tableEmpty,
+                                                                int64_t& firstFrameOffset, frametype& frame);
 
 // The frame length the header announces: 144000 × kbps / rate (+1 with padding); for free format
 // the fixed step past the header (29 two-channel, 14 mono, +2 with CRC).

@@ -58,6 +58,7 @@ bool BatchTolerates(Rejection kind, std::array<int32_t, 4>& counters) {
 // twice unless the guess was too low.
 constexpr int64_t kGuessFrameBytes = 209;
 constexpr size_t kGrowthRecords = 65536;
+constexpr int64_t kGuessMaxRecords = int64_t{1} << 23;  // 216 MiB reserved at most; beyond, grow
 
 void MakeRoom(std::vector<frametype>& frames, const frametype& first, int64_t fileSize) {
   if (frames.size() < frames.capacity()) return;
@@ -65,7 +66,7 @@ void MakeRoom(std::vector<frametype>& frames, const frametype& first, int64_t fi
   if (frames.empty()) {
     const int64_t bytesPerFrame = std::clamp<int64_t>(first.estimatedlen, 96, kGuessFrameBytes);
     const int64_t ahead = (fileSize - first.framepos) / bytesPerFrame + 1;
-    wanted = std::max(kGrowthRecords, static_cast<size_t>(std::min<int64_t>(ahead, INT32_MAX)));
+    wanted = std::max(kGrowthRecords, static_cast<size_t>(std::min(ahead, kGuessMaxRecords)));
   }
   frames.reserve(wanted);
 }
@@ -103,7 +104,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     int64_t i = 0;
     do {
       if (buffer[i] != 0xFF) {
-        // Junk is walked byte by byte; a sync can only start at the next 0xFF before the step.
+        // No frame starts here: jump to the next 0xFF before the step, where a sync may start.
         const void* next = std::memchr(buffer + i, 0xFF, static_cast<size_t>(step - i));
         i = next ? static_cast<const uint8_t*>(next) - buffer : step;
         continue;

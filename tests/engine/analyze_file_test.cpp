@@ -122,6 +122,10 @@ TEST(AnalyzeFile, BadInputEndsInErrorText) {
       {"seek-header frame only", Concat({BuildFrame({.tag = "Xing"}), Filler(300)}),
        "Doesn't seem like a 32-48 KHz mp3 file.", "Doesn't seem like a 32-48 KHz mp3 file."},
       {"truncated last frame", Truncate(RepeatFrame(good, 20), 20 * 417 - 100), "Improper frame size.", nullptr},
+      // Size bytes used as they stand give far more than 64 MiB: no tag, and its bytes are searched
+      // for frames (0xFF 0xFF decodes as Layer I).
+      {"ID3v2 of an absurd size", Concat({{'I', 'D', '3', 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, RepeatFrame(good, 5)}),
+       "Seems like mp1, not mp3 file.", nullptr},
       {"ID3v2 past the end of the file", Concat({{'I', 'D', '3', 3, 0, 0, 0x1f, 0x7f, 0x7f, 0x70}, RepeatFrame(good, 5)}),
        "Doesn't seem like a 32-48 KHz mp3 file.", "Doesn't seem like a 32-48 KHz mp3 file."},
   };

@@ -384,3 +384,24 @@ TEST(ContinueOnError, ByOnErrorChoice) {
 
 }  // namespace
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+TEST(FrameScan, FileShrinkingDuringTheScanIsADiskError) {
+  TempDir dir;
+  const auto file = WriteFrames(dir, "shrinking.mp3", RepeatFrame({}, 3000));  // 1,251,000 bytes: two chunks
+  for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
+    FakeUserPort port;
+    port.onProcessEvents = [&file](int call, RunFlags&) {
+      if (call == 1) std::filesystem::resize_file(file, 500000);
+    };
+    const Analysis a = AnalyzePath(file.string(), mode, OnError::TryToContinue, port);
+    EXPECT_FALSE(a.outcome.ok);
+    EXPECT_EQ(a.outcome.error, "Disk error.");
+    WriteFrames(dir, "shrinking.mp3", RepeatFrame({}, 3000));
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
