@@ -176,8 +176,11 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
     bool yieldAfter = false;
     while (j < last) {
       const frametype& frame = table[static_cast<size_t>(j)];
-      if (frame.framepos != groupEnd) break;
-      const int64_t bytes = std::clamp(frame.framelen, kMinFrameCopy, kMaxFrameCopy);
+      // Fields of the packed record are read by value: a reference to one could be misaligned.
+      const int64_t position = frame.framepos;
+      const int32_t length = frame.framelen;
+      if (position != groupEnd) break;
+      const int64_t bytes = std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
       if (groupEnd + bytes - groupStart > static_cast<int64_t>(context_.buffer.size())) break;
       context_.framePositions.push_back(outputAt + (groupEnd - groupStart));
       groupEnd += bytes;

@@ -37,13 +37,13 @@ inline std::vector<uint8_t> Id3v1Tag() {
 inline std::vector<std::vector<uint8_t>> MakeFrames(int count, std::vector<uint8_t> bitrates) {
   std::vector<std::vector<uint8_t>> frames;
   for (int k = 0; k < count; ++k) {
-    FrameSpec spec;
-    spec.bitrateIndex = bitrates[static_cast<size_t>(k) % bitrates.size()];
-    spec.channelMode = 1;
-    spec.modeExtension = 2;
+    FrameSpec layout;
+    layout.bitrateIndex = bitrates[static_cast<size_t>(k) % bitrates.size()];
+    layout.channelMode = 1;
+    layout.modeExtension = 2;
     const auto gain = static_cast<uint8_t>(90 + k % 60);
-    spec.gains = {gain, gain, gain, gain};
-    frames.push_back(BuildFrame(spec));
+    layout.gains = {gain, gain, gain, gain};
+    frames.push_back(BuildFrame(layout));
   }
   return frames;
 }
