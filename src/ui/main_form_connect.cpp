@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which handler serves which control. One handler serves a family of controls; the side and the
+// method are bound here from the tables of controls.
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "ui/click_label.h"
+#include "ui/main_form.h"
+
+namespace tarnwick::ui {
+
+void Tmainform::ConnectHandlers() {
+  connect(openbut_, &QPushButton::clicked, this, &Tmainform::LoadmenuClick);
+  connect(loadmenu_, &QAction::triggered, this, &Tmainform::LoadmenuClick);
+  connect(reloadbut_, &QPushButton::clicked, this, &Tmainform::reloadbutClick);
+  connect(reloadmenu_, &QAction::triggered, this, &Tmainform::reloadbutClick);
+  connect(CloseMenu_, &QAction::triggered, this, &Tmainform::CloseMenuClick);
+  connect(filemenu_, &QMenu::aboutToShow, this, [this] { RefreshRecentCaptions(true); });
+  for (size_t k = 0; k < recentItem_.size(); ++k) {
+    connect(recentItem_[k], &QAction::triggered, this, [this, k] { RecentClick(static_cast<int>(k)); });
+  }
+  connect(playsrcbut_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { Popm1_->popup(playsrcbut_->mapToGlobal(at)); });
+  connect(playbut_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { Popm2_->popup(playbut_->mapToGlobal(at)); });
+
+  connect(closetimer_, &QTimer::timeout, this, &Tmainform::closetimerTimer);
+  connect(ButtonTimer_, &QTimer::timeout, this, &Tmainform::ButtonTimerTimer);
+
+  for (int side = 0; side < 2; ++side) {
+    connect(trimBox_[side], &QLineEdit::textChanged, this, [this, side] { TrimBoxChange(side); });
+    for (int kind = 0; kind < 4; ++kind) {
+      QPushButton* button = stepButton_[side][kind];
+      const int code = side * 4 + kind + 1;
+      connect(button, &QPushButton::clicked, this, [this, code] { StepByCode(code); });
+      connect(button, &QPushButton::pressed, this, [this, code] { StepButtonPressed(code); });
+      connect(button, &QPushButton::released, this, &Tmainform::StepButtonReleased);
+    }
+    for (int m = 0; m < 4; ++m) {
+      connect(methodRadio_[side][m], &QRadioButton::clicked, this, [this, side, m] { Ranyclick(side, m); });
+      connect(autoUse_[side][m], &QCheckBox::clicked, this, [this, side, m] { Canyclick(side, m); });
+      connect(helpButton_[side][m], &QPushButton::clicked, this, [this, m] { HelpClick(m); });
+    }
+    connect(spin_[side], &QSpinBox::valueChanged, this, [this, side] { SpinChange(side); });
+  }
+  // Enter in the beginning box moves on to the end box.
+  connect(trimBox_[kBegin], &QLineEdit::returnPressed, this, [this] {
+    if (trimBox_[kEnd]->isVisible() && trimBox_[kEnd]->isEnabled()) trimBox_[kEnd]->setFocus();
+  });
+  for (int i = 0; i < 3; ++i) {
+    connect(leaveMethod_[i], &QRadioButton::clicked, this, [this, i] { RsmClick(i); });
+  }
+
+  for (int i = 0; i < 3; ++i) {
+    connect(errorItem_[i], &QAction::triggered, this, [this, i] { ErrorChoiceClick(i); });
+    connect(rememberItem_[i], &QAction::triggered, this, [this, i] { RememberLeaveClick(i); });
+  }
+  for (int mode = 0; mode < 4; ++mode) {
+    connect(saveNameItem_[mode], &QAction::triggered, this, [this, mode] { SaveNameChosen(mode, true); });
+  }
+  connect(MenuDefCall_, &QAction::triggered, this, [this] { MultiCallClick(false); });
+  connect(MenuM3u_, &QAction::triggered, this, [this] { MultiCallClick(true); });
+  connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, 0x10); });
+  connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, 0x20); });
+
+  connect(LabInfo_, &ClickLabel::doubleClicked, this, &Tmainform::LabInfoDoubleClick);
+  connect(LabFilename_, &ClickLabel::doubleClicked, this, &Tmainform::LabFilenameDoubleClick);
+}
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trim controls of both sides: trim boxes, step buttons with their auto-repeat, method radio
+// buttons, Auto-use boxes, leave-silence frames and method, and the labels under them. One handler
+// serves both sides; the side and method come from the tables of controls.
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+
+#include "common/frame_duration.h"
+#include "ui/main_form.h"
+#include "ui/main_form_layout.h"
+
+namespace tarnwick::ui {
+namespace {
+
+// The step buttons of a side in code order: frame up, frame down, second up, second down.
+enum StepKind { FrameUp = 0, FrameDown = 1, SecondUp = 2, SecondDown = 3 };
+
+void CheckOnly(const std::array<QRadioButton*, 4>& radios, int method) {
+  for (int m = 0; m < 4; ++m) {
+    radios[m]->setAutoExclusive(false);
+    radios[m]->setChecked(m == method);
+    radios[m]->setAutoExclusive(true);
+  }
+}
+
+}  // namespace
+
+QString Tmainform::FramesAsSeconds(int32_t frames) const {
+  return QString::fromStdString(FramesToSecondsText(frames, analysis_.Summary.MainFrequencyIndex));
+}
+
+void Tmainform::TrimBoxChange(int side) {
+  if (updatingControls_ || sideUpdating_[side]) return;
+  const TrimBoxResult result = TrimFromText(trimBox_[side]->text().toStdString(), analysis_.Summary.MainFrequencyIndex,
+                                            TrimLimit(), SystemDecimalPoint());
+  if (result.boxText) {
+    const bool wasUpdating = updatingControls_;
+    updatingControls_ = true;
+    trimBox_[side]->setText(QString::fromStdString(*result.boxText));
+    updatingControls_ = wasUpdating;
+  }
+  trim_.TrimFrames[side] = result.frames;
+  silence_.At(TrimMethod::Manual, side) = result.frames;
+  CheckOnly(methodRadio_[side], TrimMethod::Manual);
+  trim_.SelectedMethod[side] = TrimMethod::Manual;
+  RefreshTrimLabels();
+}
+
+void Tmainform::StepFrame(int side, int direction) {
+  trim_.TrimFrames[side] =
+      StepOneFrame(trim_.TrimFrames[side], direction > 0, TrimLimit(), analysis_.Summary.MainFrequencyIndex);
+  // Setting the text runs the change handler, which puts the side on Manual.
+  trimBox_[side]->setText(FramesAsSeconds(trim_.TrimFrames[side]));
+  silence_.At(TrimMethod::Manual, side) = trim_.TrimFrames[side];
+  sideUpdating_[side] = true;
+  RefreshTrimLabels();
+  ProcessPendingEvents();
+  sideUpdating_[side] = false;
+}
+
+void Tmainform::StepSecond(int side, int direction) {
+  const TrimBoxResult result = StepOneSecond(trimBox_[side]->text().toStdString(), direction > 0, TrimLimit(),
+                                             analysis_.Summary.MainFrequencyIndex, SystemDecimalPoint());
+  trim_.TrimFrames[side] = result.frames;
+  trimBox_[side]->setText(result.boxText ? QString::fromStdString(*result.boxText) : FramesAsSeconds(result.frames));
+  silence_.At(TrimMethod::Manual, side) = result.frames;
+  sideUpdating_[side] = true;
+  RefreshTrimLabels();
+  ProcessPendingEvents();
+  sideUpdating_[side] = false;
+}
+
+// Codes 1..8: cmfrup0, cmfrdn0, cmsecup0, cmsecdn0, then the same four of the end.
+void Tmainform::StepByCode(int code) {
+  if (code < 1 || code > 8) return;
+  const int side = (code - 1) / 4;
+  switch ((code - 1) % 4) {
+    case FrameUp: StepFrame(side, +1); break;
+    case FrameDown: StepFrame(side, -1); break;
+    case SecondUp: StepSecond(side, +1); break;
+    default: StepSecond(side, -1); break;
+  }
+}
+
+void Tmainform::StepButtonPressed(int code) {
+  if (repeatCode_ != 0) return;
+  repeatCode_ = code;
+  ButtonTimer_->start();
+}
+
+void Tmainform::StepButtonReleased() {
+  repeatCode_ = 0;
+  ButtonTimer_->stop();
+  ButtonTimer_->setInterval(220);
+}
+
+// The first tick only arms the repeat; later ticks step and shorten the interval down to 8 ms.
+void Tmainform::ButtonTimerTimer() {
+  if (repeatCode_ >= 1 && repeatCode_ <= 10) {
+    repeatCode_ *= 20;
+    return;
+  }
+  if (repeatCode_ < 20 || repeatCode_ > 160 || repeatCode_ % 20 != 0) return;
+  StepByCode(repeatCode_ / 20);
+  int interval = ButtonTimer_->interval();
+  if (interval > 100) {
+    interval -= 40;
+  } else if (interval > 20) {
+    interval -= 20;
+  } else if (interval > 8) {
+    interval -= 2;
+  }
+  ButtonTimer_->setInterval(interval);
+}
+
+void Tmainform::Ranyclick(int side, int method) {
+  if (updatingControls_) return;
+  updatingControls_ = true;
+  trim_.TrimFrames[side] = silence_.At(method, side);
+  trim_.SelectedMethod[side] = method;
+  if (files_.Multi && method != TrimMethod::Manual) {
+    trimBox_[side]->setText(QStringLiteral("n/a"));
+  } else {
+    ShowTrimValue(side);
+  }
+  RefreshTrimLabels();
+  ProcessPendingEvents();
+  updatingControls_ = false;
+}
+
+void Tmainform::Canyclick(int side, int method) {
+  if (updatingControls_) return;
+  const bool checked = autoUse_[side][method]->isChecked();
+  options_.AutoUse = ClickAutoUse(options_.AutoUse, side, method, checked);
+  if (!checked) return;
+  for (int m = 0; m < 4; ++m) {
+    if (m != method) autoUse_[side][m]->setChecked(false);
+  }
+}
+
+void Tmainform::SpinChange(int side) {
+  if (updatingControls_) return;
+  options_.LeaveFrames[side] = spin_[side]->value();
+  RefreshTrimLabels();
+}
+
+void Tmainform::RsmClick(int method) {
+  options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
+}
+
+void Tmainform::CheckLeaveMethodButton() {
+  uint8_t method = options_.LeaveMethod & 0x03;
+  if (method == 3) {
+    method = LeaveMethod::JustLeave;
+    options_.LeaveMethod = static_cast<uint8_t>(options_.LeaveMethod & ~0x03);
+  }
+  for (size_t i = 0; i < leaveMethod_.size(); ++i) {
+    leaveMethod_[i]->setAutoExclusive(false);
+    leaveMethod_[i]->setChecked(i == method);
+    leaveMethod_[i]->setAutoExclusive(true);
+  }
+}
+
+void Tmainform::ShowAutoUse(bool setText) {
+  const bool wasUpdating = updatingControls_;
+  updatingControls_ = true;
+  const AutoUseView view = tarnwick::ShowAutoUse(options_.AutoUse);
+  options_.AutoUse = view.autoUse;
+  for (int side = 0; side < 2; ++side) {
+    for (int m = 0; m < 4; ++m) autoUse_[side][m]->setChecked(view.checkedBox[side] == m);
+    if (setText) trimBox_[side]->setText(QString::fromStdString(view.trimBoxText[side]));
+  }
+  updatingControls_ = wasUpdating;
+}
+
+void Tmainform::ApplyAutoUse(bool setBoxes, bool setLeaveMethod) {
+  const AppliedAutoUse applied = tarnwick::ApplyAutoUse(options_.AutoUse, silence_);
+  options_.AutoUse = applied.autoUse;
+  for (int side = 0; side < 2; ++side) {
+    CheckOnly(methodRadio_[side], applied.method[side]);
+    trim_.SelectedMethod[side] = applied.method[side];
+    trim_.TrimFrames[side] = applied.trimFrames[side];
+  }
+  if (setBoxes) ShowAutoUse(false);
+  if (setLeaveMethod) CheckLeaveMethodButton();
+}
+
+void Tmainform::RefreshTrimLabels() {
+  for (int side = 0; side < 2; ++side) {
+    labFrames_[side]->setText(QStringLiteral("frames = ") + FramesAsSeconds(options_.LeaveFrames[side]) +
+                              QStringLiteral(" s"));
+  }
+  if (files_.Multi) return;
+  for (int side = 0; side < 2; ++side) {
+    const int32_t net = std::max<int32_t>(0, trim_.TrimFrames[side] - options_.LeaveFrames[side]);
+    labTotal_[side]->setText(QStringLiteral("trim:") + FramesAsSeconds(net) + QStringLiteral(" s"));
+    CentreTotalLabel(side);
+  }
+}
+
+void Tmainform::ShowTrimValue(int side) {
+  if (side != kBegin && side != kEnd) return;
+  const bool wasUpdating = updatingControls_;
+  updatingControls_ = true;
+  trimBox_[side]->setText(FramesAsSeconds(trim_.TrimFrames[side]));
+  ProcessPendingEvents();
+  updatingControls_ = wasUpdating;
+}
+
+// Disabled boxes are tinted halfway between the button face and the window colour.
+void Tmainform::EnableTrimControls(bool enabled) {
+  const QPalette base = palette();
+  const QColor window = base.color(QPalette::Window);
+  const QColor face = base.color(QPalette::Button);
+  const QColor dimmed((face.red() + window.red()) / 2, (face.green() + window.green()) / 2,
+                      (face.blue() + window.blue()) / 2);
+  for (QGroupBox* box : {sideBox_[kBegin], sideBox_[kEnd], BoxSilence_, BoxRemove_}) {
+    box->setEnabled(enabled);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Window, enabled ? window : dimmed);
+    box->setPalette(colours);
+  }
+}
+
+void Tmainform::CentreTotalLabel(int side) {
+  const QFontMetrics metrics(font());
+  const int textWidth = metrics.horizontalAdvance(labTotal_[side]->text());
+  const int free = sideBox_[side]->width() - (textWidth + layout::kSumWidth);
+  const int left = free / 2;
+  labSum_[side]->move(left, labSum_[side]->y());
+  labTotal_[side]->setGeometry(left + layout::kSumWidth, labTotal_[side]->y(), textWidth + 4,
+                               labTotal_[side]->height());
+}
+
+void Tmainform::SetTotalLabel(int side, const QString& text, bool enabled) {
+  labTotal_[side]->setText(text);
+  labTotal_[side]->setEnabled(enabled);
+  CentreTotalLabel(side);
+  labSum_[side]->setEnabled(enabled);
+}
+
+}  // namespace tarnwick::ui
