@@ -11,4 +11,7 @@ int RunAnalyze(std::span<char*> args);
 int RunTrim(std::span<char*> args);   // tarnwick-cli trim
 int RunBatch(std::span<char*> args);  // tarnwick-cli batch
 
+// view BLOCK FILE: a tag or the unknown data of a file as the viewer boxes show them.
+int RunView(std::span<char*> args);
+
 }  // namespace tarnwick::cli

@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"trim", "write a copy of one file with the silence at both ends trimmed", tarnwick::cli::RunTrim},
     {"batch", "trim many files and folders with one set of choices", tarnwick::cli::RunBatch},
     {"analyze", "show format, blocks and silence of MP3 files", tarnwick::cli::RunAnalyze},
+    {"view", "show a tag or the unknown data of a file", tarnwick::cli::RunView},
 };
 
 void PrintUsage(std::FILE* out) {

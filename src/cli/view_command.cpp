@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnwick-cli view: the tag and unknown-data viewers on a terminal. The file is analysed as the
+// window analyses a loaded file, then the chosen block is shown: the caption on one line and the
+// box text below it on stdout, or the warning on stderr.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+#include "cli/terminal_port.h"
+#include "common/message_box.h"
+#include "engine/analyze_file.h"
+#include "viewers/data_viewer.h"
+#include "viewers/id3v1_viewer.h"
+#include "viewers/id3v2_viewer.h"
+#include "viewers/lyrics3_viewer.h"
+
+namespace tarnwick::cli {
+namespace {
+
+constexpr const char* kViewUsage =
+    "Usage: tarnwick-cli view BLOCK FILE\n"
+    "Shows a tag or the unknown data of an MP3 file as the viewer boxes show them: the caption\n"
+    "on the first line, the text below it.\n\n"
+    "BLOCK is one of:\n"
+    "  id3v2           the ID3v2 tag in front of the audio\n"
+    "  id3v1           the ID3v1 tag behind the audio\n"
+    "  lyrics3         the lyrics of the Lyrics3 tag\n"
+    "  unknown-header  the first kilobyte of the unknown data in front of the first frame\n"
+    "  unknown-footer  the first kilobyte of the unknown data behind the last frame\n\n"
+    "Exit status: 0 shown, 1 the file could not be analysed, has no such block or its block\n"
+    "could not be read (the message goes to stderr), 2 wrong usage.\n";
+
+using Viewer = ViewerOutcome (*)(const std::string& path, const SourceLayout& layout);
+
+struct BlockKind {
+  std::string_view name;
+  std::string_view missing;  // what the file lacks, for the message
+  bool SourceLayout::*found;
+  Viewer view;
+};
+
+constexpr BlockKind kBlocks[] = {
+    {"id3v2", "ID3v2 tag", &SourceLayout::Id3v2Found, &ViewId3v2Tag},
+    {"id3v1", "ID3v1 tag", &SourceLayout::Id3v1Found, &ViewId3v1Tag},
+    {"lyrics3", "Lyrics3 tag", &SourceLayout::Lyrics3Found, &ViewLyrics3Tag},
+    {"unknown-header", "unknown header data", &SourceLayout::UnknownHeaderFound, &ViewUnknownHeader},
+    {"unknown-footer", "unknown footer data", &SourceLayout::UnknownFooterFound, &ViewUnknownFooter},
+};
+
+const BlockKind* FindBlock(std::string_view name) {
+  for (const BlockKind& b : kBlocks) {
+    if (b.name == name) return &b;
+  }
+  return nullptr;
+}
+
+int WrongUsage(const std::string& why) {
+  std::fprintf(stderr, "tarnwick-cli view: %s\n\n%s", why.c_str(), kViewUsage);
+  return 2;
+}
+
+void Print(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+}  // namespace
+
+int RunView(std::span<char*> args) {
+  for (const char* a : args) {
+    const std::string_view arg = a;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kViewUsage, stdout);
+      return 0;
+    }
+  }
+  if (args.size() != 2) return WrongUsage("expected a BLOCK and a FILE");
+  const BlockKind* block = FindBlock(args[0]);
+  if (!block) return WrongUsage("unknown block '" + std::string(args[0]) + "'");
+  const std::string path = args[1];
+
+  TerminalPort port(QuestionPolicy::AnswerNo);
+  ScanBuffer buffer;
+  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+  AnalysisState state;
+  const AnalysisOutcome analysis = AnalyzeFile(path, AnalysisMode::SingleFile, context, state);
+  if (!analysis.ok) {
+    const std::string why = analysis.error.empty() ? "cancelled" : TerminalText(analysis.error);
+    std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), why.c_str());
+    return 1;
+  }
+  if (!(state.Layout.*(block->found))) {
+    std::fprintf(stderr, "tarnwick-cli: %s: the file has no %.*s\n", path.c_str(), int(block->missing.size()),
+                 block->missing.data());
+    return 1;
+  }
+
+  const ViewerOutcome outcome = block->view(path, state.Layout);
+  if (outcome.box) {
+    Print(stdout, outcome.box->caption + "\n" + TerminalText(outcome.box->text) + "\n");
+    return 0;
+  }
+  if (outcome.warning.empty()) return 0;  // a block of no bytes shows nothing
+  ShowWarning(port, outcome.warning);
+  return 1;
+}
+
+}  // namespace tarnwick::cli
