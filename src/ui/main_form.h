@@ -21,6 +21,8 @@
 #include "engine/silence.h"
 #include "output/batch_run.h"
 #include "output/trim_plan.h"
+#include "playback/launcher.h"
+#include "playback/player_command.h"
 #include "ui/file_dialogs.h"
 
 class QAction;
@@ -173,11 +175,17 @@ class Tmainform : public QMainWindow {
   QString InfoLineText() const;
 
   // main_form_save.cpp
-  void ConnectSaveHandlers();
+  void ConnectOutputHandlers();
   void savebutClick();
   bool ChooseSaveTarget(std::string& target);
   RemovalChoice CheckedRemoval() const;
   void EnterWriteState(bool busy);
+  // main_form_play.cpp, main_form_view.cpp
+  void ConnectPlayHandlers();
+  void ConnectViewHandlers();
+  template <typename Command>
+  void HandToPlayer(Command command);
+  bool WritePreviewFile(bool second, const std::string& path);
   // main_form_batch.cpp
   void multisaveproc();
   BatchSettings CurrentBatchSettings();
@@ -212,6 +220,9 @@ class Tmainform : public QMainWindow {
   TMultiSaveForm* multiSave_ = nullptr;
   TMerrorForm* errorForm_ = nullptr;
   TReadmeF* about_ = nullptr;
+  bool playerLooked_ = false;  // the registered player is looked up on the first play command
+  PlayerCommand player_;
+  std::unique_ptr<Launcher> launcher_;
 
   // Controls, by the names the program uses for them.
   QPushButton* openbut_ = nullptr;

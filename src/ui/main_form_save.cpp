@@ -39,7 +39,9 @@ void Tmainform::SetSecondaryForms(TMultiSaveForm* prompt, TMerrorForm* errors, T
   }
 }
 
-void Tmainform::ConnectSaveHandlers() {
+void Tmainform::ConnectOutputHandlers() {
+  ConnectPlayHandlers();
+  ConnectViewHandlers();
   connect(savebut_, &QPushButton::clicked, this, &Tmainform::savebutClick);
   connect(savemenu_, &QAction::triggered, this, &Tmainform::savebutClick);
   connect(MenuAbout_, &QAction::triggered, this, [this] {
