@@ -70,6 +70,7 @@ TMerrorForm::TMerrorForm(AppOptions& options, QWidget* parent) : QDialog(parent)
 void TMerrorForm::RequestSetup(const std::vector<std::string>& loaded, const BatchResult& result) {
   pending_ = BatchErrorEntries(loaded, result);
   errorListNeedsSetup_ = true;
+  if (isVisible()) FormActivate();  // still open from the last batch: show this one's errors
 }
 
 void TMerrorForm::showEvent(QShowEvent* event) {

@@ -218,6 +218,14 @@ class SecondaryFormsTest : public QObject {
     QCOMPARE(lab1->text(), QStringLiteral("processing error:"));
     QCOMPARE(info->text(), QStringLiteral("Not an MP3 file."));
 
+    // The next batch's errors replace the list that is still open.
+    result.ProcessedCount = 3;
+    form.RequestSetup(loaded, result);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(lab1->text(), QStringLiteral("Select a file from the above list to view error info"));
+    QVERIFY(info->text().isEmpty());
+    result.ProcessedCount = 10;
+
     form.resize(500, 400);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     QVERIFY(!form.isVisible());
