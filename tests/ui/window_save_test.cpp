@@ -219,6 +219,76 @@ class WindowSaveTest : public QObject {
     QVERIFY(!QFileInfo::exists(out1));
     QCOMPARE(window.port().messages.size(), shown);
   }
+
+  void stopEndsTheBatchAndKeepsNoPartialFile() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    QStringList files;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+      files.push_back(Copy(QStringLiteral("vbr_joint_48k.mp3"), QString::fromLatin1(name)));
+    }
+    Open(window, files);
+    window.form().Options().BatchSaveMode = 2;
+    QTimer::singleShot(0, &prompt, [&] {
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    // The first time the run lets events through, the user presses Stop.
+    auto* savebut = window.find<QPushButton>("savebut");
+    bool stopped = false;
+    window.port().onProcessEvents = [&](int) {
+      if (stopped || savebut->text() != QStringLiteral("&Stop")) return;
+      stopped = true;
+      QTest::mouseClick(savebut, Qt::LeftButton);
+    };
+    Save(window);
+    QVERIFY(stopped);
+    QVERIFY(window.form().Batch().Cancelled);
+    QVERIFY(window.form().Batch().SavedCount < 3);
+    QCOMPARE(savebut->text(), QStringLiteral("&Save"));
+    QVERIFY(!window.form().Processing());
+    QVERIFY(window.port().messages.empty());  // a stop is no error: no question
+    int written = 0;
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+      const QString out = work_->path() + QLatin1Char('/') + name + QStringLiteral(".trimmed.mp3");
+      if (!QFileInfo::exists(out)) continue;
+      ++written;
+      QVERIFY(DecodesCleanly(out));
+    }
+    QCOMPARE(written, static_cast<int>(window.form().Batch().SavedCount));
+    QVERIFY(QDir(work_->path()).entryList({QStringLiteral("*.mmtmpmp3")}, QDir::Files).isEmpty());
+  }
+
+  void oneFolderTargetsWarnAboutSubfolders() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    const QString album = work_->path() + QStringLiteral("/album");
+    const QString out = work_->path() + QStringLiteral("/out");
+    QDir().mkpath(album + QStringLiteral("/disc2"));
+    QDir().mkpath(out);
+    QFile::copy(kFixtures + QStringLiteral("/cbr128_joint_44k.mp3"), album + QStringLiteral("/a.mp3"));
+    QFile::copy(kFixtures + QStringLiteral("/cbr96_stereo_44k.mp3"), album + QStringLiteral("/disc2/b.mp3"));
+    window.form().Options().OptFlags |= 0x20;  // subfolders are loaded too
+    window.form().DropFiles({album});
+    QVERIFY(window.form().Files().Multi);
+    window.form().Options().LastSaveDir = out.toStdString() + "/";
+    window.form().Options().BatchSaveMode = 4;
+    QTimer::singleShot(0, &prompt, [&] {
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    window.port().answers = {No};
+    Save(window);
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QVERIFY(window.port().messages[0].text.starts_with("Subfolders exist in the loaded folder.\r\n"));
+    QCOMPARE(window.port().messages[0].style, uint16_t{52});
+    QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
+  }
 };
 
 QTEST_MAIN(WindowSaveTest)
