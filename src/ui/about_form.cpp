@@ -14,6 +14,7 @@
 #include <QRadialGradient>
 #include <QTimer>
 #include <cmath>
+#include <numbers>
 
 #include "ui/justified_text.h"
 #include "ui/secondary_forms.h"
@@ -82,7 +83,7 @@ QImage MakeAboutBackground(int width, int height) {
     double y = baseline;
     if (x > cutLeft && x < cutRight) {
       const double t = (x - cutLeft) / (cutRight - cutLeft);
-      const double envelope = std::sin(t * M_PI);
+      const double envelope = std::sin(t * std::numbers::pi);
       y -= envelope * h * 0.07 * std::sin(x * 0.21) * (0.6 + 0.4 * std::sin(x * 0.037));
     }
     wave.lineTo(x, y);
