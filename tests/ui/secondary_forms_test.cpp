@@ -284,6 +284,19 @@ class SecondaryFormsTest : public QObject {
     QVERIFY(!timer->isActive());
   }
 
+  void aboutMenuOpensTheAboutWindow() {
+    QTemporaryDir data;
+    tarnwick::ui::testing::WindowHarness window(data.path());
+    TReadmeF about(window.form().Options());
+    window.form().SetSecondaryForms(nullptr, nullptr, &about);
+    QVERIFY(window.ShowAndActivate());
+    QVERIFY(!about.isVisible());
+    window.action("MenuAbout")->trigger();
+    QVERIFY(about.isVisible());
+    QVERIFY(about.FadingIn());
+    QTRY_COMPARE_WITH_TIMEOUT(about.Alpha(), 255, 60000);  // the timer runs the fade by itself
+  }
+
   void aboutBackgroundIsAPicture() {
     const QImage picture = tarnwick::ui::MakeAboutBackground(441, 300);
     QCOMPARE(picture.size(), QSize(441, 300));
