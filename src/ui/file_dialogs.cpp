@@ -27,6 +27,18 @@ class QtFileDialogs : public FileDialogs {
 
 }  // namespace
 
+QString FileDialogs::SaveFile(QWidget* parent, const OpenDialogRequest& request, const QString& suggestedName) {
+  QFileDialog dialog(parent, request.title, request.folder);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(request.filters);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
+  dialog.selectFile(suggestedName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
 std::unique_ptr<FileDialogs> MakeQtFileDialogs() { return std::make_unique<QtFileDialogs>(); }
 
 }  // namespace tarnwick::ui

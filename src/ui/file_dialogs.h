@@ -26,6 +26,9 @@ class FileDialogs {
   virtual QStringList OpenFiles(QWidget* parent, const OpenDialogRequest& request) = 0;
   // The chosen existing folder; empty when cancelled.
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
+  // The chosen target of a save (asks before replacing an existing file); empty when cancelled.
+  // `request.folder` is the starting folder, `suggestedName` the proposed file name.
+  virtual QString SaveFile(QWidget* parent, const OpenDialogRequest& request, const QString& suggestedName);
 };
 
 std::unique_ptr<FileDialogs> MakeQtFileDialogs();

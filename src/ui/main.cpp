@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
   tarnwick::ui::TMerrorForm errorForm(mainform.Options());
   tarnwick::ui::TMultiSaveForm multiSaveForm(mainform.Options());
   tarnwick::ui::TReadmeF readme(mainform.Options());
+  mainform.SetSecondaryForms(&multiSaveForm, &errorForm, &readme);
+  readme.WatchClosing(&mainform.Flags());
   mainform.show();
   mainform.activateWindow();
   QApplication::exec();

@@ -19,7 +19,10 @@
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
 #include "engine/silence.h"
+#include "output/batch_run.h"
 #include "output/trim_plan.h"
+#include "playback/launcher.h"
+#include "playback/player_command.h"
 #include "ui/file_dialogs.h"
 
 class QAction;
@@ -37,6 +40,9 @@ class QTimer;
 namespace tarnwick::ui {
 
 class ClickLabel;
+class TMerrorForm;
+class TMultiSaveForm;
+class TReadmeF;
 
 // What the window needs from outside; tests replace the port and the dialogs with scripted ones.
 struct MainFormSetup {
@@ -78,6 +84,11 @@ class Tmainform : public QMainWindow {
 
   // The drop path: names in the order they were dropped.
   void DropFiles(const QStringList& names);
+
+  // main_form_save.cpp: the batch prompt and error list the Save command uses, the about window.
+  void SetSecondaryForms(TMultiSaveForm* prompt, TMerrorForm* errors, TReadmeF* about);
+  const std::string& LastSavedTarget() const { return lastSavedTarget_; }
+  const BatchResult& Batch() const { return batch_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -163,6 +174,23 @@ class Tmainform : public QMainWindow {
   void HelpClick(int row);
   QString InfoLineText() const;
 
+  // main_form_save.cpp
+  void ConnectOutputHandlers();
+  void savebutClick();
+  bool ChooseSaveTarget(std::string& target);
+  RemovalChoice CheckedRemoval() const;
+  void EnterWriteState(bool busy);
+  // main_form_play.cpp, main_form_view.cpp
+  void ConnectPlayHandlers();
+  void ConnectViewHandlers();
+  template <typename Command>
+  void HandToPlayer(Command command);
+  bool WritePreviewFile(bool second, const std::string& path);
+  // main_form_batch.cpp
+  void multisaveproc();
+  BatchSettings CurrentBatchSettings();
+  void SetBatchRunState(bool running);
+
   // State owned by the window.
   RunFlags flags_;
   std::unique_ptr<UserPort> port_;
@@ -186,6 +214,15 @@ class Tmainform : public QMainWindow {
   SilenceResult silence_;
   TrimSettings trim_;
   FileList files_;
+  std::string targetName_;
+  std::string lastSavedTarget_;
+  BatchResult batch_;
+  TMultiSaveForm* multiSave_ = nullptr;
+  TMerrorForm* errorForm_ = nullptr;
+  TReadmeF* about_ = nullptr;
+  bool playerLooked_ = false;  // the registered player is looked up on the first play command
+  PlayerCommand player_;
+  std::unique_ptr<Launcher> launcher_;
 
   // Controls, by the names the program uses for them.
   QPushButton* openbut_ = nullptr;

@@ -3,13 +3,12 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include "common/place_form.h"
 
 namespace tarnwick::ui {
-namespace {
 
-// Moves the window to its remembered place, inside the screen, and remembers the corrected place.
 void PlaceFromSettings(QWidget& window, int32_t& left, int32_t& top) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen != nullptr ? screen->size() : QSize();
@@ -18,29 +17,6 @@ void PlaceFromSettings(QWidget& window, int32_t& left, int32_t& top) {
   left = place.left;
   top = place.top;
   window.move(left, top);
-}
-
-}  // namespace
-
-TMerrorForm::TMerrorForm(AppOptions& options, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("MerrorForm"));
-  setWindowTitle(QStringLiteral(" Error Information"));
-  resize(353, 258);
-  PlaceFromSettings(*this, options.ErrorLeft, options.ErrorTop);
-}
-
-TMultiSaveForm::TMultiSaveForm(AppOptions& options, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("MultiSaveForm"));
-  setWindowTitle(QStringLiteral(" Batch processing \"save as\" prompt"));
-  resize(317, 179);
-  PlaceFromSettings(*this, options.MultiSaveLeft, options.MultiSaveTop);
-}
-
-TReadmeF::TReadmeF(AppOptions& options, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("ReadmeF"));
-  setWindowTitle(QStringLiteral("about"));
-  resize(447, 453);
-  PlaceFromSettings(*this, options.AboutLeft, options.AboutTop);
 }
 
 }  // namespace tarnwick::ui

@@ -3,28 +3,18 @@
 // window. They are created at start, placed from the settings, and shown later.
 #pragma once
 
-#include <QDialog>
+#include <cstdint>
 
-#include "app/app_options.h"
+#include "ui/about_form.h"
+#include "ui/error_list_form.h"
+#include "ui/multi_save_form.h"
+
+class QWidget;
 
 namespace tarnwick::ui {
 
-class TMerrorForm : public QDialog {
-  Q_OBJECT
- public:
-  explicit TMerrorForm(AppOptions& options, QWidget* parent = nullptr);
-};
-
-class TMultiSaveForm : public QDialog {
-  Q_OBJECT
- public:
-  explicit TMultiSaveForm(AppOptions& options, QWidget* parent = nullptr);
-};
-
-class TReadmeF : public QDialog {
-  Q_OBJECT
- public:
-  explicit TReadmeF(AppOptions& options, QWidget* parent = nullptr);
-};
+// Moves the window to its remembered place, inside the primary screen, and remembers the
+// corrected place.
+void PlaceFromSettings(QWidget& window, int32_t& left, int32_t& top);
 
 }  // namespace tarnwick::ui

@@ -76,6 +76,18 @@ class ScriptedDialogs : public FileDialogs {
     return answer;
   }
 
+  QString SaveFile(QWidget*, const OpenDialogRequest& request, const QString& suggestedName) override {
+    saveRequests.push_back(request);
+    saveSuggestions.push_back(suggestedName);
+    if (saveAnswers.empty()) return {};
+    QString answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+
+  std::deque<QString> saveAnswers;
+  std::vector<OpenDialogRequest> saveRequests;
+  std::vector<QString> saveSuggestions;
   std::deque<QStringList> openAnswers;
   std::deque<QString> folderAnswers;
   std::vector<OpenDialogRequest> openRequests;

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The viewer buttons and the play commands of the main window. The player is a stand-in registered
+// as the default mp3 player of the test's own desktop folders; it records the arguments it gets.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "window_harness.h"
+
+using tarnwick::ui::testing::WindowHarness;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
+
+bool DecodesCleanly(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && ffmpeg.readAllStandardError().isEmpty();
+}
+
+// This test's desktop: nothing of the machine's applications, settings or session is seen.
+void SetUpDesktop(const QString& root, bool registerPlayer) {
+  for (const char* sub : {"/data/applications", "/config", "/system"}) QDir().mkpath(root + QLatin1String(sub));
+  qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
+  qputenv("XDG_DATA_DIRS", (root + QStringLiteral("/system")).toLocal8Bit());
+  qputenv("XDG_CONFIG_DIRS", (root + QStringLiteral("/system")).toLocal8Bit());
+  qputenv("TARNWICK_STANDIN_RECORD", (root + QStringLiteral("/record")).toLocal8Bit());
+  qputenv("DISPLAY", ":tarnwick-none");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick");
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+                           "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "XDG_MENU_PREFIX",
+                           "BROWSER"}) {
+    qunsetenv(name);
+  }
+  if (!registerPlayer) return;
+  QFile entry(root + QStringLiteral("/data/applications/tarnwick-standin.desktop"));
+  QVERIFY(entry.open(QIODevice::WriteOnly));
+  entry.write("[Desktop Entry]\nType=Application\nName=Stand-in player\nExec=" TARNWICK_STANDIN_PLAYER
+              " --before %U --after\nMimeType=audio/mpeg;audio/x-mpegurl;\n");
+  QFile defaults(root + QStringLiteral("/config/mimeapps.list"));
+  QVERIFY(defaults.open(QIODevice::WriteOnly));
+  defaults.write("[Default Applications]\naudio/mpeg=tarnwick-standin.desktop\n"
+                 "audio/x-mpegurl=tarnwick-standin.desktop\ntext/plain=tarnwick-standin.desktop\n");
+}
+
+}  // namespace
+
+class WindowPlayTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> work_;
+  QString data_;
+  QString Record() const { return work_->path() + QStringLiteral("/desktop/record"); }
+
+  QString Copy(const QString& fixture, const QString& name) {
+    const QString target = work_->path() + QLatin1Char('/') + name;
+    QFile::copy(kFixtures + QLatin1Char('/') + fixture, target);
+    return target;
+  }
+
+  static void Open(WindowHarness& window, const QStringList& paths) {
+    window.dialogs().openAnswers.push_back(paths);
+    QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
+  }
+
+  // The arguments of the stand-in's run, once it has written them (it runs detached); the record
+  // is removed for the next command.
+  QStringList TakeRecord() {
+    QFile record(Record());
+    for (int i = 0; i < 6000 && !record.exists(); ++i) QTest::qWait(10);
+    if (!record.open(QIODevice::ReadOnly)) return {QStringLiteral("<no record>")};
+    QByteArray bytes = record.readAll();
+    record.remove();
+    if (bytes.endsWith('\0')) bytes.chop(1);
+    QStringList arguments;
+    for (const QByteArray& part : bytes.split('\0')) arguments.push_back(QString::fromUtf8(part));
+    return arguments;
+  }
+
+  static QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+ private slots:
+  void init() {
+    work_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(work_->isValid());
+    data_ = work_->path() + QStringLiteral("/data");
+    QDir().mkpath(data_);
+    SetUpDesktop(work_->path() + QStringLiteral("/desktop"), true);
+  }
+  void cleanup() { work_.reset(); }
+
+  void viewerButtonsShowTheTagsOfTheLoadedFile() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    Open(window, {Copy(QStringLiteral("tagged_id3v2_id3v1_44k.mp3"), QStringLiteral("tagged.mp3"))});
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    struct Case {
+      const char* button;
+      const char* caption;
+      const char* expectedText;
+    };
+    for (const Case& c : {Case{"ButVht", "ID3v2 (header) TAG CONTENT", "Tone"},
+                          Case{"ButVft", "ID3v1 (footer) TAG CONTENT", "Tarnwick tests"}}) {
+      auto* button = window.find<QPushButton>(c.button);
+      QVERIFY(button->isEnabled());
+      window.port().messages.clear();
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(window.port().messages.size(), size_t{1});
+      QCOMPARE(window.port().messages[0].caption, std::string(c.caption));
+      QVERIFY2(window.port().messages[0].text.find(c.expectedText) != std::string::npos,
+               window.port().messages[0].text.c_str());
+      QVERIFY(window.port().messages[0].text.find("Fixtures") != std::string::npos);
+    }
+    // No Lyrics3 tag or unknown data in this file: those buttons stay off.
+    for (const char* name : {"ButVly", "ButVuh", "ButVuf"}) QVERIFY(!window.find<QPushButton>(name)->isEnabled());
+  }
+
+  void sourceTargetAndPreviewReachThePlayer() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString source = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("it's a $(song).mp3"));
+    Open(window, {source});
+    QVERIFY(window.form().Analysis().AnalysisOk);
+
+    QTest::mouseClick(window.find<QPushButton>("playsrcbut"), Qt::LeftButton);
+    QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), source, QStringLiteral("--after")}));
+
+    window.form().Options().OptFlags = 4;
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+    QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
+    const QString target = work_->path() + QStringLiteral("/it's a $(song) (1).mp3");
+    QVERIFY(QFileInfo::exists(target));
+    QTest::mouseClick(window.find<QPushButton>("playbut"), Qt::LeftButton);
+    QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), target, QStringLiteral("--after")}));
+
+    window.action("PlayPreviewMenu")->trigger();
+    const QString preview = QString::fromStdString(window.form().DataDir()) + QStringLiteral("tarnwick.Preview.mp3");
+    QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), preview, QStringLiteral("--after")}));
+    QVERIFY(DecodesCleanly(preview));
+    QCOMPARE(QFileInfo(preview).size(), QFileInfo(target).size());  // the same trim as the save
+    QVERIFY(window.port().messages.empty());
+    QVERIFY(!window.form().IsBusy());
+  }
+
+  void severalFilesGoThroughTheM3uOrM3u8List() {
+    struct Case {
+      QString secondName;
+      const char* listName;
+    };
+    for (const Case& c : {Case{QStringLiteral("b.mp3"), "tarnwick.m3u"},
+                          Case{QStringLiteral("M\u00fcller.mp3"), "tarnwick.m3u8"}}) {
+      WindowHarness window(data_);
+      QVERIFY(window.ShowAndActivate());
+      const QString a = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("a.mp3"));
+      const QString b = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), c.secondName);
+      Open(window, {a, b});
+      QVERIFY(window.form().Files().Multi);
+      window.form().Options().OptFlags |= 64;
+      QTest::mouseClick(window.find<QPushButton>("playsrcbut"), Qt::LeftButton);
+      const QString list = QString::fromStdString(window.form().DataDir()) + QLatin1String(c.listName);
+      QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), list, QStringLiteral("--after")}));
+      QCOMPARE(ReadAll(list), ("#EXTM3U\r\n" + a.toUtf8() + "\r\n" + b.toUtf8() + "\r\n"));
+
+      // Without the list the player gets the files themselves.
+      window.form().Options().OptFlags &= static_cast<uint8_t>(~64);
+      window.action("PlayMulLoadMenu")->trigger();
+      QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), a, b, QStringLiteral("--after")}));
+      QFile::remove(a);
+      QFile::remove(b);
+    }
+  }
+};
+
+QTEST_MAIN(WindowPlayTest)
+#include "window_play_test.moc"

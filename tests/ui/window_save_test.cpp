@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saving from the main window: each save-as mode on a real file (every output decoded by ffmpeg),
+// the "No changes" question, and a batch with a bad file that ends in the error list.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/settings_file.h"
+#include "ui/secondary_forms.h"
+#include "window_harness.h"
+
+using tarnwick::MessageAnswer::No;
+using tarnwick::MessageAnswer::Yes;
+using tarnwick::ui::testing::WindowHarness;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
+
+// ffmpeg decodes the whole file without a single complaint.
+bool DecodesCleanly(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+  if (!ffmpeg.waitForFinished(60000)) return false;
+  const QByteArray complaints = ffmpeg.readAllStandardError();
+  if (!complaints.isEmpty()) qWarning("ffmpeg: %s", complaints.constData());
+  return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && complaints.isEmpty();
+}
+
+qint64 SizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+}  // namespace
+
+class WindowSaveTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> work_;
+  QString data_;
+
+  QString Copy(const QString& fixture, const QString& name) {
+    const QString target = work_->path() + QLatin1Char('/') + name;
+    QFile::copy(kFixtures + QLatin1Char('/') + fixture, target);
+    return target;
+  }
+
+  static void Open(WindowHarness& window, const QStringList& paths) {
+    window.dialogs().openAnswers.push_back(paths);
+    QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
+  }
+
+  static void Save(WindowHarness& window) { QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton); }
+
+ private slots:
+  void init() {
+    work_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(work_->isValid());
+    data_ = work_->path() + QStringLiteral("/data");
+    QDir().mkpath(data_);
+  }
+  void cleanup() { work_.reset(); }
+
+  void eachSaveAsModeWritesAPlayableTrimmedFile() {
+    const QString sameNameDir = work_->path() + QStringLiteral("/same");
+    const QString chosen = work_->path() + QStringLiteral("/picked/out.mp3");
+    QDir().mkpath(sameNameDir);
+    QDir().mkpath(work_->path() + QStringLiteral("/picked"));
+    struct Case {
+      uint8_t flags;  // save-as bits
+      QString expected;
+    };
+    const std::vector<Case> cases = {
+        {4, work_->path() + QStringLiteral("/song (1).mp3")},
+        {8, work_->path() + QStringLiteral("/song trimmed.mp3")},
+        {12, sameNameDir + QStringLiteral("/song.mp3")},
+        {0, chosen},
+    };
+    const QString source = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("song.mp3"));
+    const qint64 sourceSize = SizeOf(source);
+    for (const Case& c : cases) {
+      WindowHarness window(data_);
+      QVERIFY(window.ShowAndActivate());
+      Open(window, {source});
+      QVERIFY(window.form().Analysis().AnalysisOk);
+      window.form().Options().OptFlags = c.flags;
+      window.form().Options().SameNameDir = sameNameDir.toStdString() + "/";
+      window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+      QVERIFY(!window.find<QPushButton>("playbut")->isEnabled());
+      if (c.flags == 0) window.dialogs().saveAnswers.push_back(chosen);
+      Save(window);
+
+      QVERIFY2(QFileInfo::exists(c.expected), qPrintable(c.expected));
+      QVERIFY(SizeOf(c.expected) < sourceSize);  // a second of frames is gone
+      QVERIFY(DecodesCleanly(c.expected));
+      QCOMPARE(window.form().LastSavedTarget(), c.expected.toStdString());
+      QVERIFY(window.find<QPushButton>("playbut")->isEnabled());
+      QVERIFY(window.port().messages.empty());
+      QCOMPARE(SizeOf(source), sourceSize);
+      if (c.flags == 0) {
+        const auto& request = window.dialogs().saveRequests.at(0);
+        QCOMPARE(request.title, QStringLiteral(" - choose target file - "));
+        QCOMPARE(request.defaultSuffix, QStringLiteral("mp3"));
+        QCOMPARE(window.dialogs().saveSuggestions.at(0), QStringLiteral("song.mp3"));
+        QCOMPARE(window.form().Options().LastSaveDir, work_->path().toStdString() + "/picked/");
+        // The new folder is in the settings file at once.
+        tarnwick::AppOptions stored;
+        const std::string settingsPath = window.form().DataDir() + tarnwick::kSettingsFileName;
+        QCOMPARE(tarnwick::ReadSettings(settingsPath, stored, {1920, 1080}, "/"), tarnwick::StartupCode::None);
+        QCOMPARE(stored.LastSaveDir, work_->path().toStdString() + "/picked/");
+      }
+      QFile::remove(c.expected);
+    }
+  }
+
+  void cancelledDialogWritesNothing() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString source = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("song.mp3"));
+    Open(window, {source});
+    window.form().Options().OptFlags = 0;
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+    const auto before = QDir(work_->path()).entryList(QDir::Files);
+    Save(window);  // no answer scripted: cancelled
+    QCOMPARE(window.dialogs().saveRequests.size(), size_t{1});
+    QCOMPARE(QDir(work_->path()).entryList(QDir::Files), before);
+    QVERIFY(!window.find<QPushButton>("playbut")->isEnabled());
+  }
+
+  void noChangesAsksBeforeSaving() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString source = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("song.mp3"));
+    const QString target = work_->path() + QStringLiteral("/song (1).mp3");
+    Open(window, {source});
+    window.form().Options().OptFlags = 4;
+    window.port().answers = {No};
+    Save(window);
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text, std::string("No changes - do you still want to save?"));
+    QCOMPARE(window.port().messages[0].caption, std::string("prompt"));
+    QCOMPARE(window.port().messages[0].style, uint16_t{36});
+    QVERIFY(!QFileInfo::exists(target));
+
+    window.port().answers = {Yes};
+    Save(window);
+    QVERIFY(QFileInfo::exists(target));
+    // Every audio frame is kept; only the source's own seek-header frame (417 bytes) is left out.
+    QVERIFY(SizeOf(source) - SizeOf(target) <= 417);
+    QVERIFY(SizeOf(target) < SizeOf(source) + 1);
+    QVERIFY(DecodesCleanly(target));
+  }
+
+  void batchWithABadFileListsItInTheErrorList() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    const QString first = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("a.mp3"));
+    const QString bad = work_->path() + QStringLiteral("/b.mp3");
+    {
+      QFile file(bad);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(20000, 'x'));
+    }
+    const QString third = Copy(QStringLiteral("vbr_joint_48k.mp3"), QStringLiteral("c.mp3"));
+    Open(window, {first, bad, third});
+    QVERIFY(window.form().Files().Multi);
+    window.form().Options().BatchSaveMode = 1;
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("0.5"));
+
+    // The prompt comes up while the window waits; OK takes the " (1)" choice.
+    bool promptSeen = false;
+    QTimer::singleShot(0, &prompt, [&] {
+      promptSeen = prompt.isVisible() && prompt.PromptOpen() && !window.form().isEnabled();
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    window.port().answers = {Yes};  // "Show details?"
+    Save(window);
+    QVERIFY(promptSeen);
+    QVERIFY(window.form().isEnabled());
+
+    const QString out1 = work_->path() + QStringLiteral("/a (1).mp3");
+    const QString out3 = work_->path() + QStringLiteral("/c (1).mp3");
+    QVERIFY(DecodesCleanly(out1));
+    QVERIFY(DecodesCleanly(out3));
+    QVERIFY(SizeOf(out1) < SizeOf(first));
+    QVERIFY(!QFileInfo::exists(work_->path() + QStringLiteral("/b (1).mp3")));
+    QCOMPARE(window.find<QLabel>("LabFilename")->text(),
+             QStringLiteral("3 files loaded, 3 files processed, 2 files saved."));
+    QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
+    QVERIFY(!window.form().Processing());
+
+    QCOMPARE(window.port().messages.back().text, std::string("There were errors during the process.\r\nShow details?"));
+    QVERIFY(errors.isVisible());
+    auto* list = errors.findChild<QListWidget*>(QStringLiteral("Lbox"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), bad);
+    list->setCurrentRow(0);
+    QCOMPARE(errors.findChild<QLabel*>(QStringLiteral("Lab1"))->text(), QStringLiteral("processing error:"));
+    QVERIFY(!errors.findChild<QLabel*>(QStringLiteral("LabInfo"))->text().isEmpty());
+
+    // The prompt closed with Esc: no batch runs and nothing more is written.
+    QFile::remove(out1);
+    QTimer::singleShot(0, &prompt, [&] { QTest::keyClick(&prompt, Qt::Key_Escape); });
+    const size_t shown = window.port().messages.size();
+    Save(window);
+    QCOMPARE(window.form().Options().BatchSaveMode, uint8_t{0});
+    QVERIFY(!QFileInfo::exists(out1));
+    QCOMPARE(window.port().messages.size(), shown);
+  }
+
+  void stopEndsTheBatchAndKeepsNoPartialFile() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    QStringList files;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+      files.push_back(Copy(QStringLiteral("vbr_joint_48k.mp3"), QString::fromLatin1(name)));
+    }
+    Open(window, files);
+    window.form().Options().BatchSaveMode = 2;
+    QTimer::singleShot(0, &prompt, [&] {
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    // The first time the run lets events through, the user presses Stop.
+    auto* savebut = window.find<QPushButton>("savebut");
+    bool stopped = false;
+    window.port().onProcessEvents = [&](int) {
+      if (stopped || savebut->text() != QStringLiteral("&Stop")) return;
+      stopped = true;
+      QTest::mouseClick(savebut, Qt::LeftButton);
+    };
+    Save(window);
+    QVERIFY(stopped);
+    QVERIFY(window.form().Batch().Cancelled);
+    QVERIFY(window.form().Batch().SavedCount < 3);
+    QCOMPARE(savebut->text(), QStringLiteral("&Save"));
+    QVERIFY(!window.form().Processing());
+    QVERIFY(window.port().messages.empty());  // a stop is no error: no question
+    int written = 0;
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+      const QString out = work_->path() + QLatin1Char('/') + name + QStringLiteral(".trimmed.mp3");
+      if (!QFileInfo::exists(out)) continue;
+      ++written;
+      QVERIFY(DecodesCleanly(out));
+    }
+    QCOMPARE(written, static_cast<int>(window.form().Batch().SavedCount));
+    QVERIFY(QDir(work_->path()).entryList({QStringLiteral("*.mmtmpmp3")}, QDir::Files).isEmpty());
+  }
+
+  void oneFolderTargetsWarnAboutSubfolders() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    const QString album = work_->path() + QStringLiteral("/album");
+    const QString out = work_->path() + QStringLiteral("/out");
+    QDir().mkpath(album + QStringLiteral("/disc2"));
+    QDir().mkpath(out);
+    QFile::copy(kFixtures + QStringLiteral("/cbr128_joint_44k.mp3"), album + QStringLiteral("/a.mp3"));
+    QFile::copy(kFixtures + QStringLiteral("/cbr96_stereo_44k.mp3"), album + QStringLiteral("/disc2/b.mp3"));
+    window.form().Options().OptFlags |= 0x20;  // subfolders are loaded too
+    window.form().DropFiles({album});
+    QVERIFY(window.form().Files().Multi);
+    window.form().Options().LastSaveDir = out.toStdString() + "/";
+    window.form().Options().BatchSaveMode = 4;
+    QTimer::singleShot(0, &prompt, [&] {
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    window.port().answers = {No};
+    Save(window);
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QVERIFY(window.port().messages[0].text.starts_with("Subfolders exist in the loaded folder.\r\n"));
+    QCOMPARE(window.port().messages[0].style, uint16_t{52});
+    QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+    QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
+  }
+};
+
+QTEST_MAIN(WindowSaveTest)
+#include "window_save_test.moc"
