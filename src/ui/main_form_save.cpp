@@ -75,7 +75,7 @@ bool Tmainform::ChooseSaveTarget(std::string& target) {
   OpenDialogRequest request;
   request.title = QStringLiteral(" - choose target file - ");
   request.folder = QString::fromStdString(options_.LastSaveDir);
-  request.filters = {QStringLiteral("mp3 files (*.mp3)"), QStringLiteral("all files (*.*)")};
+  request.filters = {QStringLiteral("mp3 files (*.mp3)"), QStringLiteral("all files (*)")};
   request.defaultSuffix = QStringLiteral("mp3");
   request.acceptLabel = QStringLiteral("Save");
   const QString chosen =
