@@ -57,7 +57,6 @@ TMultiSaveForm::TMultiSaveForm(AppOptions& options, QWidget* parent) : QDialog(p
 
   ButDir_ = new QPushButton(QStringLiteral("..."), this);
   ButDir_->setObjectName(QStringLiteral("ButDir"));
-  ButDir_->setToolTip(QStringLiteral("click the folder button to choose batch save folder"));
   connect(ButDir_, &QPushButton::clicked, this, [this] { ButDirClick(); });
 
   const auto makeLabel = [this](const char* name, const char* hint) {

@@ -104,6 +104,41 @@ class SecondaryFormsTest : public QObject {
     QCOMPARE(options.MultiSaveLeft, rig.form.x());
   }
 
+  // Each hint belongs to its own control: the folder button has none of its own.
+  void promptCaptionsAndHints() {
+    AppOptions options;
+    PromptRig rig(options);
+    QCOMPARE(rig.form.windowTitle(), QStringLiteral(" Batch processing \"save as\" prompt"));
+    struct Case {
+      const char* name;
+      const char* caption;  // nullptr: the control shows a folder, not a fixed text
+      const char* hint;
+    };
+    const Case cases[] = {
+        {"Rb1", "s&ave to the same folder appending \" (&1)\" to filename", ""},
+        {"Rb2", "save &to the same folder appending \".&trimmed\" to filename", ""},
+        {"Rb3", "&save to:", "click the folder button to choose batch save folder"},
+        {"ButDir", nullptr, ""},
+        {"LabDirNew", nullptr, "batch save folder"},
+        {"Rb4", "s&ave to the folder:", "last known manual save folder"},
+        {"LabDirOld", nullptr, "last known manual save folder"},
+        {"Rb5", "sa&ve to the folder:", "the predefined same-name save folder"},
+        {"LabSameDir", nullptr, "the predefined same-name save folder"},
+        {"Rb6", "&over&write existing files", ""},
+        {"ButOk", "O&K", ""},
+        {"ButCancel", "cancel", ""},
+    };
+    for (const Case& c : cases) {
+      auto* widget = rig.find<QWidget>(c.name);
+      QVERIFY2(widget != nullptr, c.name);
+      QVERIFY2(widget->toolTip() == QString::fromUtf8(c.hint), c.name);
+      if (c.caption == nullptr) continue;
+      auto* button = qobject_cast<QAbstractButton*>(widget);
+      QVERIFY2(button != nullptr && button->text() == QString::fromUtf8(c.caption), c.name);
+    }
+    QCOMPARE(rig.find<QGroupBox>("rg1")->title(), QStringLiteral(" If no changes to a file should be made: "));
+  }
+
   void overwritingNeedsAYesAndARefusalRestoresTheChoice() {
     AppOptions options;
     options.BatchSaveMode = 2;
