@@ -84,7 +84,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
   frames.clear();
   int32_t count = 0;
   int64_t lastFramePos = 0;
-  frametype record;
+  frametype spare;  // decodes the candidates met while the table has no room left
 
   int64_t pos = scanStart;
   int64_t kept = 0;  // bytes at the front of the buffer already holding the file from pos on
@@ -113,6 +113,11 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         ++i;
         continue;
       }
+      // While the table has room, the candidate is decoded straight into its slot at the end
+      // (taken back if the candidate is not kept): building a record apart and copying it in
+      // costs a fifth of the scan.
+      const bool inPlace = frames.size() < frames.capacity();
+      frametype& record = inPlace ? frames.emplace_back() : spare;
       const FrameHeaderBits bits =
           DecodeFrameHeader(window, static_cast<size_t>(i), pos, count == 0, result.firstFrameOffset, record);
       if (single && count < 2) result.firstModeExtension = bits.modeExtension;
@@ -127,6 +132,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         }
       }
       if (check.kind != Rejection::None) {
+        if (inPlace) frames.pop_back();
         const bool goOn = single ? ContinueOnError(context.port, context.onErrorChoice, check.message)
                                  : BatchTolerates(check.kind, rejections);
         if (!goOn) {
@@ -140,13 +146,19 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       i += record.estimatedlen;
       lastFramePos = record.framepos;
       // The single-file analysis keeps a first frame that carries a seek header out of the table.
-      if (single && count == 0 && (record.spec & SeekHeader::KindMask) != 0) continue;
+      if (single && count == 0 && (record.spec & SeekHeader::KindMask) != 0) {
+        if (inPlace) frames.pop_back();
+        continue;
+      }
       if (count == INT32_MAX) {
+        if (inPlace) frames.pop_back();
         result.error = kDiskErrorText;  // more records than a table can count
         return result;
       }
-      MakeRoom(frames, record, fileSize);
-      frames.push_back(record);
+      if (!inPlace) {
+        MakeRoom(frames, spare, fileSize);
+        frames.push_back(spare);
+      }
       ++count;
 
       if (count % kYieldEveryFrames == kYieldAtRemainder) {
