@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/block_detection.h"
@@ -160,6 +161,16 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         frames.push_back(spare);
       }
       ++count;
+      // The previous record's real length is known now, while it is still in the cache.
+      if (count > 1) {
+        frametype& previous = frames[static_cast<size_t>(count) - 2];
+        const int64_t distance = lastFramePos - previous.framepos;
+        previous.framelen = static_cast<int32_t>(std::clamp<int64_t>(distance, 0, INT32_MAX));
+        if (result.firstImproperLength < 0 && previous.kbps != 0 &&
+            std::abs(int64_t{previous.framelen} - previous.estimatedlen) > kFrameSizeTolerance) {
+          result.firstImproperLength = count - 2;
+        }
+      }
 
       if (count % kYieldEveryFrames == kYieldAtRemainder) {
         RunFlags& flags = context.port.Flags();

@@ -19,6 +19,8 @@ inline constexpr int64_t kScanZeroFillEnd = 1000004;
 inline constexpr int32_t kYieldEveryFrames = 256;
 inline constexpr int32_t kYieldAtRemainder = 126;
 inline constexpr int32_t kBatchRejectionLimit = 50;
+// How far a frame's real length may differ from the announced one before the analysis asks.
+inline constexpr int32_t kFrameSizeTolerance = 2;
 
 struct ScanResult {
   bool ok = false;
@@ -29,6 +31,10 @@ struct ScanResult {
   int32_t count = 0;           // records stored
   int64_t firstFrameOffset = -1;
   uint8_t firstModeExtension = 0;
+  // Every record but the last has its `framelen` (the distance to the next record) set. This is
+  // the first record with an announced length (not free format) that differs from it by more
+  // than the tolerance, or -1: the records before it need no second look.
+  int64_t firstImproperLength = -1;
 };
 
 // Appends the stored records to `frames` (emptied first).
