@@ -87,7 +87,11 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   // Candidates that start inside the tags behind the audio are tag bytes that happen to look
   // like a frame; as records they would copy tag bytes as audio and get negative lengths.
   const int64_t audioEnd = AudioEnd(state.Layout);
-  while (!frames.empty() && frames.back().framepos >= audioEnd) frames.pop_back();
+  FileSummary summary = scan.counts;
+  while (!frames.empty() && frames.back().framepos >= audioEnd) {
+    CountFrame(summary, frames.back(), -1);
+    frames.pop_back();
+  }
   const auto count = static_cast<int32_t>(frames.size());
   state.Frames.Count = count;
 
@@ -98,7 +102,8 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout, scan.firstImproperLength); !error.empty()) {
     return Failure(error);
   }
-  state.Summary = SummarizeFrames(state.Frames, single ? scan.firstModeExtension : 0);
+  CompleteSummary(summary, single ? scan.firstModeExtension : 0);
+  state.Summary = summary;
 
   AnalysisOutcome outcome;
   outcome.ok = true;

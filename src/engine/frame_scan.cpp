@@ -85,6 +85,9 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
   frames.clear();
   int32_t count = 0;
   int64_t lastFramePos = 0;
+  // Stored records by bitrate, sample-rate and channel-mode index together: one count per record
+  // in the loop, spread over the summary's counts once at the end.
+  std::array<int32_t, 256> tally{};
   frametype spare;  // decodes the candidates met while the table has no room left
 
   int64_t pos = scanStart;
@@ -161,6 +164,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         frames.push_back(spare);
       }
       ++count;
+      ++tally[(record.kbps & 0x0F) << 4 | (record.freqb & 3) << 2 | (record.stereo & 3)];
       // The previous record's real length is known now, while it is still in the cache.
       if (count > 1) {
         frametype& previous = frames[static_cast<size_t>(count) - 2];
@@ -208,6 +212,14 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     pos += i;
   }
 
+  for (size_t key = 0; key < tally.size(); ++key) {
+    if (tally[key] == 0) continue;
+    frametype kind;
+    kind.kbps = static_cast<uint8_t>(key >> 4);
+    kind.freqb = static_cast<uint8_t>((key >> 2) & 3);
+    kind.stereo = static_cast<uint8_t>(key & 3);
+    CountFrame(result.counts, kind, tally[key]);
+  }
   result.ok = true;
   result.count = count;
   return result;

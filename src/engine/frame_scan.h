@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/analyze_file.h"
+#include "engine/file_summary.h"
 #include "engine/frame_record.h"
 #include "engine/source_file.h"
 
@@ -35,6 +36,7 @@ struct ScanResult {
   // the first record with an announced length (not free format) that differs from it by more
   // than the tolerance, or -1: the records before it need no second look.
   int64_t firstImproperLength = -1;
+  FileSummary counts;  // the stored records counted; the indexes are left for the caller to derive
 };
 
 // Appends the stored records to `frames` (emptied first).

@@ -318,12 +318,21 @@ TEST(FrameScan, FramesAcrossChunkBordersAreAllFound) {
 TEST(FrameScan, CandidatesInsideTrailingTagsAreNotFrames) {
   auto id3v1 = Filler(128, 0x20);
   std::copy_n("TAG", 3, id3v1.begin());
-  const auto fake = BuildFrame({});
-  std::copy_n(fake.begin(), 40, id3v1.begin() + 40);  // a frame header inside the title
-  const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), id3v1}), AnalysisMode::Batch);
-  ASSERT_TRUE(a.outcome.ok);
-  EXPECT_EQ(a.state.Frames.Count, 10);
-  EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes);
+  // A frame header inside the title, with a rate and mode of its own that must not be counted.
+  const auto fake = BuildFrame({.bitrateIndex = 5, .sampleRateIndex = 1, .channelMode = 3});
+  std::copy_n(fake.begin(), 40, id3v1.begin() + 40);
+  for (const AnalysisMode mode : {AnalysisMode::Batch, AnalysisMode::SingleFile}) {
+    const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), id3v1}), mode);
+    ASSERT_TRUE(a.outcome.ok);
+    EXPECT_EQ(a.state.Frames.Count, 10);
+    EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes);
+    const FileSummary& s = a.state.Summary;
+    EXPECT_EQ(s.BitrateIndex, 9);
+    EXPECT_EQ(s.FrequencyIndex, 0);
+    EXPECT_EQ(s.ChannelMode, 1);
+    EXPECT_EQ(s.BitrateCounts[9], 10);
+    EXPECT_EQ(s.BitrateCounts[5], 0);
+  }
 }
 
 // 1000 frames: yield points after 126, 382, 638 and 894 stored frames.
