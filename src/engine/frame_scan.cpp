@@ -119,7 +119,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       }
       // While the table has room, the candidate is decoded straight into its slot at the end
       // (taken back if the candidate is not kept): building a record apart and copying it in
-      // costs a fifth of the scan.
+      // cost a sixth of the scan.
       const bool inPlace = frames.size() < frames.capacity();
       frametype& record = inPlace ? frames.emplace_back() : spare;
       const FrameHeaderBits bits =
