@@ -20,7 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 class NoUser : public tarnwick::UserPort {
  public:
@@ -126,8 +126,11 @@ int main(int argc, char** argv) {
   std::sort(analyses.begin(), analyses.end());
   const double read = reads[kRounds / 2], analysis = analyses[kRounds / 2];  // medians
   std::printf("file: %.1f MB, %d frames\n", static_cast<double>(fileBytes) / 1e6, frameCount);
-  std::printf("plain read: %.3f s (%.0f MB/s)\n", read, static_cast<double>(fileBytes) / 1e6 / read);
-  std::printf("analysis:   %.3f s (%.0f MB/s)\n", analysis, static_cast<double>(fileBytes) / 1e6 / analysis);
+  // Medians of the rounds, with the fastest and slowest round: a wide spread means a loaded machine.
+  std::printf("plain read: %.3f s (%.0f MB/s; rounds %.3f..%.3f s)\n", read, static_cast<double>(fileBytes) / 1e6 / read,
+              reads.front(), reads.back());
+  std::printf("analysis:   %.3f s (%.0f MB/s; rounds %.3f..%.3f s)\n", analysis,
+              static_cast<double>(fileBytes) / 1e6 / analysis, analyses.front(), analyses.back());
   std::printf("ratio analysis / read: %.2f (goal <= 1.5)\n", analysis / read);
   std::printf("peak memory: %.1f MiB (%.1f MiB before the analyses; %.1f bytes per frame above that)\n",
               static_cast<double>(rssAfter) / 1024.0, static_cast<double>(rssBefore) / 1024.0,

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 #include "common/number_text.h"
 #include "engine/block_detection.h"
@@ -14,8 +13,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr int32_t kFrameSizeTolerance = 2;
-
 AnalysisOutcome Failure(std::string error) {
   AnalysisOutcome outcome;
   outcome.error = std::move(error);
@@ -23,19 +20,16 @@ AnalysisOutcome Failure(std::string error) {
   return outcome;
 }
 
-int32_t ClampedLength(int64_t length) {
-  return static_cast<int32_t>(std::clamp<int64_t>(length, 0, std::numeric_limits<int32_t>::max()));
-}
-
-// Real frame lengths: the distance to the next record, and for the last one to the end of the
-// audio. The single-file analysis asks about each length that differs from the announced one.
+// Real frame lengths: the distance to the next record (the scan has set them), and for the last
+// one to the end of the audio. The single-file analysis asks about each length that differs from
+// the announced one; the scan tells where the first of them is.
 std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, FrameTable& table,
-                                SourceLayout& layout) {
+                                SourceLayout& layout, int64_t firstImproperLength) {
   const bool single = mode == AnalysisMode::SingleFile;
   auto& frames = table.Frames;
-  for (size_t k = 0; k + 1 < frames.size(); ++k) {
-    frames[k].framelen = ClampedLength(frames[k + 1].framepos - frames[k].framepos);
-    if (!single || frames[k].kbps == 0) continue;
+  const size_t first = single && firstImproperLength >= 0 ? static_cast<size_t>(firstImproperLength) : frames.size();
+  for (size_t k = first; k + 1 < frames.size(); ++k) {
+    if (frames[k].kbps == 0) continue;
     if (std::abs(int64_t{frames[k].framelen} - frames[k].estimatedlen) <= kFrameSizeTolerance) continue;
     const std::string question = "Improper frame size at position " + FormatThousands(frames[k].framepos) + " to " +
                                  FormatThousands(frames[k + 1].framepos) + ".";
@@ -93,7 +87,11 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   // Candidates that start inside the tags behind the audio are tag bytes that happen to look
   // like a frame; as records they would copy tag bytes as audio and get negative lengths.
   const int64_t audioEnd = AudioEnd(state.Layout);
-  while (!frames.empty() && frames.back().framepos >= audioEnd) frames.pop_back();
+  FileSummary summary = scan.counts;
+  while (!frames.empty() && frames.back().framepos >= audioEnd) {
+    CountFrame(summary, frames.back(), -1);
+    frames.pop_back();
+  }
   const auto count = static_cast<int32_t>(frames.size());
   state.Frames.Count = count;
 
@@ -101,10 +99,11 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   if (count == 0 || onlySeekHeader) return Failure(kNoFramesText);
 
   CompleteLayout(state.Frames, scan.firstFrameOffset, state.Layout);
-  if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout); !error.empty()) {
+  if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout, scan.firstImproperLength); !error.empty()) {
     return Failure(error);
   }
-  state.Summary = SummarizeFrames(state.Frames, single ? scan.firstModeExtension : 0);
+  CompleteSummary(summary, single ? scan.firstModeExtension : 0);
+  state.Summary = summary;
 
   AnalysisOutcome outcome;
   outcome.ok = true;

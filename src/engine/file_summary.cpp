@@ -35,12 +35,12 @@ uint8_t MostFrequentIndex(const std::array<int32_t, N>& counts) {
 
 FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension) {
   FileSummary s;
-  for (int32_t k = 0; k < table.Count; ++k) {
-    const frametype& f = table.Frames[static_cast<size_t>(k)];
-    if (f.freqb < 3) ++s.FrequencyCounts[f.freqb];
-    if (f.kbps < 15) ++s.BitrateCounts[f.kbps];
-    ++s.ChannelModeCounts[f.stereo & 3];
-  }
+  for (int32_t k = 0; k < table.Count; ++k) CountFrame(s, table.Frames[static_cast<size_t>(k)]);
+  CompleteSummary(s, firstModeExtension);
+  return s;
+}
+
+void CompleteSummary(FileSummary& s, uint8_t firstModeExtension) {
   s.BitrateIndex = SoleIndex(s.BitrateCounts, 0);
   s.FrequencyIndex = SoleIndex(s.FrequencyCounts, 3);
   s.ChannelMode = SoleIndex(s.ChannelModeCounts, 4);
@@ -48,7 +48,6 @@ FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension)
   s.MainChannelMode = MostFrequentIndex(s.ChannelModeCounts);
   s.SilenceBitrateIndex = s.BitrateIndex == 0 ? 0 : static_cast<uint8_t>(s.BitrateIndex - 1);
   s.FirstModeExtension = firstModeExtension;
-  return s;
 }
 
 double PlayTimeSeconds(const FileSummary& summary) {

@@ -26,6 +26,15 @@ struct FileSummary {
 // Counts the table's records and derives the shared and most frequent indexes.
 FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension);
 
+// The same in steps, for the scan that counts each record as it stores it: add (or take back) one
+// record's counts, then derive the indexes once all are counted.
+inline void CountFrame(FileSummary& s, const frametype& f, int32_t delta = 1) {
+  if (f.freqb < 3) s.FrequencyCounts[f.freqb] += delta;
+  if (f.kbps < 15) s.BitrateCounts[f.kbps] += delta;
+  s.ChannelModeCounts[f.stereo & 3] += delta;
+}
+void CompleteSummary(FileSummary& s, uint8_t firstModeExtension);
+
 // Frames per sample rate times their duration: a file that changes rate is timed correctly.
 double PlayTimeSeconds(const FileSummary& summary);
 

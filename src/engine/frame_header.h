@@ -84,43 +84,50 @@ inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t
 
   // AAAAAAAA AAABBCCD EEEEFFGH IIJJKLMM
   // sync, version, layer, no-CRC, bitrate, rate, padding, private, mode, mode ext, copyright, original, emphasis
+  // Every byte is read before the record is written: a store through a byte-sized field may alias
+  // the buffer, and reads after it would have to be repeated.
   const uint8_t h1 = p[1], h2 = p[2], h3 = p[3];
+  const bool crc = (h1 & 1) == 0;
+  const bool padding = (h2 & 0x02) != 0;
+  const auto kbps = static_cast<uint8_t>(h2 >> 4);
+  const auto freqb = static_cast<uint8_t>((h2 >> 2) & 3);
+  const auto stereo = static_cast<uint8_t>(h3 >> 6);
   FrameHeaderBits bits;
   bits.layerBits = (h1 >> 1) & 3;
   bits.versionBits = (h1 >> 3) & 3;
-  const bool crc = (h1 & 1) == 0;
-  const bool padding = (h2 & 0x02) != 0;
   bits.modeExtension = h3 & 0x30;
-
-  frame.framepos = bufferOffset + static_cast<int64_t>(index);
-  frame.kbps = h2 >> 4;
-  frame.freqb = (h2 >> 2) & 3;
-  frame.stereo = h3 >> 6;
-  frame.spec = bits.modeExtension;
-  frame.estimatedlen = AnnouncedFrameLength(frame.kbps, frame.freqb, padding, frame.stereo, crc);
 
   // Side information, always read with the MPEG-1 layout. Each granule/channel block is 59 bits;
   // global_gain sits 21 bits into it; the first block starts after 20 bits (two channels) or 18
   // bits (mono).
   const uint8_t* b = p + 4 + (crc ? 2 : 0);
-  frame.main_data_end = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
+  const auto mainDataEnd = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
+  std::array<uint8_t, 4> gains{};
+  uint8_t meanGain = 0;
   size_t windowStart = 0;
-  if (frame.stereo != 3) {
-    frame.amplify1[0] = static_cast<uint8_t>(((b[5] & 0x7F) << 1) | (b[6] >> 7));
-    frame.amplify1[1] = static_cast<uint8_t>(((b[12] & 0x0F) << 4) | (b[13] >> 4));
-    frame.amplify1[2] = static_cast<uint8_t>(((b[19] & 0x01) << 7) | (b[20] >> 1));
-    frame.amplify1[3] = static_cast<uint8_t>(((b[27] & 0x3F) << 2) | (b[28] >> 6));
-    const int sum = frame.amplify1[0] + frame.amplify1[1] + frame.amplify1[2] + frame.amplify1[3];
-    frame.amplify0 = static_cast<uint8_t>(sum / 4);
+  if (stereo != 3) {
+    gains[0] = static_cast<uint8_t>(((b[5] & 0x7F) << 1) | (b[6] >> 7));
+    gains[1] = static_cast<uint8_t>(((b[12] & 0x0F) << 4) | (b[13] >> 4));
+    gains[2] = static_cast<uint8_t>(((b[19] & 0x01) << 7) | (b[20] >> 1));
+    gains[3] = static_cast<uint8_t>(((b[27] & 0x3F) << 2) | (b[28] >> 6));
+    meanGain = static_cast<uint8_t>((gains[0] + gains[1] + gains[2] + gains[3]) / 4);
     windowStart = static_cast<size_t>(b - p) + 29;
   } else {
-    frame.amplify1[0] = static_cast<uint8_t>(((b[4] & 0x01) << 7) | (b[5] >> 1));
-    frame.amplify1[1] = static_cast<uint8_t>(((b[12] & 0x3F) << 2) | (b[13] >> 6));
-    frame.amplify1[2] = 0;
-    frame.amplify1[3] = 0;
-    frame.amplify0 = static_cast<uint8_t>((frame.amplify1[0] + frame.amplify1[1]) / 2);
+    gains[0] = static_cast<uint8_t>(((b[4] & 0x01) << 7) | (b[5] >> 1));
+    gains[1] = static_cast<uint8_t>(((b[12] & 0x3F) << 2) | (b[13] >> 6));
+    meanGain = static_cast<uint8_t>((gains[0] + gains[1]) / 2);
     windowStart = static_cast<size_t>(b - p) + 14;
   }
+
+  frame.framepos = bufferOffset + static_cast<int64_t>(index);
+  frame.kbps = kbps;
+  frame.freqb = freqb;
+  frame.stereo = stereo;
+  frame.spec = bits.modeExtension;
+  frame.estimatedlen = AnnouncedFrameLength(kbps, freqb, padding, stereo, crc);
+  frame.main_data_end = mainDataEnd;
+  frame.amplify1 = gains;
+  frame.amplify0 = meanGain;
 
   if (!tableEmpty) return bits;
   if (firstFrameOffset == -1) firstFrameOffset = frame.framepos;

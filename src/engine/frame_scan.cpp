@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/block_detection.h"
@@ -84,7 +85,10 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
   frames.clear();
   int32_t count = 0;
   int64_t lastFramePos = 0;
-  frametype record;
+  // Stored records by bitrate, sample-rate and channel-mode index together: one count per record
+  // in the loop, spread over the summary's counts once at the end.
+  std::array<int32_t, 256> tally{};
+  frametype spare;  // decodes the candidates met while the table has no room left
 
   int64_t pos = scanStart;
   int64_t kept = 0;  // bytes at the front of the buffer already holding the file from pos on
@@ -113,6 +117,11 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         ++i;
         continue;
       }
+      // While the table has room, the candidate is decoded straight into its slot at the end
+      // (taken back if the candidate is not kept): building a record apart and copying it in
+      // cost a sixth of the scan.
+      const bool inPlace = frames.size() < frames.capacity();
+      frametype& record = inPlace ? frames.emplace_back() : spare;
       const FrameHeaderBits bits =
           DecodeFrameHeader(window, static_cast<size_t>(i), pos, count == 0, result.firstFrameOffset, record);
       if (single && count < 2) result.firstModeExtension = bits.modeExtension;
@@ -127,6 +136,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         }
       }
       if (check.kind != Rejection::None) {
+        if (inPlace) frames.pop_back();
         const bool goOn = single ? ContinueOnError(context.port, context.onErrorChoice, check.message)
                                  : BatchTolerates(check.kind, rejections);
         if (!goOn) {
@@ -140,14 +150,31 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       i += record.estimatedlen;
       lastFramePos = record.framepos;
       // The single-file analysis keeps a first frame that carries a seek header out of the table.
-      if (single && count == 0 && (record.spec & SeekHeader::KindMask) != 0) continue;
+      if (single && count == 0 && (record.spec & SeekHeader::KindMask) != 0) {
+        if (inPlace) frames.pop_back();
+        continue;
+      }
       if (count == INT32_MAX) {
+        if (inPlace) frames.pop_back();
         result.error = kDiskErrorText;  // more records than a table can count
         return result;
       }
-      MakeRoom(frames, record, fileSize);
-      frames.push_back(record);
+      if (!inPlace) {
+        MakeRoom(frames, spare, fileSize);
+        frames.push_back(spare);
+      }
       ++count;
+      ++tally[(record.kbps & 0x0F) << 4 | (record.freqb & 3) << 2 | (record.stereo & 3)];
+      // The previous record's real length is known now, while it is still in the cache.
+      if (count > 1) {
+        frametype& previous = frames[static_cast<size_t>(count) - 2];
+        const int64_t distance = lastFramePos - previous.framepos;
+        previous.framelen = static_cast<int32_t>(std::clamp<int64_t>(distance, 0, INT32_MAX));
+        if (result.firstImproperLength < 0 && previous.kbps != 0 &&
+            std::abs(int64_t{previous.framelen} - previous.estimatedlen) > kFrameSizeTolerance) {
+          result.firstImproperLength = count - 2;
+        }
+      }
 
       if (count % kYieldEveryFrames == kYieldAtRemainder) {
         RunFlags& flags = context.port.Flags();
@@ -185,6 +212,14 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     pos += i;
   }
 
+  for (size_t key = 0; key < tally.size(); ++key) {
+    if (tally[key] == 0) continue;
+    frametype kind;
+    kind.kbps = static_cast<uint8_t>(key >> 4);
+    kind.freqb = static_cast<uint8_t>((key >> 2) & 3);
+    kind.stereo = static_cast<uint8_t>(key & 3);
+    CountFrame(result.counts, kind, tally[key]);
+  }
   result.ok = true;
   result.count = count;
   return result;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/analyze_file.h"
+#include "engine/file_summary.h"
 #include "engine/frame_record.h"
 #include "engine/source_file.h"
 
@@ -19,6 +20,8 @@ inline constexpr int64_t kScanZeroFillEnd = 1000004;
 inline constexpr int32_t kYieldEveryFrames = 256;
 inline constexpr int32_t kYieldAtRemainder = 126;
 inline constexpr int32_t kBatchRejectionLimit = 50;
+// How far a frame's real length may differ from the announced one before the analysis asks.
+inline constexpr int32_t kFrameSizeTolerance = 2;
 
 struct ScanResult {
   bool ok = false;
@@ -29,6 +32,11 @@ struct ScanResult {
   int32_t count = 0;           // records stored
   int64_t firstFrameOffset = -1;
   uint8_t firstModeExtension = 0;
+  // Every record but the last has its `framelen` (the distance to the next record) set. This is
+  // the first record with an announced length (not free format) that differs from it by more
+  // than the tolerance, or -1: the records before it need no second look.
+  int64_t firstImproperLength = -1;
+  FileSummary counts;  // the stored records counted; the indexes are left for the caller to derive
 };
 
 // Appends the stored records to `frames` (emptied first).

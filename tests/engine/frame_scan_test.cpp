@@ -140,6 +140,26 @@ TEST(FrameScan, JunkBetweenFramesAsksTheFrameSizeQuestion) {
   }
 }
 
+// Every improper length after the first is asked about too, in file order, and every record's
+// length is the distance to the next one.
+TEST(FrameScan, EachImproperFrameSizeIsAskedInOrder) {
+  const auto bytes = Concat({RepeatFrame({}, 3), Filler(7), RepeatFrame({}, 4), Filler(50), RepeatFrame({}, 2)});
+  FakeUserPort port;
+  port.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+  const Analysis a = AnalyzeBytes(bytes, AnalysisMode::SingleFile, OnError::Prompt, port);
+  ASSERT_TRUE(a.outcome.ok);
+  ASSERT_EQ(port.messages.size(), 2u);
+  EXPECT_EQ(port.messages[0].text, "Improper frame size at position " + FormatThousands(2 * kFrameBytes) + " to " +
+                                       FormatThousands(3 * kFrameBytes + 7) + ".\r\nTry to continue processing?");
+  EXPECT_EQ(port.messages[1].text, "Improper frame size at position " + FormatThousands(6 * kFrameBytes + 7) +
+                                       " to " + FormatThousands(7 * kFrameBytes + 57) + ".\r\nTry to continue processing?");
+  const auto& frames = a.state.Frames.Frames;
+  ASSERT_EQ(frames.size(), 9u);
+  const int64_t lengths[] = {kFrameBytes, kFrameBytes,     kFrameBytes + 7, kFrameBytes, kFrameBytes,
+                             kFrameBytes, kFrameBytes + 50, kFrameBytes,     kFrameBytes};
+  for (size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(+frames[k].framelen, lengths[k]) << k;
+}
+
 TEST(FrameScan, IncompleteLastFrameQuestion) {
   const auto bytes = Truncate(RepeatFrame({}, 10), 10 * kFrameBytes - 3);
   FakeUserPort port;
@@ -298,12 +318,21 @@ TEST(FrameScan, FramesAcrossChunkBordersAreAllFound) {
 TEST(FrameScan, CandidatesInsideTrailingTagsAreNotFrames) {
   auto id3v1 = Filler(128, 0x20);
   std::copy_n("TAG", 3, id3v1.begin());
-  const auto fake = BuildFrame({});
-  std::copy_n(fake.begin(), 40, id3v1.begin() + 40);  // a frame header inside the title
-  const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), id3v1}), AnalysisMode::Batch);
-  ASSERT_TRUE(a.outcome.ok);
-  EXPECT_EQ(a.state.Frames.Count, 10);
-  EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes);
+  // A frame header inside the title, with a rate and mode of its own that must not be counted.
+  const auto fake = BuildFrame({.bitrateIndex = 5, .sampleRateIndex = 1, .channelMode = 3});
+  std::copy_n(fake.begin(), 40, id3v1.begin() + 40);
+  for (const AnalysisMode mode : {AnalysisMode::Batch, AnalysisMode::SingleFile}) {
+    const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), id3v1}), mode);
+    ASSERT_TRUE(a.outcome.ok);
+    EXPECT_EQ(a.state.Frames.Count, 10);
+    EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes);
+    const FileSummary& s = a.state.Summary;
+    EXPECT_EQ(s.BitrateIndex, 9);
+    EXPECT_EQ(s.FrequencyIndex, 0);
+    EXPECT_EQ(s.ChannelMode, 1);
+    EXPECT_EQ(s.BitrateCounts[9], 10);
+    EXPECT_EQ(s.BitrateCounts[5], 0);
+  }
 }
 
 // 1000 frames: yield points after 126, 382, 638 and 894 stored frames.
