@@ -42,20 +42,24 @@ std::vector<char> ReadAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The audio frames of the fixture, without its leading "Xing"/"Info" frame.
+// The audio frames of the fixture, without its leading "Xing"/"Info" frame; empty when the file
+// does not start with MPEG-1 Layer III frames.
 std::vector<char> AudioFrames(const fs::path& fixture) {
   const std::vector<char> bytes = ReadAll(fixture);
   constexpr int kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
   constexpr int rates[4] = {44100, 48000, 32000, 0};
-  const auto length = [&](size_t at) {
+  // Length of the frame at `at`, or 0 when there is no usable frame header there.
+  const auto length = [&](size_t at) -> size_t {
+    if (at + 4 > bytes.size() || static_cast<unsigned char>(bytes[at]) != 0xFF) return 0;
     const auto b2 = static_cast<unsigned char>(bytes[at + 2]);
-    return static_cast<size_t>(144000 * kbps[b2 >> 4] / rates[(b2 >> 2) & 3] + ((b2 >> 1) & 1));
+    const int rate = rates[(b2 >> 2) & 3];
+    if (rate == 0 || kbps[b2 >> 4] == 0) return 0;
+    return static_cast<size_t>(144000 * kbps[b2 >> 4] / rate + ((b2 >> 1) & 1));
   };
   const size_t first = length(0);  // skip the seek-header frame
+  if (first == 0) return {};
   size_t end = first;
-  while (end + 4 <= bytes.size() && static_cast<unsigned char>(bytes[end]) == 0xFF && end + length(end) <= bytes.size()) {
-    end += length(end);
-  }
+  while (length(end) != 0 && end + length(end) <= bytes.size()) end += length(end);
   return {bytes.begin() + static_cast<long>(first), bytes.begin() + static_cast<long>(end)};
 }
 
@@ -83,8 +87,15 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   const fs::path source = dir / "big.mp3";
   {
-    const std::string fixture = argc > 2 ? argv[2] : "cbr128_joint_44k.mp3";
-    const std::vector<char> frames = AudioFrames(fs::path(TARNWICK_FIXTURE_DIR) / fixture);
+    // A path as given, or the name of one of the test fixtures.
+    fs::path fixture = argc > 2 ? argv[2] : "cbr128_joint_44k.mp3";
+    if (!fs::exists(fixture)) fixture = fs::path(TARNWICK_FIXTURE_DIR) / fixture;
+    const std::vector<char> frames = AudioFrames(fixture);
+    if (frames.empty()) {
+      std::fprintf(stderr, "no MPEG audio frames after the first one in %s\n", fixture.c_str());
+      fs::remove_all(dir);
+      return 1;
+    }
     std::ofstream out(source, std::ios::binary);
     for (long written = 0; written < megabytes * 1000000; written += static_cast<long>(frames.size())) {
       out.write(frames.data(), static_cast<std::streamsize>(frames.size()));
