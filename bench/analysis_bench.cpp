@@ -11,31 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/analyze_file.h"
+#include "large_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 9;
-
-class NoUser : public tarnwick::UserPort {
- public:
-  int ShowMessageBox(const std::string&, uint16_t, const std::string&) override { return tarnwick::MessageAnswer::No; }
-  void ProcessEvents() override {}
-  tarnwick::RunFlags& Flags() override { return flags_; }
-
- private:
-  tarnwick::RunFlags flags_;
-};
-
-std::vector<char> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 long MaxRssKiB() {
   rusage usage{};
@@ -60,46 +45,17 @@ double PlainReadSeconds(const std::string& path, std::vector<char>& buffer) {
 
 int main(int argc, char** argv) {
   const long megabytes = argc > 1 ? std::atol(argv[1]) : 200;
-  const std::string fixture = argc > 2 ? argv[2] : std::string(TARNWICK_FIXTURE_DIR) + "/cbr128_joint_44k.mp3";
-  const std::vector<char> source = ReadAll(fixture);
-  if (source.size() < 1000) {
-    std::fprintf(stderr, "cannot read %s\n", fixture.c_str());
-    return 1;
-  }
-
-  // Skip the seek-header frame so that every repeat is plain audio.
-  std::vector<char> frames;
-  {
-    NoUser port;
-    tarnwick::ScanBuffer buffer;
-    tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::Fail};
-    tarnwick::AnalysisState state;
-    if (!tarnwick::AnalyzeFile(fixture, tarnwick::AnalysisMode::SingleFile, context, state).ok) return 1;
-    const auto begin = state.Frames.Frames.front().framepos;
-    const auto& last = state.Frames.Frames.back();
-    frames.assign(source.begin() + begin, source.begin() + last.framepos + last.framelen);
-  }
-
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::filesystem::path dir = pattern;
-  const std::string path = (dir / "large.mp3").string();
-  const int64_t target = int64_t{megabytes} * 1000 * 1000;
-  {
-    std::ofstream out(path, std::ios::binary);
-    int64_t written = 0;
-    while (written < target) {
-      out.write(frames.data(), static_cast<std::streamsize>(frames.size()));
-      written += static_cast<int64_t>(frames.size());
-    }
-  }
+  const std::filesystem::path fixture = tarnwick::bench::ResolveFixture(argc > 2 ? argv[2] : "cbr128_joint_44k.mp3");
+  const tarnwick::bench::ScratchFolder scratch;
+  const std::string path = (scratch.path() / "large.mp3").string();
+  if (!tarnwick::bench::BuildLargeFile(fixture, megabytes, path)) return 1;
   const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
 
   std::vector<char> readBuffer(1000000);
   PlainReadSeconds(path, readBuffer);  // warm-up: the file is now in the page cache
   readBuffer.shrink_to_fit();
 
-  NoUser port;
+  tarnwick::bench::SilentPort port;
   tarnwick::ScanBuffer scanBuffer;
   const long rssBefore = MaxRssKiB();
   // One state for all rounds, as the program keeps one: the table's pages are reused.
@@ -116,7 +72,6 @@ int main(int argc, char** argv) {
     frameCount = state.Frames.Count;
   }
   const long rssAfter = MaxRssKiB();
-  std::filesystem::remove_all(dir);
   if (!ok) {
     std::fprintf(stderr, "analysis failed\n");
     return 1;
