@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "app/settings_codec.h"
+#include "common/replacement_file.h"
 
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrnoText(const std::string& what, int error) {
-  return what + ": " + std::error_code(error, std::generic_category()).message();
-}
 
 // At most `maxBytes` from the start of the file; nothing when it cannot be opened, read or closed.
 std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_t maxBytes) {
@@ -41,61 +38,23 @@ std::optional<std::vector<uint8_t>> ReadFileStart(const std::string& path, size_
   return bytes;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
-// Writes to a fresh temporary file beside `target`, then renames it over `target`.
-SettingsWriteResult ReplaceFile(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return {false, ErrnoText("cannot create a file beside " + target.string(), errno)};
-  std::string error;
-  if (!WriteAll(fd, bytes)) {
-    error = ErrnoText("cannot write " + temporary, errno);
-  } else if (::fsync(fd) != 0) {
-    error = ErrnoText("cannot flush " + temporary, errno);
-  }
-  if (::close(fd) != 0 && error.empty()) error = ErrnoText("cannot close " + temporary, errno);
-  if (error.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = ErrnoText("cannot replace " + target.string(), errno);
-  }
-  if (!error.empty()) {
-    ::unlink(temporary.c_str());
-    return {false, error};
-  }
-  return {true, {}};
-}
-
-// A settings file that is a link to another place keeps being one: the file it points to (even
-// one not there yet) is what gets replaced. Loops end after as many hops as the kernel allows.
-fs::path LinkTarget(const fs::path& path) {
-  constexpr int kMaxHops = 40;
-  fs::path target = path;
-  std::error_code ec;
-  for (int hop = 0; hop < kMaxHops && fs::is_symlink(target, ec); ++hop) {
-    const fs::path next = fs::read_symlink(target, ec);
-    if (ec) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target;
+// Writes to a fresh temporary file beside `path` (or the file its link points to), then renames
+// it over that file.
+Outcome ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  ReplacementFile file;
+  if (Outcome created = file.Create(path, ""); !created.Ok()) return created;
+  if (Outcome written = file.Append(bytes); !written.Ok()) return written;
+  return file.Commit(ReplacePolicy::Replace);
 }
 
 }  // namespace
 
-SettingsWriteResult WriteSettings(const std::string& path, AppOptions& options) {
+Outcome WriteSettings(const std::string& path, AppOptions& options) {
   LimitSettingsTexts(options);
-  return ReplaceFile(LinkTarget(path), EncodeSettings(options));
+  return ReplaceFile(path, EncodeSettings(options));
 }
 
-SettingsWriteResult SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen,
+Outcome SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen,
                                 const std::string& homeFolder) {
   ApplyDefaults(options, screen, homeFolder);
   return WriteSettings(path, options);
@@ -109,7 +68,7 @@ uint8_t ReadSettings(const std::string& path, AppOptions& options, ScreenSize sc
     }
   }
   // A damaged file contributes nothing: every field the defaults set is reset, the rest kept.
-  return SetDefaults(path, options, screen, homeFolder).ok ? StartupCode::ReadAndReset : StartupCode::CannotWrite;
+  return SetDefaults(path, options, screen, homeFolder).Ok() ? StartupCode::ReadAndReset : StartupCode::CannotWrite;
 }
 
 uint8_t LoadSettingsAtStart(const std::string& dataDir, AppOptions& options, ScreenSize screen,

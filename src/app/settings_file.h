@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_options.h"
+#include "common/outcome.h"
 
 namespace tarnwick {
 
@@ -19,18 +20,13 @@ inline constexpr uint8_t CannotWrite = 2;     // the settings file could not be 
 inline constexpr uint8_t ReadAndReset = 3;    // the settings file was unreadable and has been reset
 }  // namespace StartupCode
 
-struct SettingsWriteResult {
-  bool ok = false;
-  std::string error;  // why it failed, for a log; never shown during a run
-};
-
 // Writes every field to `path`. Over-long texts are first replaced in `options` (LimitSettingsTexts).
-// On failure the file at `path` is left as it was.
-SettingsWriteResult WriteSettings(const std::string& path, AppOptions& options);
+// On failure the file at `path` is left as it was; why it failed is for a log, never shown
+// during a run.
+Outcome WriteSettings(const std::string& path, AppOptions& options);
 
 // Applies the defaults to `options`, then writes them.
-SettingsWriteResult SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen,
-                                const std::string& homeFolder);
+Outcome SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen, const std::string& homeFolder);
 
 // Reads `path` into `options`. A file that cannot be opened or ends before its last field resets
 // `options` to the defaults and rewrites the file: the result is StartupCode::ReadAndReset, or

@@ -213,7 +213,7 @@ void Tmainform::FormClose() {
 
 void Tmainform::WriteSettingsQuietly() {
   if (dataDir_.empty()) return;
-  WriteSettings(dataDir_ + kSettingsFileName, options_);
+  (void)WriteSettings(dataDir_ + kSettingsFileName, options_);  // failures during a run stay silent
 }
 
 void Tmainform::dragEnterEvent(QDragEnterEvent* event) {

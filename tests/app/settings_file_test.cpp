@@ -64,7 +64,7 @@ TEST(SettingsFile, RoundTripOfNonDefaultValues) {
   TempDir dir;
   const std::string path = dir / kSettingsFileName;
   AppOptions written = NonDefaultOptions();
-  ASSERT_TRUE(WriteSettings(path, written).ok);
+  ASSERT_TRUE(WriteSettings(path, written).Ok());
   EXPECT_EQ(written, NonDefaultOptions());
 
   AppOptions read;
@@ -77,7 +77,7 @@ TEST(SettingsFile, FileCutOffAnywhereIsResetAndRewrittenWhole) {
   TempDir dir;
   const std::string path = dir / kSettingsFileName;
   AppOptions original = NonDefaultOptions();
-  ASSERT_TRUE(WriteSettings(path, original).ok);
+  ASSERT_TRUE(WriteSettings(path, original).Ok());
   const std::vector<uint8_t> full = ReadBytes(path);
   const std::vector<uint8_t> defaultFile = EncodeSettings(Defaults());
 
@@ -121,9 +121,10 @@ TEST(SettingsFile, FailedWriteLeavesNothingBehind) {
   // A folder where the file should be: the rename fails after the temporary file was written.
   fs::create_directory(folder / kSettingsFileName);
   AppOptions options = NonDefaultOptions();
-  const SettingsWriteResult result = WriteSettings(folder / kSettingsFileName, options);
-  EXPECT_FALSE(result.ok);
-  EXPECT_FALSE(result.error.empty());
+  const Outcome result = WriteSettings(folder / kSettingsFileName, options);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_FALSE(result.text.empty());
+  EXPECT_TRUE(result.cause);
   EXPECT_EQ(Listing(folder), std::vector<std::string>{kSettingsFileName});
   EXPECT_TRUE(fs::is_directory(folder / kSettingsFileName));
 }
@@ -134,7 +135,7 @@ TEST(SettingsFile, WritingThroughALinkKeepsTheLink) {
   const fs::path link = dir / kSettingsFileName;
   fs::create_symlink(fs::path("real") / "stored.ini", link);
   AppOptions options = NonDefaultOptions();
-  ASSERT_TRUE(WriteSettings(link, options).ok);
+  ASSERT_TRUE(WriteSettings(link, options).Ok());
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadBytes(dir / "real" / "stored.ini"), EncodeSettings(options));
 }
@@ -184,7 +185,7 @@ TEST(SettingsFile, StartKeepsLeaveFramesOnlyWhenRememberedAcrossRuns) {
     TempDir dir;
     AppOptions stored = NonDefaultOptions();
     stored.RememberLeave = c.rememberLeave;
-    ASSERT_TRUE(WriteSettings(dir / kSettingsFileName, stored).ok);
+    ASSERT_TRUE(WriteSettings(dir / kSettingsFileName, stored).Ok());
     AppOptions options;
     EXPECT_EQ(LoadSettingsAtStart((dir / "").string(), options, kScreen, kHome), StartupCode::None);
     EXPECT_EQ(options.LeaveFrames, c.frames) << int{c.rememberLeave};

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How an operation that can fail ended: done, failed with the program's own message (and the
+// system's reason where there is one), or stopped by the user or by the program closing.
+#pragma once
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace tarnwick {
+
+enum class Ending : unsigned char {
+  Done,
+  Failed,     // `text` says what failed; `cause` why, when the system told us
+  Cancelled,  // Esc, Stop, Ctrl+C or a termination signal at a yield point
+  Closing,    // the window is closing
+};
+
+struct [[nodiscard]] Outcome {
+  Ending ending = Ending::Done;
+  std::string text;       // the program's message on failure
+  std::error_code cause;  // the system's reason, when there is one
+
+  bool Ok() const { return ending == Ending::Done; }
+  bool Failed() const { return ending == Ending::Failed; }
+  bool Stopped() const { return ending == Ending::Cancelled || ending == Ending::Closing; }
+
+  // The message followed by the system's reason in parentheses, as a terminal shows it:
+  // "Disk error. (No such file or directory)".
+  std::string TextWithReason() const {
+    if (!cause) return text;
+    return text + " (" + cause.message() + ")";
+  }
+
+  static Outcome Success() { return {}; }
+  static Outcome Failure(std::string text, std::error_code cause = {}) {
+    return {Ending::Failed, std::move(text), cause};
+  }
+  static Outcome Stop(Ending ending) { return {ending, {}, {}}; }
+};
+
+// A reason of our own where the system has none: the path names something that is not a regular
+// file (a FIFO, a device, a socket).
+std::error_code NotARegularFile();
+
+// The reason of the last failed system call.
+inline std::error_code LastSystemError() { return {errno, std::generic_category()}; }
+
+}  // namespace tarnwick
