@@ -13,9 +13,10 @@
 namespace tarnwick {
 namespace {
 
-AnalysisOutcome Failure(std::string error) {
+AnalysisOutcome Failure(std::string error, std::error_code cause = {}) {
   AnalysisOutcome outcome;
   outcome.error = std::move(error);
+  outcome.cause = cause;
   outcome.batchErrorText = outcome.error;
   return outcome;
 }
@@ -59,18 +60,18 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   if (single) context.port.Flags().CancelRequested = false;
 
   SourceFile file;
-  if (!file.Open(path)) return Failure(kDiskErrorText);
+  if (!file.Open(path)) return Failure(kDiskErrorText, file.LastError());
   state.Layout = EmptyLayout(file.Size());
   state.Summary = FileSummary{};
   if (file.Size() < kMinimumFileSize) return Failure(kTooSmallText);
 
-  if (!DetectTrailingBlocks(file, context.buffer, state.Layout)) return Failure(kDiskErrorText);
+  if (!DetectTrailingBlocks(file, context.buffer, state.Layout)) return Failure(kDiskErrorText, file.LastError());
   const ContinueQuestion continueAfterBadRiff = [&](const std::string& message) {
     return !single || ContinueOnError(context.port, context.onErrorChoice, message);
   };
   if (std::string error = DetectHeaderBlocks(file, context.buffer, state.Layout, continueAfterBadRiff);
       !error.empty()) {
-    return Failure(error);
+    return Failure(error, error == kDiskErrorText ? file.LastError() : std::error_code{});
   }
 
   std::vector<frametype>& frames = state.Frames.Frames;
@@ -82,7 +83,7 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
     if (!single) state.AnalysisOk = okBefore;
     return outcome;
   }
-  if (!scan.ok) return Failure(scan.error);
+  if (!scan.ok) return Failure(scan.error, scan.error == kDiskErrorText ? file.LastError() : std::error_code{});
 
   // Candidates that start inside the tags behind the audio are tag bytes that happen to look
   // like a frame; as records they would copy tag bytes as audio and get negative lengths.

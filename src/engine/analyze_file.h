@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
+#include "common/outcome.h"
 #include "common/user_port.h"
 #include "engine/file_summary.h"
 #include "engine/frame_record.h"
@@ -33,9 +35,13 @@ struct AnalysisState {
   bool AnalysisOk = false;
 };
 
-struct AnalysisOutcome {
+struct [[nodiscard]] AnalysisOutcome {
   bool ok = false;
   std::string error;    // the error text when !ok ("Disk error.", ...); empty when stopped quietly
+  std::error_code cause;  // with "Disk error.": the system's reason, when there is one
+
+  // The error text followed by the system's reason, as a terminal shows it.
+  std::string ErrorWithReason() const { return Outcome::Failure(error, cause).TextWithReason(); }
   std::string warning;  // single-file mode, on success: an optional warning text
   // Stopped quietly at a yield point: Esc (or a batch's Stop) ...
   bool cancelled = false;

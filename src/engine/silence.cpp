@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/silence.h"
 
+#include "engine/block_detection.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -115,8 +117,8 @@ int32_t Method3(const FrameTable& table, const Side& side, int32_t s, int32_t li
 
 }  // namespace
 
-void DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
-                   SilenceResult& result) {
+Outcome DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
+                      SilenceResult& result) {
   if (newFile) {
     for (const int side : {kBegin, kEnd}) {
       if (!keepManual[static_cast<size_t>(side)]) result.At(TrimMethod::Manual, side) = 0;
@@ -127,12 +129,14 @@ void DetectSilence(const std::string& path, const FrameTable& table, bool newFil
     result.At(method, kEnd) = 0;
   }
   result.Limit = 0;
-  if (table.Count < 4 || table.Frames.size() < static_cast<size_t>(table.Count)) return;
+  if (table.Count < 4 || table.Frames.size() < static_cast<size_t>(table.Count)) return Outcome::Success();
   const int32_t limit = table.Count / 2 - 1;
   result.Limit = limit;
 
   SourceFile file;
-  file.Open(path);
+  // Method 1 reads frames of the file. Without it the repeated-bytes test says no and the results
+  // are those of the gains alone; the caller is told, so that it need not trust them.
+  const bool opened = file.Open(path);
   const Side begin(table, kBegin), end(table, kEnd);
   result.At(TrimMethod::Method1, kBegin) = Method1Begin(table, file, limit);
   result.At(TrimMethod::Method1, kEnd) = Method1End(table, file, limit);
@@ -140,6 +144,7 @@ void DetectSilence(const std::string& path, const FrameTable& table, bool newFil
   result.At(TrimMethod::Method2, kEnd) = Method2(table, end, result.At(TrimMethod::Method1, kEnd), limit);
   result.At(TrimMethod::Method3, kBegin) = Method3(table, begin, result.At(TrimMethod::Method2, kBegin), limit);
   result.At(TrimMethod::Method3, kEnd) = Method3(table, end, result.At(TrimMethod::Method2, kEnd), limit);
+  return opened ? Outcome::Success() : Outcome::Failure(kDiskErrorText, file.LastError());
 }
 
 }  // namespace tarnwick

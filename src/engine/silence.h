@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/outcome.h"
 #include "engine/frame_record.h"
 
 namespace tarnwick {
@@ -32,8 +33,9 @@ struct SilenceResult {
 
 // Computes Limit and the entries of methods 1 to 3. With `newFile`, each side's Manual entry is
 // first set to 0 unless `keepManual[side]` (that side's Manual Auto-use choice). Reads the source
-// file `path` for the repeated-bytes test.
-void DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
-                   SilenceResult& result);
+// file `path` for the repeated-bytes test; when it cannot be opened, the results are those of the
+// gains alone and the outcome is "Disk error." with the system's reason.
+Outcome DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
+                      SilenceResult& result);
 
 }  // namespace tarnwick

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/source_file.h"
 
+#include "common/outcome.h"
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -8,15 +11,20 @@ namespace tarnwick {
 
 bool SourceFile::Open(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return false;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) return Fail(ec);
+  if (std::filesystem::is_directory(status)) return Fail(std::make_error_code(std::errc::is_a_directory));
+  if (!std::filesystem::is_regular_file(status)) return Fail(NotARegularFile());
   // Unbuffered: the scan reads in large chunks straight into its own buffer.
   in_.rdbuf()->pubsetbuf(nullptr, 0);
+  errno = 0;
   in_.open(path, std::ios::binary);
-  if (!in_.is_open()) return false;
+  if (!in_.is_open()) return Fail(errno != 0 ? std::error_code(errno, std::generic_category())
+                                             : std::make_error_code(std::errc::io_error));
   const std::streampos end = in_.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
   if (end == std::streampos(std::streamoff(-1))) {
     in_.close();
-    return false;
+    return Fail(std::make_error_code(std::errc::io_error));
   }
   size_ = static_cast<int64_t>(std::streamoff(end));
   return true;
@@ -31,7 +39,8 @@ bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) {
   while (done < count) {
     const std::streamsize got =
         in_.rdbuf()->sgetn(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(count - done));
-    if (got <= 0) return false;
+    // Nothing more although the size said so: the file shrank since it was opened.
+    if (got <= 0) return Fail(std::make_error_code(std::errc::io_error));
     done += static_cast<size_t>(got);
   }
   return true;

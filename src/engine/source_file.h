@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -19,10 +20,18 @@ class SourceFile {
   // Reads exactly `count` bytes at `offset`; false on any shortfall (a read error, or a file that
   // shrank since it was opened).
   bool ReadAt(int64_t offset, uint8_t* dest, size_t count);
+  // The system's reason for the last failed Open or ReadAt.
+  std::error_code LastError() const { return error_; }
 
  private:
+  bool Fail(std::error_code error) {
+    error_ = error;
+    return false;
+  }
+
   std::ifstream in_;
   int64_t size_ = 0;
+  std::error_code error_;
 };
 
 }  // namespace tarnwick

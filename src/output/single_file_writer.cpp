@@ -1,42 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/single_file_writer.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/message_box.h"
 #include "output/target_names.h"
 
 namespace tarnwick {
 
-SingleWriteResult WriteTrimmedFile(WriteMode mode, const std::string& target, const WriteInput& input,
-                                   WriterContext& context) {
+SingleWriteResult WriteTrimmedFile(WriteMode, const std::string& target, const WriteInput& input,
+                                   WriterContext& context, ReplacePolicy policy) {
   SingleWriteResult result;
   if (OutputFrameCount(input.analysis->Frames, input.plan) <= 0) {
     ShowWarning(context.port, "Invalid frame count.");
     result.end = WriteEnd::InvalidFrameCount;
     return result;
   }
-  const OutputRoute route = RouteOutput(input.sourcePath, target, mode != WriteMode::Save);
-  std::error_code ec;
-  const bool mustNotExist = !route.temporary && !std::filesystem::exists(std::filesystem::symlink_status(target, ec));
-  result.end = WriteOutputFile(input, route.writePath, mustNotExist, WriterStyle{}, context);
-  if (result.end == WriteEnd::IoError) ShowWarning(context.port, kWriteErrorText);
-  if (result.end != WriteEnd::Written) return result;
-
-  if (route.temporary && !ReplaceByTemporary(route.writePath, target)) {
-    result.end = WriteEnd::RenameFailed;
-    const int answer = ShowMessageBox(
-        context.port,
-        "Can't rename temporary output file to the desired name.\r\n\nThis error is probably caused by the file "
-        "which was to be\r\noverwritten being read only or in use by other application.\r\n\nDo you want to erase "
-        "temporary output file named:\r\n" +
-            FileNamePart(route.writePath),
-        MessageStyle::WarningQuestion, "Warning!");
-    if (answer == MessageAnswer::Yes) std::filesystem::remove(route.writePath, ec);
-    return result;
-  }
+  const WriteAttempt attempt =
+      WriteThroughTemporary(input, target, policy, WriterStyle{}, context, [&](const std::string& temporaryPath) {
+        return ShowMessageBox(context.port,
+                              "Can't rename temporary output file to the desired name.\r\n\nThis error is probably "
+                              "caused by the file which was to be\r\noverwritten being read only or in use by other "
+                              "application.\r\n\nDo you want to erase temporary output file named:\r\n" +
+                                  FileNamePart(temporaryPath),
+                              MessageStyle::WarningQuestion, "Warning!") == MessageAnswer::Yes;
+      });
+  result.end = attempt.end;
+  result.cause = attempt.cause;
+  if (attempt.end == WriteEnd::IoError) ShowWarning(context.port, kWriteErrorText);
+  if (attempt.end != WriteEnd::Written) return result;
   result.WriteSucceeded = true;
+  result.framesWritten = FramesWritten(input.analysis->Frames, input.plan);
   return result;
 }
 

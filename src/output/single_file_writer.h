@@ -9,21 +9,25 @@
 namespace tarnwick {
 
 enum class WriteMode {
-  Save,      // to the chosen target, through the temporary file when it exists
-  Preview,   // to the first preview file, written directly
-  Preview2,  // to the second preview file, written directly
+  Save,      // to the chosen target
+  Preview,   // to the first preview file
+  Preview2,  // to the second preview file
 };
 
 struct SingleWriteResult {
   bool WriteSucceeded = false;
   WriteEnd end = WriteEnd::IoError;
+  std::error_code cause;      // the system's reason for an I/O error or a failed rename
+  int64_t framesWritten = 0;  // audio frames in the output (silent and kept)
 };
 
-// Writes `target`; errors are shown through the port ("Invalid frame count.", the disk error, the
-// rename question). A failed, cancelled or interrupted write leaves no partial file behind, and an
-// existing target is only replaced after the whole output was written.
+// Writes `target` through a temporary file beside it that takes the target's name in one rename
+// once complete; errors are shown through the port ("Invalid frame count.", the disk error, the
+// rename question). A failed, cancelled or interrupted write leaves no partial file behind and
+// the target as it was. With KeepExisting a file that appeared under the target's name meanwhile
+// is not replaced (TargetExists, no message).
 SingleWriteResult WriteTrimmedFile(WriteMode mode, const std::string& target, const WriteInput& input,
-                                   WriterContext& context);
+                                   WriterContext& context, ReplacePolicy policy = ReplacePolicy::Replace);
 
 // The Save command's check before writing: with nothing to cut or add and no found block to
 // remove, it asks "No changes - do you still want to save?". True when the write should go on.

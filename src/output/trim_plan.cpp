@@ -89,7 +89,8 @@ TrimBoxResult TrimFromText(std::string_view text, uint8_t frequencyIndex, int32_
   const ParsedSeconds parsed = ParseSeconds(text, localDecimalPoint);
   if (!parsed.ok) return {0, std::nullopt};
   const std::optional<int32_t> rounded = SecondsToFrames(parsed.seconds, frequencyIndex);
-  if (!rounded) return {0, std::string("0")};
+  // More seconds than a frame count can hold are still more than the limit.
+  if (!rounded) return {std::max(limit, 0), FramesToSecondsText(std::max(limit, 0), frequencyIndex)};
   int32_t frames = *rounded;
   if (frames > limit) frames = limit;
   if (frames < 0) frames = 0;

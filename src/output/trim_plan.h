@@ -69,7 +69,7 @@ struct TrimBoxResult {
 };
 
 // Typing `text` into a trim box: an unreadable text gives 0 frames and stays as typed; a value
-// outside 0..limit is bounded and the box rewritten; a value beyond the frame range gives 0 and "0".
+// outside 0..limit, however large, is bounded and the box rewritten.
 TrimBoxResult TrimFromText(std::string_view text, uint8_t frequencyIndex, int32_t limit, char localDecimalPoint);
 
 // The one-frame step buttons.

@@ -1,24 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/trim_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cerrno>
 #include <system_error>
 
 #include "common/message_box.h"
+#include "common/replacement_file.h"
 #include "output/target_names.h"
 #include "output/written_frames.h"
 
 namespace tarnwick {
 namespace {
-
-namespace fs = std::filesystem;
 
 // std::fseek takes a long: it must hold every offset of a large file.
 static_assert(sizeof(long) >= 8, "file offsets need a 64-bit long");
@@ -28,6 +24,7 @@ constexpr int kYieldEveryFrames = 128;
 constexpr int kYieldPhase = 64;
 constexpr int32_t kMinFrameCopy = 16;
 constexpr int32_t kMaxFrameCopy = 32767;
+constexpr int64_t kSamplesPerFrame = 1152;
 
 // Results of CopyBlock.
 enum class CopyEnd { Done, IoError, Cancelled, Closing };
@@ -48,12 +45,6 @@ class File {
   bool Seek(int64_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
   bool ReadExactly(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; }
   size_t ReadSome(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_); }
-  bool Write(const uint8_t* from, size_t bytes) { return bytes == 0 || std::fwrite(from, 1, bytes, file_) == bytes; }
-  bool Close() {
-    const int result = std::fclose(file_);
-    file_ = nullptr;
-    return result == 0;
-  }
 
  private:
   std::FILE* file_;
@@ -61,7 +52,8 @@ class File {
 
 class OutputWriter {
  public:
-  OutputWriter(const WriteInput& input, const WriterStyle& style, WriterContext& context, File& source, File& out)
+  OutputWriter(const WriteInput& input, const WriterStyle& style, WriterContext& context, File& source,
+               ReplacementFile& out)
       : frames_(input.analysis->Frames),
         layout_(input.analysis->Layout),
         summary_(input.analysis->Summary),
@@ -73,6 +65,8 @@ class OutputWriter {
         buffer_(context.buffer.data()) {}
 
   WriteEnd Run();
+  // The system's reason for the first failed read or write.
+  std::error_code Cause() const { return cause_; }
 
  private:
   CopyEnd CopyBlock(int64_t offset, int64_t length);
@@ -80,6 +74,8 @@ class OutputWriter {
   bool WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3);
   WriteEnd CopyKeptFrames(int64_t first, int64_t last);
   WriteEnd AfterYield(bool processEvents);
+  bool ReadFailed();
+  bool PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, int64_t framesWritten);
   static WriteEnd FromCopy(CopyEnd end);
 
   const FrameTable& frames_;
@@ -89,9 +85,9 @@ class OutputWriter {
   const WriterStyle& style_;
   WriterContext& context_;
   File& source_;
-  File& out_;
+  ReplacementFile& out_;
   uint8_t* buffer_;
-  int64_t outputSize_ = 0;
+  std::error_code cause_;
 };
 
 WriteEnd OutputWriter::FromCopy(CopyEnd end) {
@@ -105,17 +101,25 @@ WriteEnd OutputWriter::FromCopy(CopyEnd end) {
 }
 
 bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) {
-  if (!out_.Write(bytes, count)) return false;
-  outputSize_ += static_cast<int64_t>(count);
-  return true;
+  const Outcome written = out_.Append({bytes, count});
+  if (!written.Ok() && !cause_) cause_ = written.cause;
+  return written.Ok();
+}
+
+// A source read that failed or came up short: the file shrank or vanished since the analysis.
+bool OutputWriter::ReadFailed() {
+  if (!cause_) cause_ = errno != 0 ? LastSystemError() : std::make_error_code(std::errc::io_error);
+  return false;
 }
 
 CopyEnd OutputWriter::CopyBlock(int64_t offset, int64_t length) {
-  if (!source_.Seek(offset)) return CopyEnd::IoError;
+  errno = 0;
+  if (!source_.Seek(offset)) return ReadFailed(), CopyEnd::IoError;
   int64_t left = length;
   while (left > 0) {
     const auto chunk = static_cast<size_t>(std::min(left, kBlockChunkBytes));
-    if (!source_.ReadExactly(buffer_, chunk) || !WriteBytes(buffer_, chunk)) return CopyEnd::IoError;
+    if (!source_.ReadExactly(buffer_, chunk)) return ReadFailed(), CopyEnd::IoError;
+    if (!WriteBytes(buffer_, chunk)) return CopyEnd::IoError;
     left -= static_cast<int64_t>(chunk);
     if (left > 0) {
       context_.port.ProcessEvents();
@@ -138,7 +142,7 @@ bool OutputWriter::WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_
   int32_t left = count;
   while (left > 0) {
     const auto now = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(copies)));
-    for (size_t k = 0; k < now; ++k) context_.framePositions.push_back(outputSize_ + static_cast<int64_t>(k * length));
+    for (size_t k = 0; k < now; ++k) context_.framePositions.push_back(out_.Size() + static_cast<int64_t>(k * length));
     if (!WriteBytes(buffer_, now * length)) return false;
     left -= static_cast<int32_t>(now);
   }
@@ -173,7 +177,7 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
   while (i < last) {
     // The group: frames i..j-1, contiguous in the source, ending at a yield point at the latest.
     const int64_t groupStart = table[static_cast<size_t>(i)].framepos;
-    const int64_t outputAt = outputSize_ + (pendingEnd - pendingStart);
+    const int64_t outputAt = out_.Size() + (pendingEnd - pendingStart);
     int64_t groupEnd = groupStart;
     int64_t j = i;
     bool yieldAfter = false;
@@ -195,10 +199,11 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
     }
     if (groupStart < windowStart || groupEnd > windowEnd) {
       if (!flush()) return WriteEnd::IoError;
-      if (groupStart < 0 || !source_.Seek(groupStart)) return WriteEnd::IoError;
+      errno = 0;
+      if (groupStart < 0 || !source_.Seek(groupStart)) return ReadFailed(), WriteEnd::IoError;
       windowStart = groupStart;
       windowEnd = groupStart + static_cast<int64_t>(source_.ReadSome(buffer_, context_.buffer.size()));
-      if (groupEnd > windowEnd) return WriteEnd::IoError;  // the source is shorter than analysed
+      if (groupEnd > windowEnd) return ReadFailed(), WriteEnd::IoError;  // the source is shorter than analysed
     }
     if (pendingEnd != groupStart || pendingEnd == pendingStart) {
       if (!flush()) return WriteEnd::IoError;
@@ -216,6 +221,42 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
   return flush() ? WriteEnd::Written : WriteEnd::IoError;
 }
 
+// A kept RIFF header announces the new file: the RIFF chunk and its "data" chunk run to the end of
+// the audio written, and a "fact" chunk counts its samples.
+bool OutputWriter::PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, int64_t framesWritten) {
+  const auto size = static_cast<size_t>(layout_.RiffSize);
+  std::vector<uint8_t> header(size);
+  errno = 0;
+  if (!source_.Seek(layout_.RiffOffset) || !source_.ReadExactly(header.data(), size)) return ReadFailed();
+  const auto put = [&](size_t at, int64_t value) {
+    const auto v = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, 0xFFFFFFFF));
+    const std::array<uint8_t, 4> bytes = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    const Outcome written = out_.WriteAt(riffOutputOffset + static_cast<int64_t>(at), bytes);
+    if (!written.Ok() && !cause_) cause_ = written.cause;
+    return written.Ok();
+  };
+  const auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16) | uint32_t{header[at + 3]} << 24;
+  };
+  if (!put(4, audioEnd - riffOutputOffset - 8)) return false;
+  // Without a "data" chunk name the header's length is a guess: its chunks are left alone.
+  const size_t dataAt = size - 8;
+  if (size < 20 || !std::equal(header.begin() + static_cast<long>(dataAt), header.begin() + static_cast<long>(dataAt) + 4, "data")) {
+    return true;
+  }
+  if (!put(size - 4, audioEnd - riffOutputOffset - static_cast<int64_t>(size))) return false;
+  for (size_t at = 12; at + 8 <= dataAt;) {
+    const uint32_t length = le32(at + 4);
+    if (std::equal(header.begin() + static_cast<long>(at), header.begin() + static_cast<long>(at) + 4, "fact") &&
+        length >= 4 && at + 12 <= dataAt) {
+      return put(at + 8, framesWritten * kSamplesPerFrame);
+    }
+    at += 8 + static_cast<size_t>(length) + (length & 1);
+  }
+  return true;
+}
+
 WriteEnd OutputWriter::Run() {
   context_.framePositions.clear();
   context_.framePositions.reserve(static_cast<size_t>(std::max<int64_t>(OutputFrameCount(frames_, input_.plan), 0)));
@@ -226,12 +267,16 @@ WriteEnd OutputWriter::Run() {
     bool keep;
     int64_t offset;
     int64_t size;
+    bool riff;
   };
-  std::array<Block, 2> head = {Block{layout_.Id3v2Found && !removal.Id3v2, layout_.Id3v2Offset, layout_.Id3v2Size},
-                               Block{layout_.RiffFound && !removal.Riff, layout_.RiffOffset, layout_.RiffSize}};
+  std::array<Block, 2> head = {
+      Block{layout_.Id3v2Found && !removal.Id3v2, layout_.Id3v2Offset, layout_.Id3v2Size, false},
+      Block{layout_.RiffFound && !removal.Riff, layout_.RiffOffset, layout_.RiffSize, true}};
   if (head[1].offset < head[0].offset) std::swap(head[0], head[1]);
+  int64_t riffOutputOffset = -1;
   for (const Block& block : head) {
     if (!block.keep) continue;
+    if (block.riff) riffOutputOffset = out_.Size();
     if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
   }
   const bool unknownHeaderCopied = layout_.UnknownHeaderFound && !removal.UnknownHeader;
@@ -240,10 +285,9 @@ WriteEnd OutputWriter::Run() {
     if (end != CopyEnd::Done) return FromCopy(end);
   }
 
-  const int64_t count = frames_.Count;
-  const int64_t first = std::clamp<int64_t>(input_.plan.CutFrames[0], 0, count);
-  const int64_t last = std::clamp<int64_t>(count - input_.plan.CutFrames[1], first, count);
-  const int64_t kept = last - first;
+  const KeptFrames kept = KeptFrameRange(frames_, input_.plan);
+  const int64_t first = kept.first;
+  const int64_t last = kept.last;
   std::array<int64_t, 16> perBitrate{};
   for (int64_t i = first; i < last; ++i) ++perBitrate[frames_.Frames[static_cast<size_t>(i)].kbps & 15];
   int usedIndexes = 0;
@@ -263,6 +307,7 @@ WriteEnd OutputWriter::Run() {
   } else if (style_.batch) {
     silenceIndex = static_cast<uint8_t>(std::clamp(summary_.SilenceBitrateIndex + 1, 1, 14));
   }
+  const int64_t count = frames_.Count;
   const uint8_t mode = static_cast<uint8_t>((summary_.MainChannelMode & 3) << 6);
   uint8_t beginByte3 = mode;
   uint8_t endByte3 = mode;
@@ -277,29 +322,36 @@ WriteEnd OutputWriter::Run() {
   if (vbr) {
     const uint8_t f = summary_.MainFrequencyIndex;
     const size_t length = VbrHeaderLength(f);
-    const int64_t frameCount = kept + addBegin + addEnd + 1;
+    const int64_t frameCount = (last - first) + addBegin + addEnd + 1;
     FillVbrHeaderFrame({buffer_, length}, f, beginByte3, static_cast<uint32_t>(std::min<int64_t>(frameCount, 0xFFFFFFFF)));
-    headerOffset = outputSize_;
+    headerOffset = out_.Size();
     if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
   }
   if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
   if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
   if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
+  const int64_t audioEnd = out_.Size();
 
   const std::array<Block, 3> tail = {
-      Block{layout_.UnknownFooterFound && !removal.UnknownFooter, layout_.UnknownFooterOffset, layout_.UnknownFooterSize},
-      Block{layout_.Lyrics3Found && !removal.Lyrics3, layout_.Lyrics3Offset, layout_.Lyrics3Size},
-      Block{layout_.Id3v1Found && !removal.Id3v1, layout_.Id3v1Offset, layout_.Id3v1Size}};
+      Block{layout_.UnknownFooterFound && !removal.UnknownFooter, layout_.UnknownFooterOffset, layout_.UnknownFooterSize,
+            false},
+      Block{layout_.Lyrics3Found && !removal.Lyrics3, layout_.Lyrics3Offset, layout_.Lyrics3Size, false},
+      Block{layout_.Id3v1Found && !removal.Id3v1, layout_.Id3v1Offset, layout_.Id3v1Size, false}};
   for (const Block& block : tail) {
     if (!block.keep) continue;
     if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
   }
 
   if (vbr) {
-    const auto patch = VbrHeaderPatch(headerOffset, outputSize_, context_.framePositions);
-    if (!out_.Seek(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3))) || !out_.Write(patch.data(), patch.size())) {
+    const auto patch = VbrHeaderPatch(headerOffset, out_.Size(), context_.framePositions);
+    const Outcome written = out_.WriteAt(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3)), patch);
+    if (!written.Ok()) {
+      cause_ = written.cause;
       return WriteEnd::IoError;
     }
+  }
+  if (riffOutputOffset >= 0 && !PatchRiffSizes(riffOutputOffset, audioEnd, (last - first) + addBegin + addEnd)) {
+    return WriteEnd::IoError;
   }
   return WriteEnd::Written;
 }
@@ -312,62 +364,67 @@ bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal)
          (layout.UnknownFooterFound && removal.UnknownFooter) || (layout.Lyrics3Found && removal.Lyrics3);
 }
 
+KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
+  const int64_t count = frames.Count;
+  KeptFrames kept;
+  kept.first = std::clamp<int64_t>(plan.CutFrames[0], 0, count);
+  kept.last = std::clamp<int64_t>(count - plan.CutFrames[1], kept.first, count);
+  if (plan.AddFrames[1] > 0 && kept.last > kept.first) {
+    // A frame shorter than its header announces would take the first bytes of the silent frame
+    // behind it as its own: a decoder would lose that silent frame.
+    const frametype& frame = frames.Frames[static_cast<size_t>(kept.last - 1)];
+    const int32_t length = frame.framelen;
+    const int32_t announced = frame.estimatedlen;
+    if (frame.kbps != 0 && length < announced) {
+      --kept.last;
+      kept.droppedIncompleteLast = true;
+    }
+  }
+  return kept;
+}
+
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {
   return static_cast<int64_t>(frames.Count) - plan.CutFrames[0] - plan.CutFrames[1] + plan.AddFrames[0] +
          plan.AddFrames[1];
 }
 
-WriteEnd WriteOutputFile(const WriteInput& input, const std::string& outputPath, bool mustNotExist,
-                         const WriterStyle& style, WriterContext& context) {
-  if (OutputFrameCount(input.analysis->Frames, input.plan) <= 0) return WriteEnd::InvalidFrameCount;
+int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan) {
+  const KeptFrames kept = KeptFrameRange(frames, plan);
+  return kept.last - kept.first + std::max(plan.AddFrames[0], 0) + std::max(plan.AddFrames[1], 0);
+}
+
+Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context) {
   File source(input.sourcePath, "rb");
-  if (!source.IsOpen()) return WriteEnd::IoError;
-  std::error_code ec;
-  if (fs::exists(outputPath, ec) && fs::equivalent(input.sourcePath, outputPath, ec)) {
-    return WriteEnd::IoError;  // truncating it would destroy the source before it is read
-  }
-  File out(outputPath, mustNotExist ? "wbx" : "wb");
-  if (!out.IsOpen()) return WriteEnd::IoError;
+  if (!source.IsOpen()) return Outcome::Failure(kWriteErrorText, LastSystemError());
   OutputWriter writer(input, style, context, source, out);
-  WriteEnd end = writer.Run();
-  if (!out.Close() && end == WriteEnd::Written) end = WriteEnd::IoError;
-  if (end != WriteEnd::Written) {
-    std::error_code ignored;
-    fs::remove(outputPath, ignored);
+  switch (writer.Run()) {
+    case WriteEnd::Written: return Outcome::Success();
+    case WriteEnd::Cancelled: return Outcome::Stop(Ending::Cancelled);
+    case WriteEnd::Closing: return Outcome::Stop(Ending::Closing);
+    default: return Outcome::Failure(kWriteErrorText, writer.Cause());
   }
-  return end;
 }
 
-OutputRoute RouteOutput(const std::string& sourcePath, const std::string& target, bool replaceExistingDirectly) {
-  std::error_code ec;
-  const bool exists = fs::exists(fs::symlink_status(target, ec));
-  // Writing straight into the source would destroy what is being read.
-  const bool isSource = exists && fs::equivalent(sourcePath, target, ec) && !ec;
-  if (!exists || (replaceExistingDirectly && !isSource)) return {target, false};
-  return {target + kTemporarySuffix, true};
-}
-
-namespace {
-
-bool SyncToDisk(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
-
-}  // namespace
-
-bool ReplaceByTemporary(const std::string& temporaryPath, const std::string& target) {
-  std::error_code ec;
-  const fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::is_regular_file(old)) fs::permissions(temporaryPath, old.permissions(), ec);
-  // The new bytes reach the disk before they take the old file's name: a power cut right after
-  // the rename must not leave an empty file where the source (when overwritten) used to be.
-  if (!SyncToDisk(temporaryPath)) return false;
-  // rename replaces the target in one step: there is no moment without either file.
-  fs::rename(temporaryPath, target, ec);
-  return !ec;
+WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
+                                   const WriterStyle& style, WriterContext& context,
+                                   const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
+  ReplacementFile out;
+  Outcome written = out.Create(target, kTemporarySuffix);
+  if (written.Ok()) written = WriteOutput(input, out, style, context);
+  if (!written.Ok()) {
+    const WriteEnd end = written.ending == Ending::Cancelled ? WriteEnd::Cancelled
+                         : written.ending == Ending::Closing ? WriteEnd::Closing
+                                                             : WriteEnd::IoError;
+    return {end, written.cause};
+  }
+  if (const Outcome committed = out.Commit(policy); !committed.Ok()) {
+    if (policy == ReplacePolicy::KeepExisting && committed.cause == std::errc::file_exists) {
+      return {WriteEnd::TargetExists, committed.cause};
+    }
+    if (!eraseTemporary(out.TemporaryPath())) out.Keep();
+    return {WriteEnd::RenameFailed, committed.cause};
+  }
+  return {WriteEnd::Written, {}};
 }
 
 }  // namespace tarnwick

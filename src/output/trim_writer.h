@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
+#include "common/replacement_file.h"
 #include "common/user_port.h"
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
@@ -44,7 +47,8 @@ enum class WriteEnd {
   IoError,            // create, open, read, write or seek failed; the partial output is gone
   Cancelled,          // CancelRequested at a yield point; the partial output is gone
   Closing,            // the program is closing; the partial output is gone as after a cancel
-  RenameFailed,       // the temporary file could not take the target's name
+  RenameFailed,       // the finished file could not take the target's name
+  TargetExists,       // the target appeared during the write and was not to be replaced
 };
 
 // What the caller provides for one write.
@@ -72,20 +76,32 @@ struct WriterContext {
 // Total frames the output would hold: F of the plan.
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan);
 
-// Writes the whole output to `outputPath`, creating it (`mustNotExist`: fail if it exists) or
-// truncating it. On every end but Written the file at `outputPath` is removed again.
-WriteEnd WriteOutputFile(const WriteInput& input, const std::string& outputPath, bool mustNotExist,
-                         const WriterStyle& style, WriterContext& context);
-
-// Where the bytes go first: the target itself, or the temporary name beside it when the target
-// exists (or is the source). Returns the path to write and whether it is the temporary one.
-struct OutputRoute {
-  std::string writePath;
-  bool temporary = false;
+// The records copied: first..last-1. When silent frames follow, an incomplete last frame is left
+// out (it would swallow the first of them).
+struct KeptFrames {
+  int64_t first = 0;
+  int64_t last = 0;
+  bool droppedIncompleteLast = false;
 };
-OutputRoute RouteOutput(const std::string& sourcePath, const std::string& target, bool replaceExistingDirectly);
+KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan);
 
-// Replaces `target` by the finished temporary file, keeping the target's permission bits.
-bool ReplaceByTemporary(const std::string& temporaryPath, const std::string& target);
+// Audio frames the output really holds: the silent frames and the kept frames.
+int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);
+
+// Writes the whole output into `out`, a fresh temporary file that the caller commits. A failure
+// carries kWriteErrorText and the system's reason.
+Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context);
+
+struct WriteAttempt {
+  WriteEnd end = WriteEnd::IoError;
+  std::error_code cause;  // the system's reason for IoError, RenameFailed or TargetExists
+};
+
+// The one way an output reaches its target: a temporary file beside it is written whole, then
+// renamed over the target. When the rename fails, `eraseTemporary(temporaryPath)` decides whether
+// the temporary file is removed or kept. Every other end leaves no new file behind.
+WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
+                                   const WriterStyle& style, WriterContext& context,
+                                   const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);
 
 }  // namespace tarnwick

@@ -58,7 +58,7 @@ std::vector<int> Concat2(std::vector<int> a, const std::vector<int>& b) {
 
 SilenceResult Detect(const FrameTable& table, const std::string& path = kNoFile) {
   SilenceResult r;
-  DetectSilence(path, table, true, {false, false}, r);
+  (void)DetectSilence(path, table, true, {false, false}, r);  // without a file: the gains alone
   return r;
 }
 
@@ -243,10 +243,24 @@ TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
     SilenceResult r;
     r.At(TrimMethod::Manual, kBegin) = 7;
     r.At(TrimMethod::Manual, kEnd) = 9;
-    DetectSilence(kNoFile, Table(Gains({{10, 150}})), c.newFile, c.keep, r);
+    (void)DetectSilence(kNoFile, Table(Gains({{10, 150}})), c.newFile, c.keep, r);
     EXPECT_EQ(r.At(TrimMethod::Manual, kBegin), c.manual[0]);
     EXPECT_EQ(r.At(TrimMethod::Manual, kEnd), c.manual[1]);
   }
+}
+
+TEST(DetectSilence, AFileThatCannotBeOpenedIsReported) {
+  // The gains alone still give the methods' values, but the caller learns that the repeated-bytes
+  // test could not read the file.
+  const FrameTable table = Table(Gains({{20, 0}, {40, 150}}));
+  SilenceResult r;
+  const Outcome outcome = DetectSilence(kNoFile, table, true, {false, false}, r);
+  EXPECT_TRUE(outcome.Failed());
+  EXPECT_EQ(outcome.text, "Disk error.");
+  EXPECT_EQ(outcome.cause, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(r.At(TrimMethod::Method1, kBegin), 20);
+  // Three records are never read: nothing to report.
+  EXPECT_TRUE(DetectSilence(kNoFile, Table(Gains({{3, 0}})), true, {false, false}, r).Ok());
 }
 
 TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {

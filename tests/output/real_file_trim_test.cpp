@@ -93,5 +93,79 @@ TEST(RealFiles, TrimmedOutputsDecodeToTheirFrameCount) {
   }
 }
 
+// Analyses `source` as the window does (the last-frame question answered by going on).
+AnalysisState Analyse(const fs::path& source) {
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisState state;
+  AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+  const AnalysisOutcome outcome = AnalyzeFile(source.string(), AnalysisMode::SingleFile, analysis, state);
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  return state;
+}
+
+bool WriteOut(const fs::path& source, const AnalysisState& state, const TrimPlan& plan, const fs::path& target) {
+  FakeUserPort port;
+  ScanBuffer buffer;
+  WriterContext writer{port, buffer, {}};
+  return WriteTrimmedFile(WriteMode::Save, target.string(), WriteInput{source.string(), &state, plan, {}}, writer)
+      .WriteSucceeded;
+}
+
+// A kept RIFF header announces the new length: players that trust its sizes play what is there.
+TEST(RealFiles, KeptRiffHeaderTellsTheNewLength) {
+  TempDir dir;
+  const fs::path source = dir / "wrapped.mp3";
+  int status = 0;
+  testing::RunCommand("ffmpeg -nostdin -v error -i " + testing::Quoted(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3") +
+                          " -c:a copy -f wav " + testing::Quoted(source) + " 2>&1",
+                      status);
+  ASSERT_EQ(status, 0);
+  const AnalysisState state = Analyse(source);
+  ASSERT_TRUE(state.Layout.RiffFound);
+  TrimPlan plan;
+  plan.CutFrames = {30, 30};
+  plan.AddFrames = {0, 4};
+  const fs::path target = dir / "out.mp3";
+  ASSERT_TRUE(WriteOut(source, state, plan, target));
+  const long frames = state.Frames.Count - 60 + 4;
+  const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+  EXPECT_TRUE(decoded.clean) << decoded.errors;
+  EXPECT_EQ(decoded.packets, frames);
+  EXPECT_NEAR(decoded.duration, static_cast<double>(frames) * 1152.0 / 44100.0, 0.03);
+
+  const std::vector<uint8_t> out = testing::ReadBytes(target);
+  const auto le32 = [&](size_t at) { return out[at] | out[at + 1] << 8 | out[at + 2] << 16 | uint32_t{out[at + 3]} << 24; };
+  const auto riffSize = static_cast<size_t>(state.Layout.RiffSize);
+  EXPECT_EQ(le32(4), out.size() - 8);  // no tags behind the audio here
+  EXPECT_EQ(le32(riffSize - 4), out.size() - riffSize);
+  // ffmpeg's RIFF writer adds a "fact" chunk right behind the format chunk: the sample count.
+  ASSERT_EQ(std::string(out.begin() + 50, out.begin() + 54), "fact");
+  EXPECT_EQ(le32(58), static_cast<uint32_t>(frames * 1152));
+}
+
+// With silence added at the end, a last frame cut short in the source would take the first
+// silent frame's bytes as its own: it is left out instead.
+TEST(RealFiles, IncompleteLastFrameIsLeftOutBeforeAddedSilence) {
+  TempDir dir;
+  const fs::path source = dir / "cut.mp3";
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3", source);
+  fs::resize_file(source, fs::file_size(source) - 200);
+  const AnalysisState state = Analyse(source);
+  for (const int32_t add : {0, 5}) {
+    SCOPED_TRACE(add);
+    TrimPlan plan;
+    plan.AddFrames = {0, add};
+    const fs::path target = dir / "out.mp3";
+    ASSERT_TRUE(WriteOut(source, state, plan, target));
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+    // Without silent frames behind it the short frame stays, as the source has it.
+    EXPECT_EQ(decoded.packets, state.Frames.Count + add - (add > 0 ? 1 : 0));
+    if (add > 0) {
+      EXPECT_TRUE(decoded.clean) << decoded.errors;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "output/writer_fixture.h"
 
@@ -143,7 +144,7 @@ TEST(WriteTrimmedFile, TargetEqualToSourceIsReplacedThroughTheTemporaryFile) {
 // Each case spoils the write in one way; every existing file must stay as it was and no partial
 // output may be left under any name.
 TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
-  enum class Spoil { MissingFolder, FolderIsAFile, SourceGone, SourceShrunk, TemporaryIsSource, NothingLeft };
+  enum class Spoil { MissingFolder, FolderIsAFile, SourceGone, SourceShrunk, NothingLeft };
   struct Case {
     const char* name;
     Spoil spoil;
@@ -157,16 +158,13 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
       {"source gone", Spoil::SourceGone, true, WriteEnd::IoError, kWriteErrorText},
       {"source shrunk, new target", Spoil::SourceShrunk, false, WriteEnd::IoError, kWriteErrorText},
       {"source shrunk, old target", Spoil::SourceShrunk, true, WriteEnd::IoError, kWriteErrorText},
-      {"temporary name is the source", Spoil::TemporaryIsSource, true, WriteEnd::IoError, kWriteErrorText},
       {"nothing left", Spoil::NothingLeft, true, WriteEnd::InvalidFrameCount, "Invalid frame count."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string sourceName = c.spoil == Spoil::TemporaryIsSource ? "a.mp3.mmtmpmp3" : "a.mp3";
-    auto source = testing::MakeSource(dir, sourceName, 200, {9}, 0, false);
-    fs::path target = dir / "a.mp3";
-    if (c.spoil != Spoil::TemporaryIsSource) target = dir / "a (1).mp3";
+    auto source = testing::MakeSource(dir, "a.mp3", 200, {9}, 0, false);
+    fs::path target = dir / "a (1).mp3";
     if (c.spoil == Spoil::MissingFolder) target = dir / "missing" / "a.mp3";
     if (c.spoil == Spoil::FolderIsAFile) {
       testing::WriteBytes(dir / "plain", {1, 2, 3});
@@ -193,7 +191,7 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     EXPECT_EQ(port.messages[0].caption, "Warning");
     EXPECT_EQ(port.messages[0].style, MessageStyle::Warning);
     EXPECT_EQ(testing::FolderEntries(dir.path()), entriesBefore);
-    if (c.targetExists && c.spoil != Spoil::TemporaryIsSource) {
+    if (c.targetExists) {
       EXPECT_EQ(testing::ReadBytes(target), oldTarget);
     }
     if (fs::exists(source.path)) {
@@ -267,12 +265,16 @@ TEST(WriteTrimmedFile, TemporaryFileThatCannotReplaceTheTargetIsKeptOrErasedAsAn
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].caption, "Warning!");
     EXPECT_EQ(port.messages[0].style, MessageStyle::WarningQuestion);
-    EXPECT_EQ(port.messages[0].text,
-              "Can't rename temporary output file to the desired name.\r\n\nThis error is probably caused by the file "
-              "which was to be\r\noverwritten being read only or in use by other application.\r\n\nDo you want to "
-              "erase temporary output file named:\r\nt.mp3.mmtmpmp3");
+    const std::string question =
+        "Can't rename temporary output file to the desired name.\r\n\nThis error is probably caused by the file "
+        "which was to be\r\noverwritten being read only or in use by other application.\r\n\nDo you want to "
+        "erase temporary output file named:\r\n";
+    ASSERT_TRUE(port.messages[0].text.starts_with(question));
+    // The temporary file's own name: the target's, a random part, the suffix.
+    const std::string named = port.messages[0].text.substr(question.size());
+    EXPECT_TRUE(std::regex_match(named, std::regex(R"(t\.mp3\.[a-z0-9]{8}\.mmtmpmp3)"))) << named;
     EXPECT_TRUE(fs::is_directory(target / "inside"));
-    EXPECT_EQ(fs::exists(dir / "t.mp3.mmtmpmp3"), answer == MessageAnswer::No);
+    EXPECT_EQ(fs::exists(dir / named), answer == MessageAnswer::No);
   }
 }
 
