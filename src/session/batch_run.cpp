@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "output/batch_run.h"
+#include "session/batch_run.h"
 
 #include <algorithm>
 
 #include "common/message_box.h"
 #include "output/batch_writer.h"
+#include "output/replace_question.h"
 
 namespace tarnwick {
 
@@ -25,18 +26,18 @@ bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCou
   return ShowMessageBox(port, text, MessageStyle::WarningQuestion, "Warning") == MessageAnswer::Yes;
 }
 
-BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSettings& trim,
-                     SilenceResult& silence, UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
+BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
+                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
   BatchResult result;
   port.Flags().CancelRequested = false;
+  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal};
   // One frame table and one table of output offsets serve every file.
-  AnalysisState state;
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   WriterContext writer{port, buffer, ProgressCallback{}};
 
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
-    const AnalysisOutcome outcome = AnalyzeFile(file, AnalysisMode::Batch, analysis, state);
+    const AnalysisOutcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
     if (port.Flags().CancelRequested) {
       result.StoppedDuringAnalysis = true;
       result.Cancelled = true;
@@ -52,28 +53,30 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
     bool counted = false;
 
     if (analysed) {
-      DetectSilence(file, state.Frames, false, {false, false}, silence);
+      SilenceResult& silence = session.Silence();
       for (int side : {kBegin, kEnd}) {
         if (settings.manualSeconds[side] && settings.checkedMethod[side] == TrimMethod::Manual) {
-          const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], state.Summary.MainFrequencyIndex).value_or(0);
+          const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], session.FrequencyIndex()).value_or(kBatchTrimLimit);
           silence.At(TrimMethod::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
         }
-        const int method = settings.checkedMethod[side];
-        if (method != kNoMethodChecked) {
-          trim.SelectedMethod[side] = method;
-          trim.TrimFrames[side] = silence.At(method, side);
-        }
+        if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
       }
-      const TrimPlan plan = ComputeTrimPlan(trim.TrimFrames, settings.leaveFrames, settings.leaveMethod);
-      const bool write = plan.ChangesFrames() || RemovesFoundBlock(state.Layout, settings.removal) ||
+      const TrimPlan plan = session.Plan();
+      const bool write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, settings.removal) ||
                          settings.noChangeMode == NoChangeMode::Always ||
                          (settings.noChangeMode == NoChangeMode::NotOverwrite &&
                           settings.saveMode != BatchSaveMode::Overwrite);
       bool succeeded = true;
       if (write) {
         const std::string target = BatchTarget(settings.saveMode, file, settings.folders);
-        const WriteInput input{file, &state, plan, settings.removal};
-        const BatchWriteResult written = WriteBatchFile(target, input, writer);
+        const std::optional<ReplacePolicy> policy =
+            settings.askBeforeReplacing ? AskBeforeReplacing(port, target) : ReplacePolicy::Replace;
+        BatchWriteResult written;
+        if (policy) {
+          written = session.WriteBatchFile(target, writer, *policy);
+        } else {
+          written.BatchErrorText = kTargetExistsText;
+        }
         if (written.end == WriteEnd::Cancelled) {
           result.Cancelled = true;
           break;

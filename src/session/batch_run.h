@@ -17,6 +17,7 @@
 #include "output/target_names.h"
 #include "output/trim_plan.h"
 #include "output/trim_writer.h"
+#include "session/trim_session.h"
 
 namespace tarnwick {
 
@@ -42,6 +43,9 @@ struct BatchSettings {
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal;
   uint8_t onErrorChoice = OnError::TryToContinue;
+  // An existing target is replaced only after the port's "OUT exists. Replace it?" was answered
+  // Yes (the CLI); otherwise the batch replaces it as the save-as mode says (the window).
+  bool askBeforeReplacing = false;
 };
 
 struct BatchResult {
@@ -63,10 +67,10 @@ using BatchProgress = std::function<void(size_t done, size_t total)>;
 // loaded; true to go on.
 bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
 
-// The Manual entries of `silence` hold the hand-set frames; the method entries and `trim` are
-// rebuilt for every file.
-BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSettings& trim,
-                     SilenceResult& silence, UserPort& port, ScanBuffer& buffer, const BatchProgress& progress);
+// Every file goes through `session`: its Manual entries hold the hand-set frames; the method
+// entries and the trim are rebuilt for every file.
+BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
+                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress);
 
 // "N files loaded, M files saved." or, when they differ, with the processed count.
 std::string BatchClosingText(size_t loadedCount, int64_t processedCount, int64_t savedCount);

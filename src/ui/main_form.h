@@ -19,7 +19,8 @@
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
 #include "engine/silence.h"
-#include "output/batch_run.h"
+#include "session/batch_run.h"
+#include "session/trim_session.h"
 #include "output/trim_plan.h"
 #include "playback/launcher.h"
 #include "playback/player_command.h"
@@ -78,9 +79,9 @@ class Tmainform : public QMainWindow {
   RunFlags& Flags() { return flags_; }
   bool Processing() const { return processing_; }
   const FileList& Files() const { return files_; }
-  const TrimSettings& Trim() const { return trim_; }
-  const SilenceResult& Silence() const { return silence_; }
-  const AnalysisState& Analysis() const { return analysis_; }
+  const TrimSettings& Trim() const { return session_.Trim(); }
+  const SilenceResult& Silence() const { return session_.Silence(); }
+  const AnalysisState& Analysis() const { return session_.Analysis(); }
 
   // The drop path: names in the order they were dropped.
   void DropFiles(const QStringList& names);
@@ -160,7 +161,7 @@ class Tmainform : public QMainWindow {
   void SetTotalLabel(int side, const QString& text, bool enabled);
   void CheckLeaveMethodButton();
   QString FramesAsSeconds(int32_t frames) const;
-  int32_t TrimLimit() const { return silence_.Limit; }
+  int32_t TrimLimit() const { return session_.Silence().Limit; }
 
   // main_form_options.cpp
   void SetOptControls();
@@ -179,6 +180,7 @@ class Tmainform : public QMainWindow {
   void savebutClick();
   bool ChooseSaveTarget(std::string& target);
   RemovalChoice CheckedRemoval() const;
+  void SyncSessionChoices();
   void EnterWriteState(bool busy);
   // main_form_play.cpp, main_form_view.cpp
   void ConnectPlayHandlers();
@@ -210,9 +212,7 @@ class Tmainform : public QMainWindow {
   std::string previewFile_;
   std::string previewFile2_;
   ScanBuffer buffer_;
-  AnalysisState analysis_;
-  SilenceResult silence_;
-  TrimSettings trim_;
+  TrimSession session_;  // the loaded file's analysis, silence, trim, plan and write
   FileList files_;
   std::string targetName_;
   std::string lastSavedTarget_;

@@ -71,7 +71,7 @@ void Tmainform::ResetToNoFile() {
   for (int side = 0; side < 2; ++side) {
     updatingControls_ = true;
     if (!autoUse_[side][TrimMethod::Manual]->isChecked()) {
-      trim_.TrimFrames[side] = 0;
+      session_.Trim().TrimFrames[side] = 0;
       trimBox_[side]->clear();
     }
     UncheckAll(methodRadio_[side]);
@@ -101,7 +101,7 @@ void Tmainform::ResetToNoFile() {
 }
 
 void Tmainform::SetRemovalBoxes() {
-  const SourceLayout& found = analysis_.Layout;
+  const SourceLayout& found = session_.Analysis().Layout;
   const bool autoRemove = (options_.OptFlags & 0x10) != 0;
   struct Row {
     QCheckBox* box;
@@ -150,7 +150,7 @@ void Tmainform::AnalyzeCurrentFile() {
     box->setEnabled(false);
   }
   ShowBusyCursor(true);
-  analysis_.AnalysisOk = false;
+  session_.Unload();
   filemenu_->menuAction()->setEnabled(false);
   optmenu_->menuAction()->setEnabled(false);
   ShowProgressBar();
@@ -162,7 +162,10 @@ void Tmainform::AnalyzeCurrentFile() {
                             pbar_->repaint();
                           },
                           static_cast<uint8_t>(options_.OptFlags & 0x03)};
-  const AnalysisOutcome outcome = AnalyzeFile(files_.Current, AnalysisMode::SingleFile, context, analysis_);
+  // Each side's Manual value survives a new file only under its Manual Auto-use box.
+  const std::array<bool, 2> keepManual = {autoUse_[kBegin][TrimMethod::Manual]->isChecked(),
+                                          autoUse_[kEnd][TrimMethod::Manual]->isChecked()};
+  const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context, keepManual);
 
   if (closeRequested_ || outcome.closeRequested) {
     // The window was closed during the scan: the file is released; close it for real now.
@@ -176,9 +179,8 @@ void Tmainform::AnalyzeCurrentFile() {
       ShowMessageBox(*port_, "Error processing file:\r\n " + outcome.error, MessageStyle::Warning, "Warning!");
     }
     ResetToNoFile();
-    analysis_.AnalysisOk = false;
+    session_.Unload();
   } else {
-    analysis_.AnalysisOk = true;
     HideProgressBar();
     LabInfo_->setText(InfoLineText());
     LabInfo_->setToolTip(QString::fromLatin1(kInfoHint));
@@ -196,9 +198,6 @@ void Tmainform::AnalyzeCurrentFile() {
     SetRemovalBoxes();
     if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
     for (int side = 0; side < 2; ++side) spin_[side]->setValue(options_.LeaveFrames[side]);
-    DetectSilence(files_.Current, analysis_.Frames, true,
-                  {autoUse_[kBegin][TrimMethod::Manual]->isChecked(), autoUse_[kEnd][TrimMethod::Manual]->isChecked()},
-                  silence_);
     ApplyAutoUse(true, true);
     RefreshTrimLabels();
     ShowTrimValue(kBegin);

@@ -24,8 +24,8 @@ BatchSettings Tmainform::CurrentBatchSettings() {
   settings.folders = {options_.BatchSaveDir, options_.LastSaveDir, options_.SameNameDir};
   const char point = SystemDecimalPoint();
   for (int side = 0; side < 2; ++side) {
-    settings.checkedMethod[side] = trim_.SelectedMethod[side];
-    if (trim_.SelectedMethod[side] != TrimMethod::Manual) continue;
+    settings.checkedMethod[side] = session_.Trim().SelectedMethod[side];
+    if (session_.Trim().SelectedMethod[side] != TrimMethod::Manual) continue;
     // The box holds seconds: each file turns them into frames of its own duration.
     const ParsedSeconds parsed = ParseSeconds(trimBox_[side]->text().toStdString(), point);
     if (parsed.ok) settings.manualSeconds[side] = parsed.seconds;
@@ -83,9 +83,10 @@ void Tmainform::multisaveproc() {
   batch_ = BatchResult{};
   SetBatchRunState(true);
   LabInfo_->setText(QStringLiteral("batch processing"));
-  TrimSettings trim = trim_;
-  SilenceResult silence = silence_;
-  batch_ = RunBatch(files_.Loaded, settings, trim, silence, *port_, buffer_,
+  TrimSession batch;
+  batch.Trim() = session_.Trim();
+  batch.Silence() = session_.Silence();
+  batch_ = RunBatch(files_.Loaded, settings, batch, *port_, buffer_,
                     [this](size_t done, size_t) { pbar_->setValue(static_cast<int>(done)); });
   if (batch_.Closing) {
     processing_ = false;

@@ -83,7 +83,7 @@ void Tmainform::SingleMode() {
   reloadbut_->setEnabled(true);
   reloadmenu_->setEnabled(true);
   for (int side = 0; side < 2; ++side) SetTotalLabel(side, QStringLiteral("trim:0 s"), true);
-  if (!analysis_.AnalysisOk) return;
+  if (!session_.Analysis().AnalysisOk) return;
   playsrcmenu_->setEnabled(true);
   playsrcbut_->setEnabled(true);
   RefreshTrimLabels();
@@ -113,7 +113,7 @@ void Tmainform::MultiMode() {
   MenuQue1_->setEnabled(true);
 
   EnableTrimControls(true);
-  silence_.Limit = kBatchTrimLimit;
+  session_.Silence().Limit = kBatchTrimLimit;
   ShowAutoUse(true);
 
   updatingControls_ = true;
@@ -127,7 +127,7 @@ void Tmainform::MultiMode() {
   for (int side = 0; side < 2; ++side) spin_[side]->setValue(options_.LeaveFrames[side]);
 
   for (int side = 0; side < 2; ++side) {
-    for (int m = TrimMethod::Method1; m <= TrimMethod::Method3; ++m) silence_.At(m, side) = 0;
+    for (int m = TrimMethod::Method1; m <= TrimMethod::Method3; ++m) session_.Silence().At(m, side) = 0;
     int checked = -1;
     for (int m = 0; m < 4; ++m) {
       const bool on = autoUse_[side][m]->isChecked();
@@ -135,18 +135,18 @@ void Tmainform::MultiMode() {
       if (on && checked < 0) checked = m;
     }
     if (checked == TrimMethod::Manual) {
-      trim_.TrimFrames[side] = silence_.At(TrimMethod::Manual, side);
+      session_.Trim().TrimFrames[side] = session_.Silence().At(TrimMethod::Manual, side);
     } else if (checked > 0) {
-      trim_.TrimFrames[side] = 0;
-      silence_.At(TrimMethod::Manual, side) = 0;
+      session_.Trim().TrimFrames[side] = 0;
+      session_.Silence().At(TrimMethod::Manual, side) = 0;
     } else {
       checked = TrimMethod::Manual;
       SetChecked(methodRadio_[side][TrimMethod::Manual], true);
       trimBox_[side]->setText(QStringLiteral("0"));
-      trim_.TrimFrames[side] = 0;
-      silence_.At(TrimMethod::Manual, side) = 0;
+      session_.Trim().TrimFrames[side] = 0;
+      session_.Silence().At(TrimMethod::Manual, side) = 0;
     }
-    trim_.SelectedMethod[side] = checked;
+    session_.Trim().SelectedMethod[side] = checked;
     if (checked == TrimMethod::Manual) {
       ShowTrimValue(side);
     } else {
@@ -209,7 +209,7 @@ void Tmainform::RecentClick(int entry) {
 void Tmainform::reloadbutClick() {
   if (IsBusy()) return;
   AnalyzeCurrentFile();
-  if (!analysis_.AnalysisOk) return;
+  if (!session_.Analysis().AnalysisOk) return;
   playsrcmenu_->setEnabled(true);
   playsrcbut_->setEnabled(true);
   RefreshTrimLabels();
@@ -224,8 +224,8 @@ void Tmainform::CloseMenuClick() {
 // Back to "no file loaded"; the current name stays, so a reload analyses the same file again.
 void Tmainform::CloseWork() {
   updatingControls_ = true;
-  silence_.Frames.fill(0);
-  trim_.TrimFrames = {0, 0};
+  session_.Silence().Frames.fill(0);
+  session_.Trim().TrimFrames = {0, 0};
   for (QRadioButton* radio : leaveMethod_) SetChecked(radio, false);
   for (QCheckBox* box : {RiffCheck_, headtagcheck_, Foottagcheck_, Lyric3Check_, UheadCheck_, UfootCheck_}) {
     box->setChecked(false);

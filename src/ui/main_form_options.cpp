@@ -110,7 +110,7 @@ void Tmainform::ToggleOptionBit(QAction* item, uint8_t bit) {
 }
 
 QString Tmainform::InfoLineText() const {
-  return QString::fromStdString(InfoLine(analysis_.Summary));
+  return QString::fromStdString(InfoLine(session_.Analysis().Summary));
 }
 
 void Tmainform::LabInfoDoubleClick() {

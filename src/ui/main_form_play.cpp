@@ -28,17 +28,12 @@ void Tmainform::HandToPlayer(Command command) {
 
 // The preview write: the current trim of the loaded file, into the data folder.
 bool Tmainform::WritePreviewFile(bool second, const std::string& path) {
-  if (files_.Multi || !analysis_.AnalysisOk) return false;
-  WriteInput input;
-  input.sourcePath = files_.Current;
-  input.analysis = &analysis_;
-  input.plan = ComputeTrimPlan(trim_.TrimFrames, options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod));
-  input.removal = CheckedRemoval();
+  if (files_.Multi || !session_.Analysis().AnalysisOk) return false;
+  SyncSessionChoices();
   WriterContext context{*port_, buffer_, [this](int percent) { pbar_->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
-  const SingleWriteResult result =
-      WriteTrimmedFile(second ? WriteMode::Preview2 : WriteMode::Preview, path, input, context);
+  const SingleWriteResult result = session_.Write(second ? WriteMode::Preview2 : WriteMode::Preview, path, context);
   EnterWriteState(false);
   flags_.CancelRequested = false;
   if (result.end == WriteEnd::Closing) CloseAgainIfAsked(true);

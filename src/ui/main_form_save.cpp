@@ -65,6 +65,11 @@ RemovalChoice Tmainform::CheckedRemoval() const {
   return removal;
 }
 
+// The leave-silence values and the removal boxes, as the session plans and writes with them.
+void Tmainform::SyncSessionChoices() {
+  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval()};
+}
+
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
 bool Tmainform::ChooseSaveTarget(std::string& target) {
   const uint8_t mode = options_.OptFlags & kSaveAsBits;
@@ -111,29 +116,24 @@ void Tmainform::savebutClick() {
     multisaveproc();
     return;
   }
-  if (files_.Current.empty() || LabInfo_->text() == QString::fromLatin1(kNoFileText) || !analysis_.AnalysisOk) {
+  if (files_.Current.empty() || LabInfo_->text() == QString::fromLatin1(kNoFileText) || !session_.Analysis().AnalysisOk) {
     savebut_->setEnabled(false);
     savemenu_->setEnabled(false);
     return;
   }
 
-  const TrimPlan plan = ComputeTrimPlan(trim_.TrimFrames, options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod));
-  const RemovalChoice removal = CheckedRemoval();
-  if (!ConfirmSave(*port_, plan, analysis_.Layout, removal)) return;
+  SyncSessionChoices();
+  if (!ConfirmSave(*port_, session_.Plan(), session_.Analysis().Layout, session_.Choices().removal)) return;
 
   std::string target;
   if (!ChooseSaveTarget(target)) return;
   targetName_ = target;
 
-  WriteInput input;
-  input.sourcePath = files_.Current;
-  input.analysis = &analysis_;
-  input.plan = plan;
-  input.removal = removal;
   WriterContext context{*port_, buffer_, [this](int percent) { pbar_->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
-  const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, targetName_, input, context);
+  // The dialog asked before an existing file; the other save-as modes replace it.
+  const SingleWriteResult result = session_.Write(WriteMode::Save, targetName_, context, ReplacePolicy::Replace);
   EnterWriteState(false);
   flags_.CancelRequested = false;
   if (result.end == WriteEnd::Closing) {

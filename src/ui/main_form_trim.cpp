@@ -35,12 +35,12 @@ void CheckOnly(const std::array<QRadioButton*, 4>& radios, int method) {
 }  // namespace
 
 QString Tmainform::FramesAsSeconds(int32_t frames) const {
-  return QString::fromStdString(FramesToSecondsText(frames, analysis_.Summary.MainFrequencyIndex));
+  return QString::fromStdString(FramesToSecondsText(frames, session_.Analysis().Summary.MainFrequencyIndex));
 }
 
 void Tmainform::TrimBoxChange(int side) {
   if (updatingControls_ || sideUpdating_[side]) return;
-  const TrimBoxResult result = TrimFromText(trimBox_[side]->text().toStdString(), analysis_.Summary.MainFrequencyIndex,
+  const TrimBoxResult result = TrimFromText(trimBox_[side]->text().toStdString(), session_.Analysis().Summary.MainFrequencyIndex,
                                             TrimLimit(), SystemDecimalPoint());
   if (result.boxText) {
     const bool wasUpdating = updatingControls_;
@@ -48,19 +48,19 @@ void Tmainform::TrimBoxChange(int side) {
     trimBox_[side]->setText(QString::fromStdString(*result.boxText));
     updatingControls_ = wasUpdating;
   }
-  trim_.TrimFrames[side] = result.frames;
-  silence_.At(TrimMethod::Manual, side) = result.frames;
+  session_.Trim().TrimFrames[side] = result.frames;
+  session_.Silence().At(TrimMethod::Manual, side) = result.frames;
   CheckOnly(methodRadio_[side], TrimMethod::Manual);
-  trim_.SelectedMethod[side] = TrimMethod::Manual;
+  session_.Trim().SelectedMethod[side] = TrimMethod::Manual;
   RefreshTrimLabels();
 }
 
 void Tmainform::StepFrame(int side, int direction) {
-  trim_.TrimFrames[side] =
-      StepOneFrame(trim_.TrimFrames[side], direction > 0, TrimLimit(), analysis_.Summary.MainFrequencyIndex);
+  session_.Trim().TrimFrames[side] =
+      StepOneFrame(session_.Trim().TrimFrames[side], direction > 0, TrimLimit(), session_.Analysis().Summary.MainFrequencyIndex);
   // Setting the text runs the change handler, which puts the side on Manual.
-  trimBox_[side]->setText(FramesAsSeconds(trim_.TrimFrames[side]));
-  silence_.At(TrimMethod::Manual, side) = trim_.TrimFrames[side];
+  trimBox_[side]->setText(FramesAsSeconds(session_.Trim().TrimFrames[side]));
+  session_.Silence().At(TrimMethod::Manual, side) = session_.Trim().TrimFrames[side];
   sideUpdating_[side] = true;
   RefreshTrimLabels();
   ProcessPendingEvents();
@@ -69,10 +69,10 @@ void Tmainform::StepFrame(int side, int direction) {
 
 void Tmainform::StepSecond(int side, int direction) {
   const TrimBoxResult result = StepOneSecond(trimBox_[side]->text().toStdString(), direction > 0, TrimLimit(),
-                                             analysis_.Summary.MainFrequencyIndex, SystemDecimalPoint());
-  trim_.TrimFrames[side] = result.frames;
+                                             session_.Analysis().Summary.MainFrequencyIndex, SystemDecimalPoint());
+  session_.Trim().TrimFrames[side] = result.frames;
   trimBox_[side]->setText(result.boxText ? QString::fromStdString(*result.boxText) : FramesAsSeconds(result.frames));
-  silence_.At(TrimMethod::Manual, side) = result.frames;
+  session_.Silence().At(TrimMethod::Manual, side) = result.frames;
   sideUpdating_[side] = true;
   RefreshTrimLabels();
   ProcessPendingEvents();
@@ -125,8 +125,8 @@ void Tmainform::ButtonTimerTimer() {
 void Tmainform::Ranyclick(int side, int method) {
   if (updatingControls_) return;
   updatingControls_ = true;
-  trim_.TrimFrames[side] = silence_.At(method, side);
-  trim_.SelectedMethod[side] = method;
+  session_.Trim().TrimFrames[side] = session_.Silence().At(method, side);
+  session_.Trim().SelectedMethod[side] = method;
   if (files_.Multi && method != TrimMethod::Manual) {
     trimBox_[side]->setText(QStringLiteral("n/a"));
   } else {
@@ -183,12 +183,12 @@ void Tmainform::ShowAutoUse(bool setText) {
 }
 
 void Tmainform::ApplyAutoUse(bool setBoxes, bool setLeaveMethod) {
-  const AppliedAutoUse applied = tarnwick::ApplyAutoUse(options_.AutoUse, silence_);
+  const AppliedAutoUse applied = tarnwick::ApplyAutoUse(options_.AutoUse, session_.Silence());
   options_.AutoUse = applied.autoUse;
   for (int side = 0; side < 2; ++side) {
     CheckOnly(methodRadio_[side], applied.method[side]);
-    trim_.SelectedMethod[side] = applied.method[side];
-    trim_.TrimFrames[side] = applied.trimFrames[side];
+    session_.Trim().SelectedMethod[side] = applied.method[side];
+    session_.Trim().TrimFrames[side] = applied.trimFrames[side];
   }
   if (setBoxes) ShowAutoUse(false);
   if (setLeaveMethod) CheckLeaveMethodButton();
@@ -201,7 +201,7 @@ void Tmainform::RefreshTrimLabels() {
   }
   if (files_.Multi) return;
   for (int side = 0; side < 2; ++side) {
-    const int32_t net = std::max<int32_t>(0, trim_.TrimFrames[side] - options_.LeaveFrames[side]);
+    const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[side] - options_.LeaveFrames[side]);
     labTotal_[side]->setText(QStringLiteral("trim:") + FramesAsSeconds(net) + QStringLiteral(" s"));
     CentreTotalLabel(side);
   }
@@ -211,7 +211,7 @@ void Tmainform::ShowTrimValue(int side) {
   if (side != kBegin && side != kEnd) return;
   const bool wasUpdating = updatingControls_;
   updatingControls_ = true;
-  trimBox_[side]->setText(FramesAsSeconds(trim_.TrimFrames[side]));
+  trimBox_[side]->setText(FramesAsSeconds(session_.Trim().TrimFrames[side]));
   ProcessPendingEvents();
   updatingControls_ = wasUpdating;
 }

@@ -21,8 +21,8 @@ void Tmainform::ConnectViewHandlers() {
   for (const auto& [button, viewer] : viewers) {
     connect(button, &QPushButton::clicked, this, [this, viewer = viewer] {
       // The blocks belong to the one analysed file; a batch keeps no layout to show.
-      if (IsBusy() || files_.Multi || files_.Current.empty() || !analysis_.AnalysisOk) return;
-      ShowViewerOutcome(*port_, viewer(files_.Current, analysis_.Layout));
+      if (IsBusy() || files_.Multi || files_.Current.empty() || !session_.Analysis().AnalysisOk) return;
+      ShowViewerOutcome(*port_, viewer(files_.Current, session_.Analysis().Layout));
     });
   }
 }

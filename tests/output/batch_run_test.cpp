@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "output/batch_run.h"
+#include "session/batch_run.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,10 @@ TEST(RunBatch, CountsFlagsErrorsAndDecodableOutputs) {
   testing::WriteBytes(bad, std::vector<uint8_t>(1000, 0x41));  // no frame at all
   const fs::path good2 = CopyFixture(dir, "vbr_joint_48k.mp3", "y.mp3");
   const fs::path shortFile = CopyFixture(dir, "vbr_mono_44k.mp3", "z.mp3");
-  SilenceResult silence;
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
   BatchSettings settings = ManualSettings(40, 30, silence);
   settings.saveMode = BatchSaveMode::AppendOne;
-  TrimSettings trim;
   FakeUserPort port;
   ScanBuffer buffer;
   std::vector<size_t> progress;
@@ -48,7 +48,7 @@ TEST(RunBatch, CountsFlagsErrorsAndDecodableOutputs) {
   silence.At(TrimMethod::Manual, kBegin) = 40;
   silence.At(TrimMethod::Manual, kEnd) = 60;
   const BatchResult result =
-      RunBatch(files, settings, trim, silence, port, buffer, [&](size_t done, size_t) { progress.push_back(done); });
+      RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) { progress.push_back(done); });
 
   EXPECT_EQ(result.ProcessedCount, 4);
   EXPECT_EQ(result.SavedCount, 2);
@@ -98,16 +98,16 @@ TEST(RunBatch, UnchangedFilesAreWrittenAsTheNoChangeModeSays) {
     TempDir dir;
     const fs::path file = CopyFixture(dir, "tagged_id3v2_id3v1_44k.mp3", "t.mp3");
     const auto before = testing::ReadBytes(file);
-    SilenceResult silence;
+    TrimSession session;
+    SilenceResult& silence = session.Silence();
     BatchSettings settings = ManualSettings(0, 0, silence);
     settings.saveMode = c.saveMode;
     settings.noChangeMode = c.noChangeMode;
     settings.removal = RemovalChoice{};
     settings.removal.Id3v1 = c.removeTags;
-    TrimSettings trim;
     FakeUserPort port;
     ScanBuffer buffer;
-    const BatchResult result = RunBatch({file.string()}, settings, trim, silence, port, buffer, {});
+    const BatchResult result = RunBatch({file.string()}, settings, session, port, buffer, {});
     // Not written counts as done: saved, no error, no target listed.
     EXPECT_EQ(result.SavedCount, 1);
     EXPECT_EQ(result.BatchErrors, std::vector<std::string>{""});
@@ -132,14 +132,13 @@ TEST(RunBatch, OverwriteReplacesEachSourceThroughItsTemporaryFile) {
   const fs::path a = CopyFixture(dir, "cbr64_mono_32k.mp3", "a.mp3");
   const fs::path b = CopyFixture(dir, "vbr_joint_48k.mp3", "b.mp3");
   const std::vector<uintmax_t> sizesBefore = {fs::file_size(a), fs::file_size(b)};
-  SilenceResult silence;
+  TrimSession session;
   BatchSettings settings;
   settings.saveMode = BatchSaveMode::Overwrite;
   settings.checkedMethod = {TrimMethod::Method1, TrimMethod::Method1};
-  TrimSettings trim;
   FakeUserPort port;
   ScanBuffer buffer;
-  const BatchResult result = RunBatch({a.string(), b.string()}, settings, trim, silence, port, buffer, {});
+  const BatchResult result = RunBatch({a.string(), b.string()}, settings, session, port, buffer, {});
   EXPECT_EQ(result.SavedCount, 2);
   EXPECT_EQ(testing::FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "b.mp3"}));
   // Both fixtures have a second of silence at each end, so method 1 finds frames to cut.
@@ -155,17 +154,17 @@ TEST(RunBatch, StopDuringTheThirdWriteDeletesItsOutputAndCountsTwo) {
   TempDir dir;
   std::vector<std::string> files;
   for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) files.push_back(CopyFixture(dir, "cbr128_joint_44k.mp3", name).string());
-  SilenceResult silence;
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
   BatchSettings settings = ManualSettings(0, 0, silence);
   settings.leaveFrames = {10, 10};
   settings.leaveMethod = LeaveMethod::Fill;  // ten silent frames at each end: every file is written
-  TrimSettings trim;
   FakeUserPort port;
   ScanBuffer buffer;
   size_t filesDone = 0;
   // The batch writer looks at the flags every 128 frames without letting events run; the Stop
   // arrives while the third file is written.
-  const BatchResult result = RunBatch(files, settings, trim, silence, port, buffer, [&](size_t done, size_t) {
+  const BatchResult result = RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) {
     filesDone = done;
     if (done == 3) port.flags.CancelRequested = true;
   });
@@ -185,14 +184,14 @@ TEST(RunBatch, StopDuringTheThirdWriteDeletesItsOutputAndCountsTwo) {
 TEST(RunBatch, FailedWriteKeepsTheOldTargetAndNamesTheDiskError) {
   TempDir dir;
   const fs::path a = CopyFixture(dir, "cbr128_joint_44k.mp3", "a.mp3");
-  SilenceResult silence;
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
   BatchSettings settings = ManualSettings(5, 5, silence);
   settings.saveMode = BatchSaveMode::BatchDir;
   settings.folders.batchSaveDir = (dir / "missing").string();
-  TrimSettings trim;
   FakeUserPort port;
   ScanBuffer buffer;
-  const BatchResult result = RunBatch({a.string()}, settings, trim, silence, port, buffer, {});
+  const BatchResult result = RunBatch({a.string()}, settings, session, port, buffer, {});
   EXPECT_EQ(result.SavedCount, 0);
   EXPECT_EQ(result.BatchAnalysed, std::vector<uint8_t>{1});
   EXPECT_EQ(result.BatchErrors, std::vector<std::string>{kWriteErrorText});

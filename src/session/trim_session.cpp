@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "session/trim_session.h"
+
+namespace tarnwick {
+
+AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context,
+                                  std::array<bool, 2> keepManual) {
+  path_ = path;
+  AnalysisOutcome outcome = AnalyzeFile(path, mode, context, analysis_);
+  if (!outcome.ok) return outcome;
+  const bool single = mode == AnalysisMode::SingleFile;
+  if (Outcome detected = DetectSilence(path, analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
+    // The file went away between the analysis and the detection.
+    analysis_.AnalysisOk = false;
+    outcome.ok = false;
+    outcome.error = detected.text;
+    outcome.cause = detected.cause;
+    outcome.warning.clear();
+    outcome.batchErrorText = detected.text;
+  }
+  return outcome;
+}
+
+void TrimSession::UseMethod(int side, int method) {
+  trim_.SelectedMethod[side] = method;
+  trim_.TrimFrames[side] = silence_.At(method, side);
+}
+
+TrimPlan TrimSession::Plan() const {
+  return ComputeTrimPlan(trim_.TrimFrames, choices_.leaveFrames, choices_.leaveMethod);
+}
+
+WriteInput TrimSession::Input() const { return WriteInput{path_, &analysis_, Plan(), choices_.removal}; }
+
+SingleWriteResult TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context,
+                                     ReplacePolicy policy) const {
+  return WriteTrimmedFile(mode, target, Input(), context, policy);
+}
+
+BatchWriteResult TrimSession::WriteBatchFile(const std::string& target, WriterContext& context,
+                                             ReplacePolicy policy) const {
+  return tarnwick::WriteBatchFile(target, Input(), context, policy);
+}
+
+}  // namespace tarnwick
