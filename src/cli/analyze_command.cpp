@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/trim_options.h"
 #include "cli/json_text.h"
 #include "cli/terminal_port.h"
 #include "common/frame_duration.h"
@@ -81,17 +82,13 @@ int ParseOptions(std::span<char*> args, Options& options, bool& helpShown) {
       } else {
         value = arg.substr(std::string_view("--on-error=").size());
       }
-      if (value == "fail") {
-        options.onError = OnError::Fail;
-      } else if (value == "prompt") {
-        options.onError = OnError::Prompt;
-      } else if (value == "continue") {
-        options.onError = OnError::TryToContinue;
-      } else {
+      const auto choice = ParseOnError(value);
+      if (!choice) {
         std::fprintf(stderr, "tarnwick-cli analyze: unknown --on-error choice '%.*s' (fail, prompt or continue)\n",
                      static_cast<int>(value.size()), value.data());
         return 2;
       }
+      options.onError = *choice;
     } else {
       std::fprintf(stderr, "tarnwick-cli analyze: unknown option '%.*s'\n", static_cast<int>(arg.size()), arg.data());
       return 2;
@@ -246,15 +243,23 @@ int RunAnalyze(std::span<char*> args) {
       return 1;
     }
     silence = SilenceResult{};
-    if (outcome.ok) DetectSilence(file, state.Frames, true, {false, false}, silence);
-    const FileResult result{file, outcome, state, silence};
-    if (!outcome.ok) {
-      std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(outcome.error).c_str());
+    AnalysisOutcome checked = outcome;
+    if (outcome.ok) {
+      if (const Outcome detected = DetectSilence(file, state.Frames, true, {false, false}, silence); !detected.Ok()) {
+        checked.ok = false;
+        checked.error = detected.text;
+        checked.cause = detected.cause;
+      }
+    }
+    const FileResult result{file, checked, state, silence};
+    if (!checked.ok) {
+      const std::string why = checked.ErrorWithReason();
+      std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(why).c_str());
       status = 1;
     }
     if (options.json) {
       PrintJson(result, options.records);
-    } else if (outcome.ok) {
+    } else if (checked.ok) {
       PrintText(result);
     }
     std::fflush(stdout);

@@ -9,7 +9,7 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
-#include "output/batch_run.h"
+#include "session/batch_run.h"
 #include "output/load_names.h"
 
 namespace tarnwick::cli {
@@ -26,6 +26,8 @@ constexpr const char* kBatchUsage =
     "                         last-dir:FOLDER the same, as the last-save folder\n"
     "                         same-name-dir:FOLDER  the same, as the same-name folder\n"
     "                         overwrite       replace every source (needs --yes)\n"
+    "                       an existing target is replaced only after 'OUT exists.\n"
+    "                       Replace it?' was answered Yes (or with --yes)\n"
     "  --unchanged WHEN     write files that nothing would change: never,\n"
     "                       not-overwrite (except when overwriting; default), always\n"
     "  --no-subfolders      take only the files directly inside a given folder\n\n"
@@ -68,9 +70,18 @@ int RunBatch(std::span<char*> args) {
   bool saveAsGiven = false;
   bool subfolders = true;
   std::vector<std::string> paths;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      paths.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (arg == "-h" || arg == "--help") {
       std::fputs(kBatchUsage, stdout);
       std::fputs(kTrimOptionsHelp, stdout);
@@ -100,10 +111,8 @@ int RunBatch(std::span<char*> args) {
       ++i;
     } else if (arg == "--no-subfolders") {
       subfolders = false;
-    } else if (arg.starts_with("-") && arg.size() > 1) {
-      return UsageError("unknown option '" + std::string(arg) + "'");
     } else {
-      paths.emplace_back(arg);
+      return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
   if (paths.empty()) return UsageError("no PATH given");
@@ -126,8 +135,8 @@ int RunBatch(std::span<char*> args) {
   }
 
   // In a batch the typed values are the Manual entries; seconds follow each file's frame duration.
-  TrimSettings trim;
-  SilenceResult silence;
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
   for (int side : {kBegin, kEnd}) {
     const SideChoice& choice = options.sides[side];
     settings.checkedMethod[side] = choice.method;
@@ -138,6 +147,8 @@ int RunBatch(std::span<char*> args) {
       settings.manualSeconds[side] = ParseSeconds(choice.secondsText, SystemDecimalPoint()).seconds;
     }
   }
+  // An existing target is a question here, as in `trim`; `--yes` replaces, `--no` keeps it.
+  settings.askBeforeReplacing = true;
   settings.leaveFrames = options.leaveFrames;
   settings.leaveMethod = options.leaveMethod;
   settings.removal = options.removal;
@@ -145,7 +156,7 @@ int RunBatch(std::span<char*> args) {
   ScanBuffer buffer;
   bar.Show(std::to_string(loaded.Names.size()) + " files", 0);
   const BatchResult result = tarnwick::RunBatch(
-      loaded.Names, settings, trim, silence, port, buffer, [&](size_t done, size_t total) {
+      loaded.Names, settings, session, port, buffer, [&](size_t done, size_t total) {
         bar.Show(std::to_string(done) + "/" + std::to_string(total) + " " + loaded.Names[done - 1],
                  static_cast<int>(done * 100 / total));
       });

@@ -2,6 +2,7 @@
 #include "cli/terminal_port.h"
 
 #include <csignal>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -9,10 +10,14 @@
 namespace tarnwick::cli {
 namespace {
 
-// Set from the SIGINT handler; the only state a signal handler may touch.
+// Set from the signal handler; the only state a signal handler may touch.
 volatile std::sig_atomic_t interruptRequested = 0;
 
 extern "C" void OnInterrupt(int) { interruptRequested = 1; }
+
+// Ctrl+C, a termination request and a closed terminal all stop the work at the next yield point,
+// so that the temporary output is removed instead of being left behind half written.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 bool AskYesNo(std::FILE* out, int defaultAnswer) {
   std::fputs(defaultAnswer == MessageAnswer::Yes ? " [Y/n] " : " [y/N] ", out);
@@ -37,10 +42,15 @@ std::string TerminalText(const std::string& text) {
 
 TerminalPort::TerminalPort(QuestionPolicy policy, std::FILE* out) : policy_(policy), out_(out) {
   interruptRequested = 0;
-  std::signal(SIGINT, OnInterrupt);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (size_t k = 0; k < std::size(kStopSignals); ++k) sigaction(kStopSignals[k], &action, &previous_[k]);
 }
 
-TerminalPort::~TerminalPort() { std::signal(SIGINT, SIG_DFL); }
+TerminalPort::~TerminalPort() {
+  for (size_t k = 0; k < std::size(kStopSignals); ++k) sigaction(kStopSignals[k], &previous_[k], nullptr);
+}
 
 int TerminalPort::ShowMessageBox(const std::string& text, uint16_t style, const std::string& caption) {
   std::string head = caption;

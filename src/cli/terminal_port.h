@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CLI's side of the user port: messages go to stderr, questions are answered from the
-// command-line choice or, when asked to, on the terminal; Ctrl+C becomes a cancel request at the
-// next yield point.
+// command-line choice or, when asked to, on the terminal; Ctrl+C, SIGTERM and SIGHUP become a
+// cancel request at the next yield point.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 #include "common/user_port.h"
@@ -31,6 +32,7 @@ class TerminalPort : public UserPort {
   QuestionPolicy policy_;
   std::FILE* out_;
   RunFlags flags_;
+  struct sigaction previous_[3] {};  // the handlers of SIGINT, SIGTERM and SIGHUP before ours
 };
 
 // "\r\n" as the terminal shows it.

@@ -10,9 +10,9 @@
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
 #include "engine/analyze_file.h"
-#include "engine/silence.h"
-#include "output/single_file_writer.h"
+#include "output/replace_question.h"
 #include "output/target_names.h"
+#include "session/trim_session.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -21,8 +21,9 @@ constexpr const char* kTrimUsage =
     "Usage: tarnwick-cli trim [options] FILE\n"
     "Writes a copy of FILE with the silence at both ends trimmed, without re-encoding.\n\n"
     "Target (one is required):\n"
-    "  -o, --output OUT     write to OUT (an existing OUT is replaced only once the\n"
-    "                       new file is complete)\n"
+    "  -o, --output OUT     write to OUT; an existing OUT (the source included) is\n"
+    "                       replaced only after 'OUT exists. Replace it?' was answered\n"
+    "                       Yes (or with --yes), and only once the new file is complete\n"
     "  --save-as MODE       append1 (\"song (1).mp3\"), trimmed (\"song trimmed.mp3\"),\n"
     "                       or dir:FOLDER (the same file name in FOLDER)\n\n"
     "Trim:\n";
@@ -32,11 +33,15 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// Frames of one side: a method's detection, or the typed value bounded as the trim box does.
-int32_t SideFrames(const SideChoice& side, int which, const SilenceResult& silence, uint8_t frequencyIndex) {
-  if (side.method != TrimMethod::Manual) return silence.At(side.method, which);
-  if (side.frames) return static_cast<int32_t>(std::min<int64_t>(*side.frames, silence.Limit));
-  return TrimFromText(side.secondsText, frequencyIndex, silence.Limit, SystemDecimalPoint()).frames;
+// One side's trim: a method's detection, or the typed value bounded as the trim box does.
+void ChooseSide(TrimSession& session, const SideChoice& side, int which) {
+  const int32_t limit = session.Silence().Limit;
+  if (side.method == TrimMethod::Manual) {
+    session.Silence().At(TrimMethod::Manual, which) =
+        side.frames ? static_cast<int32_t>(std::min<int64_t>(*side.frames, limit))
+                    : TrimFromText(side.secondsText, session.FrequencyIndex(), limit, SystemDecimalPoint()).frames;
+  }
+  session.UseMethod(which, side.method);
 }
 
 std::string FramesAndSeconds(int32_t frames, uint8_t frequencyIndex) {
@@ -48,15 +53,27 @@ std::string FramesAndSeconds(int32_t frames, uint8_t frequencyIndex) {
 
 int RunTrim(std::span<char*> args) {
   TrimOptions options;
+  uint8_t onError = OnError::Prompt;
   std::string file;
   std::string output;
   std::string saveAs;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      if (!file.empty()) return UsageError("only one FILE can be trimmed; use 'tarnwick-cli batch' for several");
+      file = arg;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (arg == "-h" || arg == "--help") {
       std::fputs(kTrimUsage, stdout);
       std::fputs(kTrimOptionsHelp, stdout);
+      std::fputs(kOnErrorHelp, stdout);
       std::fputs("\nExit status: 0 done, 1 failed, 2 wrong usage.\n", stdout);
       return 0;
     }
@@ -65,16 +82,18 @@ int RunTrim(std::span<char*> args) {
     if (ParseTrimOption(arg, value, options, usedValue, error)) {
       if (!error.empty()) return UsageError(error);
       if (usedValue) ++i;
-    } else if (arg == "-o" || arg == "--output" || arg == "--save-as") {
+    } else if (arg == "-o" || arg == "--output" || arg == "--save-as" || arg == "--on-error") {
       if (!value) return UsageError("option " + std::string(arg) + " needs a value");
-      (arg == "--save-as" ? saveAs : output) = value;
+      if (arg == "--on-error") {
+        const auto choice = ParseOnError(value);
+        if (!choice) return UsageError("--on-error is fail, prompt or continue");
+        onError = *choice;
+      } else {
+        (arg == "--save-as" ? saveAs : output) = value;
+      }
       ++i;
-    } else if (arg.starts_with("-") && arg.size() > 1) {
-      return UsageError("unknown option '" + std::string(arg) + "'");
-    } else if (file.empty()) {
-      file = arg;
     } else {
-      return UsageError("only one FILE can be trimmed; use 'tarnwick-cli batch' for several");
+      return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
   if (file.empty()) return UsageError("no FILE given");
@@ -98,49 +117,60 @@ int RunTrim(std::span<char*> args) {
 
   ProgressBar bar;
   BarPort port(options.policy, bar);
+  // Asked before the work starts; the answer holds until the rename.
+  const std::optional<ReplacePolicy> policy = AskBeforeReplacing(port, target);
+  if (!policy) {
+    std::fprintf(stderr, "tarnwick-cli trim: %s exists and was not replaced (--yes replaces it)\n", target.c_str());
+    return 1;
+  }
+
   ScanBuffer buffer;
-  AnalysisState state;
-  AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, OnError::TryToContinue};
-  const AnalysisOutcome outcome = AnalyzeFile(file, AnalysisMode::SingleFile, analysis, state);
+  TrimSession session;
+  AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, onError};
+  const AnalysisOutcome outcome = session.Load(file, AnalysisMode::SingleFile, analysis);
   bar.Clear();
   if (!outcome.ok) {
     if (outcome.cancelled || outcome.closeRequested) {
       std::fputs("tarnwick-cli trim: stopped\n", stderr);
     } else {
       std::fprintf(stderr, "tarnwick-cli trim: %s: Error processing file: %s\n", file.c_str(),
-                   OneLine(outcome.error).c_str());
+                   OneLine(outcome.ErrorWithReason()).c_str());
     }
     return 1;
   }
   if (!outcome.warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(outcome.warning).c_str());
 
-  SilenceResult silence;
-  DetectSilence(file, state.Frames, true, {false, false}, silence);
-  const uint8_t f = state.Summary.MainFrequencyIndex;
-  const std::array<int32_t, 2> trimFrames = {SideFrames(options.sides[kBegin], kBegin, silence, f),
-                                            SideFrames(options.sides[kEnd], kEnd, silence, f)};
-  const TrimPlan plan = ComputeTrimPlan(trimFrames, options.leaveFrames, options.leaveMethod);
-  if (!ConfirmSave(port, plan, state.Layout, options.removal)) {
+  ChooseSide(session, options.sides[kBegin], kBegin);
+  ChooseSide(session, options.sides[kEnd], kEnd);
+  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal};
+  const TrimPlan plan = session.Plan();
+  if (!ConfirmSave(port, plan, session.Analysis().Layout, options.removal)) {
     std::puts("Nothing written.");
     return 0;
   }
 
   WriterContext writer{port, buffer, [&](int percent) { bar.Show("writing", percent); }};
-  const WriteInput input{file, &state, plan, options.removal};
-  const SingleWriteResult written = WriteTrimmedFile(WriteMode::Save, target, input, writer);
+  const SingleWriteResult written = session.Write(WriteMode::Save, target, writer, *policy);
   bar.Clear();
   if (!written.WriteSucceeded) {
     if (written.end == WriteEnd::Cancelled || written.end == WriteEnd::Closing) {
       std::fputs("tarnwick-cli trim: stopped; nothing written\n", stderr);
+    } else if (written.end == WriteEnd::TargetExists) {
+      std::fprintf(stderr, "tarnwick-cli trim: %s appeared during the write and was not replaced\n", target.c_str());
     } else {
-      std::fprintf(stderr, "tarnwick-cli trim: %s was not written\n", target.c_str());
+      const std::string reason = written.cause ? " (" + written.cause.message() + ")" : "";
+      std::fprintf(stderr, "tarnwick-cli trim: %s was not written%s\n", target.c_str(), reason.c_str());
     }
     return 1;
   }
+  const uint8_t f = session.FrequencyIndex();
   const char* sideNames[2] = {"beginning:", "end:"};
   for (int side : {kBegin, kEnd}) {
     std::printf("%-10s cut %s, added %s\n", sideNames[side], FramesAndSeconds(plan.CutFrames[side], f).c_str(),
                 FramesAndSeconds(plan.AddFrames[side], f).c_str());
+  }
+  if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
+    std::puts("note:      the incomplete last frame was left out (silent frames follow it)");
   }
   std::printf("%-10s %s\n", "written:", target.c_str());
   return 0;

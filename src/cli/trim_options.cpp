@@ -71,6 +71,18 @@ const char* const kTrimOptionsHelp =
     "  --yes, --no          answer every question Yes or No (default: ask on the terminal;\n"
     "                       No without a terminal)\n";
 
+const char* const kOnErrorHelp =
+    "  --on-error CHOICE    what a recoverable analysis error does: fail (stop), prompt\n"
+    "                       (ask; No with --no or without a terminal; the default) or\n"
+    "                       continue (go on without asking)\n";
+
+std::optional<uint8_t> ParseOnError(std::string_view text) {
+  if (text == "fail") return OnError::Fail;
+  if (text == "prompt") return OnError::Prompt;
+  if (text == "continue") return OnError::TryToContinue;
+  return std::nullopt;
+}
+
 bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
                      std::string& error) {
   usedValue = false;

@@ -39,6 +39,10 @@ bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& optio
 // Help lines of the shared options.
 extern const char* const kTrimOptionsHelp;
 
+// "fail", "prompt" or "continue": what a recoverable analysis error does.
+std::optional<uint8_t> ParseOnError(std::string_view text);
+extern const char* const kOnErrorHelp;
+
 // "append1", "trimmed", "dir:FOLDER", ... split into the word and the folder after ":".
 struct ModeWord {
   std::string word;

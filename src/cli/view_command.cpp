@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/terminal_port.h"
@@ -65,17 +66,25 @@ void Print(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1
 }  // namespace
 
 int RunView(std::span<char*> args) {
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
   for (const char* a : args) {
     const std::string_view arg = a;
-    if (arg == "--help" || arg == "-h") {
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      operands.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
       std::fputs(kViewUsage, stdout);
       return 0;
+    } else {
+      return WrongUsage("unknown option '" + std::string(arg) + "'");
     }
   }
-  if (args.size() != 2) return WrongUsage("expected a BLOCK and a FILE");
-  const BlockKind* block = FindBlock(args[0]);
-  if (!block) return WrongUsage("unknown block '" + std::string(args[0]) + "'");
-  const std::string path = args[1];
+  if (operands.size() != 2) return WrongUsage("expected a BLOCK and a FILE");
+  const BlockKind* block = FindBlock(operands[0]);
+  if (!block) return WrongUsage("unknown block '" + operands[0] + "'");
+  const std::string& path = operands[1];
 
   TerminalPort port(QuestionPolicy::AnswerNo);
   ScanBuffer buffer;
@@ -83,7 +92,9 @@ int RunView(std::span<char*> args) {
   AnalysisState state;
   const AnalysisOutcome analysis = AnalyzeFile(path, AnalysisMode::SingleFile, context, state);
   if (!analysis.ok) {
-    const std::string why = analysis.error.empty() ? "cancelled" : TerminalText(analysis.error);
+    const std::string why = analysis.error.empty()
+                                ? "cancelled"
+                                : TerminalText(analysis.ErrorWithReason());
     std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }

@@ -64,7 +64,9 @@ TEST(TrimBox, TypedSecondsBecomeBoundedFrames) {
       {"999999", 1000, 1000, "26.122"},
       {"-1", 1000, 0, nullptr},
       {"abc", 1000, 0, nullptr},
-      {"1e12", 1000, 0, "0"},          // beyond the frame count's range
+      {"1e12", 1000, 1000, "26.122"},  // beyond the frame count's range: still the limit
+      {"5.7e7", 1000, 1000, "26.122"},
+      {"1e308", 1000, 1000, "26.122"},
   };
   for (const Case& c : cases) {
     const TrimBoxResult result = TrimFromText(c.text, 0, c.limit, '.');
