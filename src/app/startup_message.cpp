@@ -9,7 +9,7 @@ namespace tarnwick {
 bool ShowStartupMessage(UserPort& port, uint8_t code) {
   switch (code) {
     case StartupCode::NoDataFolder:
-      ShowMessageBox(port, "Invalid Windows version.", MessageStyle::Error,
+      ShowMessageBox(port, "No folder for the settings could be found or created.", MessageStyle::Error,
                      " fatal error");
       return true;
     case StartupCode::CannotWrite:

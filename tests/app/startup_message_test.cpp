@@ -20,7 +20,7 @@ TEST(StartupMessage, EachCodeShowsItsMessageAndSaysWhetherTheProgramEnds) {
     bool ends;
   } cases[] = {
       {StartupCode::None, "", 0, "", false},
-      {StartupCode::NoDataFolder, "Invalid Windows version.", 16, " fatal error", true},
+      {StartupCode::NoDataFolder, "No folder for the settings could be found or created.", 16, " fatal error", true},
       {StartupCode::CannotWrite, "Unable to write the configuration file.", 16, " fatal error", true},
       {StartupCode::ReadAndReset, "Error reading the configuration file.\r\nOptions reset.", 48, " error", false},
       {4, "", 0, "", false},
