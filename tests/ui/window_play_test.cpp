@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "support/standin_desktop.h"
+#include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::testing::StandInDesktop;
@@ -31,6 +32,9 @@ bool DecodesCleanly(const QString& path) {
 
 class WindowPlayTest : public QObject {
   Q_OBJECT
+
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
 
  private:
   std::unique_ptr<QTemporaryDir> work_;
