@@ -118,8 +118,11 @@ void StandInDesktop::Build(bool registerPlayer) {
   // xdg-open asks the desktop only with a display name; no session bus answers.
   Set("DISPLAY", ":tarnwick-none");
   Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root_ / "no-bus").string());
-  // When the desktop fails, xdg-open tries $BROWSER, else a list of well-known browsers: this one
-  // does not exist, so no program of the machine is ever started.
+  // When the desktop finds no program, xdg-open tries the mailcap files (with run-mailcap, where
+  // installed), then $BROWSER, else a list of well-known browsers. An empty mailcap file and a
+  // browser that does not exist keep every program of the machine out.
+  WriteText(root_ / "mailcap", "");
+  Set("MAILCAPS", (root_ / "mailcap").string());
   Set("BROWSER", (root_ / "no-browser").string());
   for (const char* name : kSessionVariables) Unset(name);
 
