@@ -56,7 +56,7 @@ std::string WritePlayList(UserPort& port, const std::string& dataDir, const std:
   const std::string path = dataDir + list.fileName;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
-    ShowMessageBox(port, "Error creating temporary m3u file.\r\nRestarting the program or Windows might help.",
+    ShowMessageBox(port, "Error creating temporary m3u file.\r\nRestarting the program might help.",
                    MessageStyle::Warning, ",multiple files play");
     return {};
   }

@@ -18,7 +18,7 @@
 
 #include "app/data_dir.h"
 #include "app/settings_file.h"
-#include "common/message_box.h"
+#include "app/startup_message.h"
 #include "common/place_form.h"
 #include "ui/main_form.h"
 #include "ui/main_form_layout.h"
@@ -150,22 +150,11 @@ void Tmainform::FormActivate() {
 
 void Tmainform::closetimerTimer() {
   closetimer_->stop();
-  switch (startupError_) {
-    case StartupCode::NoDataFolder:
-      ShowMessageBox(*port_, "Invalid Windows version.", MessageStyle::Error, " fatal error");
-      QCoreApplication::exit(0);
-      break;
-    case StartupCode::CannotWrite:
-      ShowMessageBox(*port_, "Unable to write the configuration file.", MessageStyle::Error, " fatal error");
-      QCoreApplication::exit(0);
-      break;
-    case StartupCode::ReadAndReset:
-      ShowMessageBox(*port_, "Error reading the configuration file.\r\nOptions reset.", MessageStyle::Warning,
-                     " error");
-      startupError_ = StartupCode::None;
-      break;
-    default: break;
+  if (ShowStartupMessage(*port_, startupError_)) {
+    QCoreApplication::exit(0);
+    return;
   }
+  startupError_ = StartupCode::None;  // the reset settings were only a warning: the program goes on
 }
 
 bool Tmainform::eventFilter(QObject* watched, QEvent* event) {

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-off on a real desktop setup: a stand-in player registered for audio/mpeg in the test's
-// own XDG folders, found through xdg-mime, reached through xdg-open and direct starts.
+// own desktop folders, found through xdg-mime, reached through xdg-open and direct starts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "playback/launcher.h"
 #include "playback/play_commands.h"
 #include "playback/player_command.h"
 #include "support/fake_user_port.h"
+#include "support/standin_desktop.h"
 #include "support/temp_dir.h"
 
 namespace tarnwick {
@@ -21,10 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeUserPort;
+using testing::StandInDesktop;
 using testing::TempDir;
 using Names = std::vector<std::string>;
 
-// Two MPEG-1 Layer III frame headers with empty bodies: enough for the desktop to call it audio/mpeg.
+// Two MPEG-1 Layer III frame headers with empty bodies: audio/mpeg by its name and by its bytes.
 std::vector<uint8_t> TinyMp3() {
   std::vector<uint8_t> bytes;
   for (int frame = 0; frame < 2; ++frame) {
@@ -35,64 +35,18 @@ std::vector<uint8_t> TinyMp3() {
   return bytes;
 }
 
-// The test's own desktop: nothing of the machine's applications or settings is seen.
-class StandInDesktop {
+// The stand-in desktop in a folder of the test's own.
+class TestDesktop {
  public:
-  explicit StandInDesktop(bool registerPlayer) {
-    fs::create_directories(dir_ / "data" / "applications");
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "system");
-    fs::create_directories(dir_ / "files");
-    Set("XDG_DATA_HOME", dir_ / "data");
-    Set("XDG_CONFIG_HOME", dir_ / "config");
-    Set("XDG_DATA_DIRS", dir_ / "system");
-    Set("XDG_CONFIG_DIRS", dir_ / "system");
-    Set("TARNWICK_STANDIN_RECORD", record());
-    // The generic desktop: xdg-open needs a display name, no desktop session or bus is asked.
-    setenv("DISPLAY", ":tarnwick-none", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick", 1);
-    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
-                             "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "XDG_MENU_PREFIX",
-                             "BROWSER"}) {
-      unsetenv(name);
-    }
-    if (!registerPlayer) return;
-    std::ofstream(dir_ / "data" / "applications" / "tarnwick-standin.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Stand-in player\n"
-        << "Exec=" << TARNWICK_STANDIN_PLAYER << " --before %U --after\n"
-        << "MimeType=audio/mpeg;audio/x-mpegurl;\n";
-    // The list file may be seen as a play list or as plain text, depending on the type detector.
-    std::ofstream(dir_ / "config" / "mimeapps.list")
-        << "[Default Applications]\n"
-        << "audio/mpeg=tarnwick-standin.desktop\naudio/x-mpegurl=tarnwick-standin.desktop\n"
-        << "text/plain=tarnwick-standin.desktop\n";
-  }
-
-  fs::path files() const { return dir_ / "files"; }
-  fs::path record() const { return dir_ / "record"; }
-
-  // The arguments of the stand-in's one run. It runs detached: the test waits for its record,
-  // however long the machine takes.
-  Names WaitForRecord() const {
-    for (int i = 0; i < 6000 && !fs::exists(record()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::vector<uint8_t> bytes = testing::ReadBytes(record());
-    Names arguments;
-    std::string current;
-    for (const uint8_t byte : bytes) {
-      if (byte == 0) {
-        arguments.push_back(current);
-        current.clear();
-      } else {
-        current.push_back(static_cast<char>(byte));
-      }
-    }
-    return arguments;
-  }
+  explicit TestDesktop(bool registerPlayer) : desktop_(temp_.path(), registerPlayer) {}
+  fs::path files() const { return desktop_.files(); }
+  fs::path record() const { return desktop_.record(); }
+  // The arguments of the stand-in's one run; a marker when no player came.
+  Names WaitForRecord() const { return desktop_.TakeRecord().value_or(Names{"<no player came>"}); }
 
  private:
-  static void Set(const char* name, const fs::path& value) { setenv(name, value.c_str(), 1); }
   TempDir temp_;
-  fs::path dir_ = temp_.path();
+  StandInDesktop desktop_;
 };
 
 const PlayerCommand kStandIn{TARNWICK_STANDIN_PLAYER, {"--before"}, {"--after"}};
@@ -104,12 +58,12 @@ const Names kAwkwardNames = {
 };
 
 TEST(DesktopPlayer, RegisteredPlayerFoundThroughTheDesktopDefault) {
-  StandInDesktop desktop(true);
+  TestDesktop desktop(true);
   EXPECT_EQ(FindRegisteredPlayer(), kStandIn);
 }
 
 TEST(DesktopPlayer, NoPlayerAndMissingFilesGiveTheirResults) {
-  StandInDesktop desktop(false);
+  TestDesktop desktop(false);
   EXPECT_FALSE(FindRegisteredPlayer().Known());
   const fs::path song = desktop.files() / "song.mp3";
   testing::WriteBytes(song, TinyMp3());
@@ -130,7 +84,7 @@ TEST(DesktopPlayer, NoPlayerAndMissingFilesGiveTheirResults) {
 }
 
 TEST(DesktopPlayer, AwkwardNamesReachThePlayerUnchanged) {
-  StandInDesktop desktop(true);
+  TestDesktop desktop(true);
   Names files;
   for (const std::string& name : kAwkwardNames) {
     files.push_back((desktop.files() / name).string());
@@ -172,7 +126,7 @@ TEST(DesktopPlayer, OpenedFilesReachThePlayerThroughTheDesktop) {
       {"list", [](PlayContext& c, const Names& f) { return PlayMultipleSaved(c, f, true); }, "@tarnwick.m3u8", "list"},
   };
   for (const Case& c : cases) {
-    StandInDesktop desktop(true);
+    TestDesktop desktop(true);
     const std::string dataDir = desktop.files().string() + "/data/";
     fs::create_directories(dataDir);
     const Names files = {(desktop.files() / kAwkwardNames[0]).string(), (desktop.files() / kAwkwardNames[6]).string()};

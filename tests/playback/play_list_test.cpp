@@ -69,7 +69,7 @@ TEST(PlayList, FailuresAreToldAndLeaveNoList) {
     std::string text, caption;
     std::string leftOver;  // a list name that must not exist afterwards
   } cases[] = {
-      {(dir / "missing").string() + "/", "Error creating temporary m3u file.\r\nRestarting the program or Windows might help.",
+      {(dir / "missing").string() + "/", "Error creating temporary m3u file.\r\nRestarting the program might help.",
        ",multiple files play", ""},
       // A full disk shows when the list is closed.
       {dir.path().string() + "/", "Error writing to internal list file.", "Warning", "tarnwick.m3u"},

@@ -20,6 +20,7 @@
 
 #include "output/trim_plan.h"
 #include "ui/click_label.h"
+#include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::ui::testing::WindowHarness;
@@ -52,6 +53,9 @@ void SendEscape(QWidget* target) {
 
 class MainWindowTest : public QObject {
   Q_OBJECT
+
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
 
  private:
   std::unique_ptr<QTemporaryDir> work_;

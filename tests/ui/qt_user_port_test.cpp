@@ -4,11 +4,15 @@
 #include <QTest>
 
 #include "ui/qt_user_port.h"
+#include "private_home.h"
 
 using tarnwick::ui::LayoutForStyle;
 
 class UserPortTest : public QObject {
   Q_OBJECT
+
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
 
  private slots:
   void stylesGiveButtonsIconAndDefault() {

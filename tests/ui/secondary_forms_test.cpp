@@ -13,6 +13,7 @@
 
 #include "ui/click_label.h"
 #include "ui/secondary_forms.h"
+#include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::AppOptions;
@@ -66,6 +67,10 @@ void Tick(TReadmeF& about) {
 
 class SecondaryFormsTest : public QObject {
   Q_OBJECT
+
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
+
  private slots:
   void promptDisablesMissingFoldersAndDropsTheirChoice() {
     QTemporaryDir last;

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/standin_desktop.h"
+#include "private_home.h"
 #include "window_harness.h"
 
+using tarnwick::testing::StandInDesktop;
 using tarnwick::ui::testing::WindowHarness;
 
 namespace {
@@ -25,41 +28,18 @@ bool DecodesCleanly(const QString& path) {
   return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && ffmpeg.readAllStandardError().isEmpty();
 }
 
-// This test's desktop: nothing of the machine's applications, settings or session is seen.
-void SetUpDesktop(const QString& root, bool registerPlayer) {
-  for (const char* sub : {"/data/applications", "/config", "/system"}) QDir().mkpath(root + QLatin1String(sub));
-  qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
-  qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
-  qputenv("XDG_DATA_DIRS", (root + QStringLiteral("/system")).toLocal8Bit());
-  qputenv("XDG_CONFIG_DIRS", (root + QStringLiteral("/system")).toLocal8Bit());
-  qputenv("TARNWICK_STANDIN_RECORD", (root + QStringLiteral("/record")).toLocal8Bit());
-  qputenv("DISPLAY", ":tarnwick-none");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick");
-  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
-                           "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "WAYLAND_DISPLAY", "XDG_MENU_PREFIX",
-                           "BROWSER"}) {
-    qunsetenv(name);
-  }
-  if (!registerPlayer) return;
-  QFile entry(root + QStringLiteral("/data/applications/tarnwick-standin.desktop"));
-  QVERIFY(entry.open(QIODevice::WriteOnly));
-  entry.write("[Desktop Entry]\nType=Application\nName=Stand-in player\nExec=" TARNWICK_STANDIN_PLAYER
-              " --before %U --after\nMimeType=audio/mpeg;audio/x-mpegurl;\n");
-  QFile defaults(root + QStringLiteral("/config/mimeapps.list"));
-  QVERIFY(defaults.open(QIODevice::WriteOnly));
-  defaults.write("[Default Applications]\naudio/mpeg=tarnwick-standin.desktop\n"
-                 "audio/x-mpegurl=tarnwick-standin.desktop\ntext/plain=tarnwick-standin.desktop\n");
-}
-
 }  // namespace
 
 class WindowPlayTest : public QObject {
   Q_OBJECT
 
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
+
  private:
   std::unique_ptr<QTemporaryDir> work_;
+  std::unique_ptr<StandInDesktop> desktop_;
   QString data_;
-  QString Record() const { return work_->path() + QStringLiteral("/desktop/record"); }
 
   QString Copy(const QString& fixture, const QString& name) {
     const QString target = work_->path() + QLatin1Char('/') + name;
@@ -72,17 +52,12 @@ class WindowPlayTest : public QObject {
     QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
   }
 
-  // The arguments of the stand-in's run, once it has written them (it runs detached); the record
-  // is removed for the next command.
+  // The arguments of the stand-in's run (it runs detached); a marker when no player came.
   QStringList TakeRecord() {
-    QFile record(Record());
-    for (int i = 0; i < 6000 && !record.exists(); ++i) QTest::qWait(10);
-    if (!record.open(QIODevice::ReadOnly)) return {QStringLiteral("<no record>")};
-    QByteArray bytes = record.readAll();
-    record.remove();
-    if (bytes.endsWith('\0')) bytes.chop(1);
+    const auto record = desktop_->TakeRecord();
+    if (!record) return {QStringLiteral("<no player came>")};
     QStringList arguments;
-    for (const QByteArray& part : bytes.split('\0')) arguments.push_back(QString::fromUtf8(part));
+    for (const std::string& argument : *record) arguments.push_back(QString::fromStdString(argument));
     return arguments;
   }
 
@@ -97,9 +72,13 @@ class WindowPlayTest : public QObject {
     QVERIFY(work_->isValid());
     data_ = work_->path() + QStringLiteral("/data");
     QDir().mkpath(data_);
-    SetUpDesktop(work_->path() + QStringLiteral("/desktop"), true);
+    const QString desktopRoot = work_->path() + QStringLiteral("/desktop");
+    desktop_ = std::make_unique<StandInDesktop>(QFile::encodeName(desktopRoot).toStdString(), true);
   }
-  void cleanup() { work_.reset(); }
+  void cleanup() {
+    desktop_.reset();
+    work_.reset();
+  }
 
   void viewerButtonsShowTheTagsOfTheLoadedFile() {
     WindowHarness window(data_);

@@ -16,6 +16,7 @@
 
 #include "app/settings_file.h"
 #include "ui/secondary_forms.h"
+#include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::MessageAnswer::No;
@@ -43,6 +44,9 @@ qint64 SizeOf(const QString& path) { return QFileInfo(path).size(); }
 
 class WindowSaveTest : public QObject {
   Q_OBJECT
+
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
 
  private:
   std::unique_ptr<QTemporaryDir> work_;

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window tests run with a home of their own. The windows take the user's home folder as the
+// default of their folders, and Qt and fontconfig read the user's settings from it; a test must
+// neither see nor touch the real one. Called from a test class's initMain(), which Qt Test runs
+// before the application object exists.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tarnwick::ui::testing {
+
+inline void UsePrivateHome() {
+  static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnwick-home-XXXXXX"));  // removed at exit
+  if (!home.isValid()) qFatal("no temporary folder for the test's home: %s", qPrintable(home.errorString()));
+  const QByteArray root = QFile::encodeName(home.path());
+  qputenv("HOME", root);
+  qputenv("XDG_CONFIG_HOME", root + "/.config");
+  qputenv("XDG_DATA_HOME", root + "/.local/share");
+  qputenv("XDG_STATE_HOME", root + "/.local/state");
+  qputenv("XDG_CACHE_HOME", root + "/.cache");
+}
+
+}  // namespace tarnwick::ui::testing
