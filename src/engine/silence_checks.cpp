@@ -53,8 +53,8 @@ bool HasRepeatedBytes(SourceFile& file, const FrameTable& table, int32_t r) {
 
 bool HasRepeatedBytes(const std::string& path, const FrameTable& table, int32_t r) {
   SourceFile file;
-  file.Open(path);
-  return HasRepeatedBytes(file, table, r);
+  // A file that cannot be opened holds no repeated bytes.
+  return file.Open(path) && HasRepeatedBytes(file, table, r);
 }
 
 }  // namespace tarnwick

@@ -14,12 +14,12 @@ namespace tarnwick {
 class SourceFile {
  public:
   // False when `path` is not a regular file or cannot be opened for reading.
-  bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path);
   bool IsOpen() const { return in_.is_open(); }
   int64_t Size() const { return size_; }
   // Reads exactly `count` bytes at `offset`; false on any shortfall (a read error, or a file that
   // shrank since it was opened).
-  bool ReadAt(int64_t offset, uint8_t* dest, size_t count);
+  [[nodiscard]] bool ReadAt(int64_t offset, uint8_t* dest, size_t count);
   // The system's reason for the last failed Open or ReadAt.
   std::error_code LastError() const { return error_; }
 

@@ -13,7 +13,7 @@ inline constexpr const char* kRenameFailedText = "Failed to rename temporary fil
 
 inline constexpr const char* kTargetExistsText = "The target file exists and was not replaced.";
 
-struct BatchWriteResult {
+struct [[nodiscard]] BatchWriteResult {
   bool WriteSucceeded = false;
   WriteEnd end = WriteEnd::IoError;
   std::string BatchErrorText;  // empty on success and after a cancel

@@ -13,6 +13,6 @@ namespace tarnwick {
 // Asks "TARGET exists. Replace it?" (No is the default) when a file or link stands under the
 // target's name. Empty when the answer is No; Replace on Yes; KeepExisting when there is nothing
 // to replace, so that a file appearing during the write is not replaced either.
-std::optional<ReplacePolicy> AskBeforeReplacing(UserPort& port, const std::string& target);
+[[nodiscard]] std::optional<ReplacePolicy> AskBeforeReplacing(UserPort& port, const std::string& target);
 
 }  // namespace tarnwick

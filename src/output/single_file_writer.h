@@ -14,7 +14,7 @@ enum class WriteMode {
   Preview2,  // to the second preview file
 };
 
-struct SingleWriteResult {
+struct [[nodiscard]] SingleWriteResult {
   bool WriteSucceeded = false;
   WriteEnd end = WriteEnd::IoError;
   std::error_code cause;      // the system's reason for an I/O error or a failed rename
@@ -31,6 +31,6 @@ SingleWriteResult WriteTrimmedFile(WriteMode mode, const std::string& target, co
 
 // The Save command's check before writing: with nothing to cut or add and no found block to
 // remove, it asks "No changes - do you still want to save?". True when the write should go on.
-bool ConfirmSave(UserPort& port, const TrimPlan& plan, const SourceLayout& layout, const RemovalChoice& removal);
+[[nodiscard]] bool ConfirmSave(UserPort& port, const TrimPlan& plan, const SourceLayout& layout, const RemovalChoice& removal);
 
 }  // namespace tarnwick

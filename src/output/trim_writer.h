@@ -92,7 +92,7 @@ int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);
 // carries kWriteErrorText and the system's reason.
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context);
 
-struct WriteAttempt {
+struct [[nodiscard]] WriteAttempt {
   WriteEnd end = WriteEnd::IoError;
   std::error_code cause;  // the system's reason for IoError, RenameFailed or TargetExists
 };

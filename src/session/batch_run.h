@@ -48,7 +48,7 @@ struct BatchSettings {
   bool askBeforeReplacing = false;
 };
 
-struct BatchResult {
+struct [[nodiscard]] BatchResult {
   std::vector<std::string> BatchErrors;  // one text per processed file, empty when none
   std::vector<uint8_t> BatchAnalysed;    // per processed file: the analysis succeeded
   std::vector<uint8_t> BatchWritten;     // per processed file: it counts as saved
@@ -65,7 +65,7 @@ using BatchProgress = std::function<void(size_t done, size_t total)>;
 
 // The question before every target goes into one folder (modes 3, 4, 5) while folders were
 // loaded; true to go on.
-bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
+[[nodiscard]] bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
 
 // Every file goes through `session`: its Manual entries hold the hand-set frames; the method
 // entries and the trim are rebuilt for every file.
@@ -77,6 +77,6 @@ std::string BatchClosingText(size_t loadedCount, int64_t processedCount, int64_t
 
 // Asks "There were errors during the process.\r\nShow details?" when a processed file was not
 // saved; true when the user wants the list.
-bool AskShowBatchErrors(UserPort& port, const BatchResult& result);
+[[nodiscard]] bool AskShowBatchErrors(UserPort& port, const BatchResult& result);
 
 }  // namespace tarnwick
