@@ -61,6 +61,7 @@ void Tmainform::BuildMenus() {
   QMenuBar* bar = menuBar();
 
   filemenu_ = Named(bar->addMenu(QStringLiteral(" &File ")), "filemenu");
+  filemenu_->setToolTipsVisible(true);  // the recent items' full paths
   loadmenu_ = NamedAction(filemenu_, "loadmenu", QStringLiteral("&Open"));
   reloadmenu_ = NamedAction(filemenu_, "reloadmenu", QStringLiteral("&Reopen"));
   savemenu_ = NamedAction(filemenu_, "savemenu", QStringLiteral("&Save"));

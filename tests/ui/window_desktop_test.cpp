@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window on a Linux desktop: "frames = … s" labels that fit at 96 and 120 dpi.
+// The main window on a Linux desktop: "frames = … s" labels that fit at 96 and 120 dpi, recent
+// entries that keep the File menu narrow.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +91,29 @@ class WindowDesktopTest : public QObject {
       }
       QApplication::setFont(original);
     }
+  }
+
+  void longRecentNamesAreShortenedInTheMiddle() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString stem = QStringLiteral("Live at the Hall, second night, encore: ") + QString(150, QLatin1Char('x')) +
+                         QStringLiteral(" (remastered & extended)");
+    const QString longPath = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), stem + QStringLiteral(".mp3"));
+    const QString shortPath = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("short.mp3"));
+    window.form().Options().RecentFiles = {longPath.toStdString(), shortPath.toStdString(), "", "", ""};
+    auto* menu = window.find<QMenu>("filemenu");
+    emit menu->aboutToShow();
+
+    QVERIFY(menu->sizeHint().width() <= window.form().width());
+    const QString caption = window.action("N11")->text();
+    QVERIFY(caption.startsWith(QStringLiteral(" &1. Live at the")));
+    QVERIFY(caption.endsWith(QStringLiteral("(remastered && extended)")));
+    QVERIFY(caption.contains(QChar(0x2026)));
+    QCOMPARE(window.action("N11")->statusTip(), longPath);
+    QCOMPARE(window.action("N11")->toolTip(), longPath);
+    QCOMPARE(window.action("N21")->text(), QStringLiteral(" &2. short"));
+    QCOMPARE(window.action("N21")->statusTip(), shortPath);
+    QVERIFY(window.action("N11")->isEnabled());
   }
 };
 
