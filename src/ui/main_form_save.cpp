@@ -144,6 +144,7 @@ void Tmainform::savebutClick() {
     lastSavedTarget_ = targetName_;
     playbut_->setEnabled(true);
     playmenu_->setEnabled(true);
+    ShowSavedStatus(targetName_, OutputFrameCount(analysis_.Frames, plan), analysis_.Summary.MainFrequencyIndex);
   }
 }
 

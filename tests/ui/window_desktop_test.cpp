@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window on a Linux desktop: "frames = … s" labels that fit at 96 and 120 dpi, recent
-// entries that keep the File menu narrow.
+// The main window on a Linux desktop: the usual keys (and none while busy), the status line after a
+// save, "frames = … s" labels that fit, recent entries that keep the File menu narrow, the icon.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +28,27 @@ using tarnwick::ui::testing::WindowHarness;
 namespace {
 
 const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
+
+// Audio frames in the file, counted by ffprobe.
+int FramesIn(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+               QStringLiteral("-count_packets"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
+               QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
+  bool ok = false;
+  const int frames = probe.readAllStandardOutput().trimmed().toInt(&ok);
+  return ok ? frames : -1;
+}
+
+// Seconds as the window shows them: three decimals at most, no trailing zeros.
+QString SecondsText(double seconds) {
+  QString text = QString::number(seconds, 'f', 3);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text;
+}
 
 }  // namespace
 
@@ -65,6 +86,176 @@ class WindowDesktopTest : public QObject {
     QDir().mkpath(data_);
   }
   void cleanup() { work_.reset(); }
+
+  void keysRunTheirCommands() {
+    WindowHarness window(data_);
+    tarnwick::ui::TReadmeF about(window.form().Options());
+    window.form().SetSecondaryForms(nullptr, nullptr, &about);
+    QVERIFY(window.ShowAndActivate());
+    SetSaveAsMode(window, 0);  // the save dialog
+    const QString song = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("song.mp3"));
+    const QString target = work_->path() + QStringLiteral("/saved.mp3");
+    auto* info = window.find<QLabel>("LabInfo");
+
+    struct Step {
+      const char* what;
+      QKeySequence key;
+      std::function<void()> before;
+      std::function<bool()> done;
+    } steps[] = {
+        {"Ctrl+O loads", QKeySequence(Qt::CTRL | Qt::Key_O),
+         [&] { window.dialogs().openAnswers.push_back({song}); },
+         [&] { return window.form().Files().Current == song.toStdString() && window.form().Analysis().AnalysisOk; }},
+        // The file changes on disk; a reload shows the new one.
+        {"Ctrl+R reloads", QKeySequence(Qt::CTRL | Qt::Key_R),
+         [&] { Copy(QStringLiteral("cbr64_mono_32k.mp3"), QStringLiteral("song.mp3")); },
+         [&] { return info->text().startsWith(QStringLiteral("32 KHz, MONO")); }},
+        {"Ctrl+S saves", QKeySequence(Qt::CTRL | Qt::Key_S),
+         [&] {
+           window.dialogs().saveAnswers.push_back(target);
+           window.port().answers = {Yes};  // "No changes - do you still want to save?"
+         },
+         [&] { return QFileInfo::exists(target); }},
+        {"Ctrl+W closes the file", QKeySequence(Qt::CTRL | Qt::Key_W), [] {},
+         [&] { return info->text() == QStringLiteral("no file loaded"); }},
+        {"F1 shows the about window", QKeySequence(Qt::Key_F1), [] {}, [&] { return about.isVisible(); }},
+        {"Ctrl+Q quits", QKeySequence(Qt::CTRL | Qt::Key_Q), [] {},
+         [&] { return !window.form().isVisible() && window.form().Flags().Closing; }},
+    };
+    for (const Step& step : steps) {
+      step.before();
+      QVERIFY2(!step.done(), step.what);
+      QTest::keySequence(&window.form(), step.key);
+      QVERIFY2(step.done(), step.what);
+    }
+  }
+
+  void keysDoNothingWhileBusy() {
+    WindowHarness window(data_);
+    tarnwick::ui::TReadmeF about(window.form().Options());
+    window.form().SetSecondaryForms(nullptr, nullptr, &about);
+    QVERIFY(window.ShowAndActivate());
+    const QString song = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("song.mp3"));
+    const QString other = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("other.mp3"));
+    Open(window, {song});
+    window.dialogs().openAnswers.push_back({other});  // what Ctrl+O would load
+    window.dialogs().saveAnswers.push_back(work_->path() + QStringLiteral("/saved.mp3"));
+
+    // Every key once, while the reload's analysis lets events through.
+    bool pressed = false;
+    window.port().onProcessEvents = [&](int) {
+      if (pressed || !window.form().Processing()) return;
+      pressed = true;
+      for (const QKeyCombination key : {Qt::CTRL | Qt::Key_O, Qt::CTRL | Qt::Key_R, Qt::CTRL | Qt::Key_S,
+                                        Qt::CTRL | Qt::Key_W, QKeyCombination(Qt::Key_F1), Qt::CTRL | Qt::Key_Q}) {
+        QTest::keySequence(&window.form(), QKeySequence(key));
+      }
+    };
+    QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton);
+    QVERIFY(pressed);
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QCOMPARE(window.form().Files().Current, song.toStdString());
+    QVERIFY(window.form().isVisible());
+    QVERIFY(!window.form().Flags().Closing);
+    QVERIFY(!about.isVisible());
+    QCOMPARE(window.dialogs().openRequests.size(), size_t{1});
+    QVERIFY(window.dialogs().saveRequests.empty());
+
+    // With the mouse, the About item works while busy, as it always did.
+    pressed = false;
+    window.port().onProcessEvents = [&](int) {
+      if (pressed || !window.form().Processing()) return;
+      pressed = true;
+      window.action("MenuAbout")->trigger();
+    };
+    QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton);
+    QVERIFY(pressed);
+    QVERIFY(about.isVisible());
+  }
+
+  // During a batch the Save button reads "&Stop"; its key must not stop the run.
+  void ctrlSDoesNotStopABatch() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    QStringList files;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+      files.push_back(Copy(QStringLiteral("vbr_joint_48k.mp3"), QString::fromLatin1(name)));
+    }
+    Open(window, files);
+    window.form().Options().BatchSaveMode = 2;
+    QTimer::singleShot(0, &prompt, [&] {
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    auto* savebut = window.find<QPushButton>("savebut");
+    bool pressed = false;
+    window.port().onProcessEvents = [&](int) {
+      if (pressed || savebut->text() != QStringLiteral("&Stop")) return;
+      pressed = true;
+      QTest::keySequence(&window.form(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    };
+    Save(window);
+    QVERIFY(pressed);
+    QVERIFY(!window.form().Batch().Cancelled);
+    QCOMPARE(window.form().Batch().SavedCount, int64_t{3});
+  }
+
+  void statusLineTellsWhatASaveWrote() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString song = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("song.mp3"));
+    Open(window, {song});
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("0.5"));
+    auto* line = window.find<QLabel>("LabSaved");
+    QVERIFY(line != nullptr);
+    QVERIFY(line->text().isEmpty());
+    const QSize size = window.form().size();
+    const QString target = work_->path() + QStringLiteral("/song (1).mp3");
+
+    struct Case {
+      const char* what;
+      uint8_t saveAsBits;
+      QString answer;  // of the save dialog; empty: cancelled
+      bool written;
+    } cases[] = {
+        {"saved", 0x04, {}, true},
+        {"failed", 0x00, work_->path() + QStringLiteral("/no such folder/out.mp3"), false},
+        {"saved again", 0x04, {}, true},
+        {"cancelled", 0x00, {}, false},
+    };
+    for (const Case& c : cases) {
+      SetSaveAsMode(window, c.saveAsBits);
+      if (!c.answer.isEmpty()) window.dialogs().saveAnswers.push_back(c.answer);
+      Save(window);
+      QCOMPARE(window.form().size(), size);
+      if (!c.written) {
+        QVERIFY2(line->text().isEmpty(), c.what);
+        continue;
+      }
+      const int frames = FramesIn(target);
+      QVERIFY2(frames > 0, c.what);
+      QCOMPARE(line->text(), QStringLiteral("Saved: song (1).mp3 \u2014 %1 frames, %2 s")
+                                 .arg(QLocale(QLocale::English).toString(frames),
+                                      SecondsText(frames * 1152.0 / 44100.0)));
+      QCOMPARE(line->toolTip(), target);
+      QVERIFY(line->isVisible());
+      QVERIFY(window.form().findChild<QTimer*>(QStringLiteral("savedTimer"))->isActive());
+    }
+    QCOMPARE(window.port().messages.size(), size_t{1});  // the disk error of the failed save
+  }
+
+  void statusLineLeavesTheClientSizeAlone() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    QWidget* client = window.form().centralWidget();
+    QStatusBar* bar = window.form().statusBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->geometry().top(), client->geometry().bottom() + 1);
+    QCOMPARE(bar->geometry().bottom(), window.form().height() - 1);
+    QCOMPARE(window.form().minimumSize(), window.form().maximumSize());
+  }
 
   void leaveSecondsFitAt96And120Dpi() {
     const QFont original = QApplication::font();
@@ -114,6 +305,18 @@ class WindowDesktopTest : public QObject {
     QCOMPARE(window.action("N21")->text(), QStringLiteral(" &2. short"));
     QCOMPARE(window.action("N21")->statusTip(), shortPath);
     QVERIFY(window.action("N11")->isEnabled());
+  }
+
+  void windowCarriesTheProgramIcon() {
+    WindowHarness window(data_);
+    const QIcon icon = window.form().windowIcon();
+    QVERIFY(!icon.isNull());
+    const QImage image = icon.pixmap(64, 64).toImage();
+    QCOMPARE(image.size(), QSize(64, 64));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);  // the tile's rounded corner
+    const QRgb tile = image.pixel(32, 5);
+    QCOMPARE(qAlpha(tile), 255);
+    QVERIFY(qBlue(tile) > qRed(tile));
   }
 };
 
