@@ -66,13 +66,6 @@ class WindowDesktopTest : public QObject {
     return target;
   }
 
-  static void Open(WindowHarness& window, const QStringList& paths) {
-    window.dialogs().openAnswers.push_back(paths);
-    QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
-  }
-
-  static void Save(WindowHarness& window) { QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton); }
-
   static void SetSaveAsMode(WindowHarness& window, uint8_t bits) {
     auto& flags = window.form().Options().OptFlags;
     flags = static_cast<uint8_t>((flags & ~0x0C) | bits);
@@ -132,81 +125,73 @@ class WindowDesktopTest : public QObject {
 
   void keysDoNothingWhileBusy() {
     WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
     tarnwick::ui::TReadmeF about(window.form().Options());
-    window.form().SetSecondaryForms(nullptr, nullptr, &about);
+    window.form().SetSecondaryForms(&prompt, &errors, &about);
     QVERIFY(window.ShowAndActivate());
     const QString song = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("song.mp3"));
     const QString other = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("other.mp3"));
-    Open(window, {song});
-    window.dialogs().openAnswers.push_back({other});  // what Ctrl+O would load
-    window.dialogs().saveAnswers.push_back(work_->path() + QStringLiteral("/saved.mp3"));
+    window.dialogs().saveAnswers.push_back(work_->path() + QStringLiteral("/saved.mp3"));  // for Ctrl+S
+    window.form().Options().BatchSaveMode = 2;
 
-    // Every key once, while the reload's analysis lets events through.
-    bool pressed = false;
+    // Every key once, the first time the busy window lets events through.
+    bool armed = false;
     window.port().onProcessEvents = [&](int) {
-      if (pressed || !window.form().Processing()) return;
-      pressed = true;
+      if (!armed || !window.form().Processing()) return;
+      armed = false;
       for (const QKeyCombination key : {Qt::CTRL | Qt::Key_O, Qt::CTRL | Qt::Key_R, Qt::CTRL | Qt::Key_S,
                                         Qt::CTRL | Qt::Key_W, QKeyCombination(Qt::Key_F1), Qt::CTRL | Qt::Key_Q}) {
         QTest::keySequence(&window.form(), QKeySequence(key));
       }
     };
-    QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton);
-    QVERIFY(pressed);
-    QVERIFY(window.form().Analysis().AnalysisOk);
-    QCOMPARE(window.form().Files().Current, song.toStdString());
-    QVERIFY(window.form().isVisible());
-    QVERIFY(!window.form().Flags().Closing);
-    QVERIFY(!about.isVisible());
-    QCOMPARE(window.dialogs().openRequests.size(), size_t{1});
-    QVERIFY(window.dialogs().saveRequests.empty());
+    struct Busy {
+      const char* what;
+      QStringList loaded;
+      std::function<void()> run;
+      std::function<bool()> ranToTheEnd;
+    } phases[] = {
+        {"the analysis of a reload", {song},
+         [&] { QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton); },
+         [&] { return window.form().Analysis().AnalysisOk && window.form().Files().Current == song.toStdString(); }},
+        // The Save button reads "&Stop" meanwhile; its key must not stop the run.
+        {"a batch", {song, other},
+         [&] {
+           QTimer::singleShot(0, &prompt, [&] {
+             QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+           });
+           window.Save();
+         },
+         [&] { return !window.form().Batch().Cancelled && window.form().Batch().SavedCount == 2; }},
+    };
+    size_t opened = 0;
+    for (const Busy& phase : phases) {
+      window.Open(phase.loaded);
+      ++opened;
+      armed = true;
+      phase.run();
+      QVERIFY2(!armed, phase.what);
+      QVERIFY2(phase.ranToTheEnd(), phase.what);
+      QVERIFY(window.form().isVisible());
+      QVERIFY(!window.form().Flags().Closing);
+      QVERIFY(!about.isVisible());
+      QCOMPARE(window.dialogs().openRequests.size(), opened);
+      QVERIFY(window.dialogs().saveRequests.empty());
+    }
 
     // With the mouse, the About item works while busy, as it always did.
-    pressed = false;
     window.port().onProcessEvents = [&](int) {
-      if (pressed || !window.form().Processing()) return;
-      pressed = true;
-      window.action("MenuAbout")->trigger();
+      if (window.form().Processing()) window.action("MenuAbout")->trigger();
     };
-    QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton);
-    QVERIFY(pressed);
+    window.Open({song});
     QVERIFY(about.isVisible());
-  }
-
-  // During a batch the Save button reads "&Stop"; its key must not stop the run.
-  void ctrlSDoesNotStopABatch() {
-    WindowHarness window(data_);
-    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
-    tarnwick::ui::TMerrorForm errors(window.form().Options());
-    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
-    QVERIFY(window.ShowAndActivate());
-    QStringList files;
-    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
-      files.push_back(Copy(QStringLiteral("vbr_joint_48k.mp3"), QString::fromLatin1(name)));
-    }
-    Open(window, files);
-    window.form().Options().BatchSaveMode = 2;
-    QTimer::singleShot(0, &prompt, [&] {
-      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
-    });
-    auto* savebut = window.find<QPushButton>("savebut");
-    bool pressed = false;
-    window.port().onProcessEvents = [&](int) {
-      if (pressed || savebut->text() != QStringLiteral("&Stop")) return;
-      pressed = true;
-      QTest::keySequence(&window.form(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    };
-    Save(window);
-    QVERIFY(pressed);
-    QVERIFY(!window.form().Batch().Cancelled);
-    QCOMPARE(window.form().Batch().SavedCount, int64_t{3});
   }
 
   void statusLineTellsWhatASaveWrote() {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
     const QString song = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("song.mp3"));
-    Open(window, {song});
+    window.Open({song});
     window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("0.5"));
     auto* line = window.find<QLabel>("LabSaved");
     QVERIFY(line != nullptr);
@@ -228,7 +213,7 @@ class WindowDesktopTest : public QObject {
     for (const Case& c : cases) {
       SetSaveAsMode(window, c.saveAsBits);
       if (!c.answer.isEmpty()) window.dialogs().saveAnswers.push_back(c.answer);
-      Save(window);
+      window.Save();
       QCOMPARE(window.form().size(), size);
       if (!c.written) {
         QVERIFY2(line->text().isEmpty(), c.what);
@@ -266,7 +251,7 @@ class WindowDesktopTest : public QObject {
       {
         WindowHarness window(data_);
         QVERIFY(window.ShowAndActivate());
-        Open(window, {Copy(QStringLiteral("cbr64_mono_32k.mp3"), QStringLiteral("song.mp3"))});
+        window.Open({Copy(QStringLiteral("cbr64_mono_32k.mp3"), QStringLiteral("song.mp3"))});
         for (const auto& [spinName, labelName, boxName] : {std::tuple{"Spin1", "LabFraL", "BoxLeft"},
                                                            std::tuple{"Spin2", "LabFraR", "BoxRight"}}) {
           auto* spin = window.find<QSpinBox>(spinName);
