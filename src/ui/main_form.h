@@ -2,7 +2,8 @@
 // The main window: every command of the program lives on it. Its code is split by concern:
 // main_form_build.cpp (controls and layout), main_form_life.cpp (start-up, activation, keys, close),
 // main_form_analysis.cpp (the loaded file), main_form_loading.cpp (open, drop, recent, reload, Close),
-// main_form_trim.cpp (trim controls), main_form_options.cpp (Options menu, information, help).
+// main_form_trim.cpp (trim controls), main_form_options.cpp (Options menu, information, help),
+// main_form_desktop.cpp (keys, icon, status line, names handed over by a second copy).
 #pragma once
 
 #include <QMainWindow>
@@ -85,6 +86,8 @@ class Tmainform : public QMainWindow {
 
   // The drop path: names in the order they were dropped.
   void DropFiles(const QStringList& names);
+  // Names a second copy was started with: the window comes to the front and takes them as a drop.
+  void OpenForwardedNames(const QStringList& names);
 
   // main_form_save.cpp: the batch prompt and error list the Save command uses, the about window.
   void SetSecondaryForms(TMultiSaveForm* prompt, TMerrorForm* errors, TReadmeF* about);
@@ -175,6 +178,13 @@ class Tmainform : public QMainWindow {
   void HelpClick(int row);
   QString InfoLineText() const;
 
+  // main_form_desktop.cpp
+  void BuildDesktopParts();
+  void ConnectDesktopHandlers();
+  bool IgnoresShortcutWhileBusy(const QObject* watched, const QEvent* event) const;
+  void ShowSavedStatus(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex);
+  void ClearSavedStatus();
+
   // main_form_save.cpp
   void ConnectOutputHandlers();
   void savebutClick();
@@ -261,6 +271,8 @@ class Tmainform : public QMainWindow {
   QPushButton* ButVuf_ = nullptr;
   QTimer* closetimer_ = nullptr;
   QTimer* ButtonTimer_ = nullptr;
+  QLabel* LabSaved_ = nullptr;  // the status line after a save
+  QTimer* savedTimer_ = nullptr;
 
   // Menus.
   QMenu* filemenu_ = nullptr;
@@ -291,6 +303,8 @@ class Tmainform : public QMainWindow {
   QAction* MenuAutoRem_ = nullptr;
   QAction* MenuAutoIncSub_ = nullptr;
   QAction* MenuAbout_ = nullptr;
+  QAction* QuitAction_ = nullptr;           // Ctrl+Q, in no menu
+  std::vector<QAction*> shortcutActions_;  // the commands that have keys; none of them runs while busy
 };
 
 }  // namespace tarnwick::ui

@@ -61,6 +61,7 @@ void Tmainform::BuildMenus() {
   QMenuBar* bar = menuBar();
 
   filemenu_ = Named(bar->addMenu(QStringLiteral(" &File ")), "filemenu");
+  filemenu_->setToolTipsVisible(true);  // the recent items' full paths
   loadmenu_ = NamedAction(filemenu_, "loadmenu", QStringLiteral("&Open"));
   reloadmenu_ = NamedAction(filemenu_, "reloadmenu", QStringLiteral("&Reopen"));
   savemenu_ = NamedAction(filemenu_, "savemenu", QStringLiteral("&Save"));
@@ -235,15 +236,16 @@ void Tmainform::BuildSideBox(QWidget* client, int side) {
 
   labLeave_[side] = Named(new QLabel(begin ? QStringLiteral("lea&ve silence:") : QStringLiteral("leave silen&ce:"), box),
                           name("LabLivL", "LabLivR"));
-  labLeave_[side]->setGeometry(8, layout::kLeaveRow, 82, layout::kRowHeight);
+  labLeave_[side]->setGeometry(8, layout::kLeaveRow, layout::kSideBoxWidth - 16, layout::kCaptionHeight);
   SetHint(labLeave_[side], QStringLiteral("preserve some silence"), kHintDefault);
   spin_[side] = Named(new QSpinBox(box), name("Spin1", "Spin2"));
-  spin_[side]->setGeometry(90, layout::kLeaveRow, 52, layout::kRowHeight);
+  spin_[side]->setGeometry(8, layout::kLeaveSpinRow, layout::kLeaveSpinWidth, layout::kRowHeight);
   spin_[side]->setRange(0, 9999);
   SetHint(spin_[side], HintText(kSpinHint), kHintSpin);
   labLeave_[side]->setBuddy(spin_[side]);
   labFrames_[side] = Named(new QLabel(QStringLiteral("frames = 0 s"), box), name("LabFraL", "LabFraR"));
-  labFrames_[side]->setGeometry(144, layout::kLeaveRow, layout::kSideBoxWidth - 146, layout::kRowHeight);
+  labFrames_[side]->setGeometry(layout::kLeaveSecondsLeft, layout::kLeaveSpinRow,
+                                layout::kSideBoxWidth - 8 - layout::kLeaveSecondsLeft, layout::kRowHeight);
   QFont small = labFrames_[side]->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   labFrames_[side]->setFont(small);

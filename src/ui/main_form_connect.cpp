@@ -69,6 +69,7 @@ void Tmainform::ConnectHandlers() {
   connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, 0x10); });
   connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, 0x20); });
 
+  ConnectDesktopHandlers();  // before the Save command is connected: it clears the status line first
   ConnectOutputHandlers();
   connect(LabInfo_, &ClickLabel::doubleClicked, this, &Tmainform::LabInfoDoubleClick);
   connect(LabFilename_, &ClickLabel::doubleClicked, this, &Tmainform::LabFilenameDoubleClick);

@@ -25,8 +25,14 @@ inline constexpr int kFirstRow = 22;
 inline constexpr int kStepRow = kFirstRow + 28;
 inline constexpr int kMethodRow = kStepRow + 32;
 inline constexpr int kMethodPitch = 26;
+// "leave silence:" stands above its spin edit, so that "frames = 359.964 s" (9999 frames at
+// 32 kHz, the longest) has room right of the spin edit at 96 and at 120 dpi.
 inline constexpr int kLeaveRow = kMethodRow + 4 * kMethodPitch + 6;
-inline constexpr int kRecommendRow = kLeaveRow + kRowHeight + 2;
+inline constexpr int kCaptionHeight = 18;
+inline constexpr int kLeaveSpinRow = kLeaveRow + kCaptionHeight;
+inline constexpr int kLeaveSpinWidth = 60;  // four digits and the arrows
+inline constexpr int kLeaveSecondsLeft = 8 + kLeaveSpinWidth + 4;
+inline constexpr int kRecommendRow = kLeaveSpinRow + kRowHeight + 2;
 inline constexpr int kTotalRow = kRecommendRow + kRowHeight;
 inline constexpr int kSumWidth = 12;  // the sum sign; the net trim label starts this far right of it
 

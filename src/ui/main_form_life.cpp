@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -53,6 +54,7 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   BuildSideBox(client, kEnd);
   BuildSilenceBox(client);
   BuildRemoveBox(client);
+  BuildDesktopParts();
 
   closetimer_ = new QTimer(this);
   closetimer_->setObjectName(QStringLiteral("closetimer"));
@@ -108,12 +110,13 @@ void Tmainform::FormCreate() {
 }
 
 // The client area is five buttons wide; below the last group box stays the margin beside it, plus one.
+// The menu bar above it and the status line below it are the window's furniture, not client area.
 void Tmainform::FixClientSize() {
   const int clientWidth = 5 * openbut_->width();
   const int clientHeight =
       (clientWidth - BoxRemove_->width()) / 2 + 1 + BoxRemove_->geometry().top() + BoxRemove_->height();
   centralWidget()->setFixedSize(clientWidth, clientHeight);
-  setFixedSize(clientWidth, clientHeight + menuBar()->sizeHint().height());
+  setFixedSize(clientWidth, clientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 bool Tmainform::event(QEvent* event) {
@@ -158,6 +161,7 @@ void Tmainform::closetimerTimer() {
 }
 
 bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
+  if (IgnoresShortcutWhileBusy(watched, event)) return true;
   // The trim boxes never select their text on entering; the beginning box puts the caret at the end.
   if (event->type() == QEvent::FocusIn && (watched == trimBox_[kBegin] || watched == trimBox_[kEnd])) {
     QLineEdit* box = static_cast<QLineEdit*>(watched);

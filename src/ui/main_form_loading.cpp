@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "common/paths.h"
 #include "output/load_names.h"
@@ -27,11 +29,13 @@ void SetChecked(QRadioButton* radio, bool checked) {
   radio->setAutoExclusive(true);
 }
 
-// " &1. name" with a final ".mp3" left out when the name is longer than that.
-QString RecentCaption(size_t entry, const std::string& path) {
+// " &1. name" with a final ".mp3" left out when the name is longer than that; a name wider than
+// `nameWidth` is shortened in the middle.
+QString RecentCaption(size_t entry, const std::string& path, const QFontMetrics& metrics, int nameWidth) {
   QString name = QString::fromStdString(path);
   name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
   if (name.size() > 4 && name.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)) name.chop(4);
+  name = metrics.elidedText(name, Qt::ElideMiddle, nameWidth);
   name.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return QStringLiteral(" &%1. ").arg(entry + 1) + name;
 }
@@ -186,10 +190,26 @@ void Tmainform::AddRecent(const std::string& name) {
   WriteSettingsQuietly();
 }
 
+// The File menu is never wider than the window: long names are shortened, and the full path is the
+// item's status tip and tooltip.
 void Tmainform::RefreshRecentCaptions(bool testExistence) {
+  const QFontMetrics metrics(filemenu_->font());
+  int nameWidth = width();
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t k = 0; k < recentItem_.size(); ++k) {
+      const std::string& entry = options_.RecentFiles[k];
+      recentItem_[k]->setText(entry.empty() ? QStringLiteral("%1.").arg(k + 1)
+                                            : RecentCaption(k, entry, metrics, nameWidth));
+    }
+    // The menu's margins and key column depend on the style: measure, then take off what is over.
+    const int excess = filemenu_->sizeHint().width() - width();
+    if (excess <= 0) break;
+    nameWidth = std::max(nameWidth - excess, 0);
+  }
   for (size_t k = 0; k < recentItem_.size(); ++k) {
     const std::string& entry = options_.RecentFiles[k];
-    recentItem_[k]->setText(entry.empty() ? QStringLiteral("%1.").arg(k + 1) : RecentCaption(k, entry));
+    recentItem_[k]->setStatusTip(QString::fromStdString(entry));
+    recentItem_[k]->setToolTip(QString::fromStdString(entry));  // empty: the caption, as for any item
     bool enabled = !entry.empty();
     if (enabled && testExistence) enabled = QFileInfo::exists(QString::fromStdString(entry));
     recentItem_[k]->setEnabled(enabled);

@@ -144,6 +144,7 @@ void Tmainform::savebutClick() {
     lastSavedTarget_ = targetName_;
     playbut_->setEnabled(true);
     playmenu_->setEnabled(true);
+    ShowSavedStatus(targetName_, result.framesWritten, session_.FrequencyIndex());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -129,6 +130,13 @@ class WindowHarness {
     return form_->findChild<T*>(QString::fromLatin1(name));
   }
   QAction* action(const char* name) { return find<QAction>(name); }
+
+  // The open command, with the scripted dialog answering `paths`.
+  void Open(const QStringList& paths) {
+    dialogs_->openAnswers.push_back(paths);
+    QTest::mouseClick(find<QPushButton>("openbut"), Qt::LeftButton);
+  }
+  void Save() { QTest::mouseClick(find<QPushButton>("savebut"), Qt::LeftButton); }
 
  private:
   ScriptedPort* port_ = nullptr;
