@@ -7,25 +7,7 @@
 
 #include "engine/known_tags.h"
 #include "fuzz_target.h"
-
-namespace {
-
-void AppendLittleEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(value >> (8 * k)));
-}
-
-// "APETAGEX" version size items flags reserved[8]
-std::vector<uint8_t> ApeHeaderOrFooter(uint32_t size, uint32_t count, uint32_t flags) {
-  std::vector<uint8_t> out = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
-  AppendLittleEndian32(out, 2000);
-  AppendLittleEndian32(out, size);
-  AppendLittleEndian32(out, count);
-  AppendLittleEndian32(out, flags);
-  out.resize(out.size() + 8, 0);
-  return out;
-}
-
-}  // namespace
+#include "support/known_tag_bytes.h"
 
 void FuzzOne(std::span<const uint8_t> data) {
   using namespace tarnwick;
@@ -35,16 +17,7 @@ void FuzzOne(std::span<const uint8_t> data) {
   FuzzCheck((footer & ~(KnownTag::Apev2 | KnownTag::Id3v2AtEnd)) == 0);
 
   if (data.size() < 2) return;
-  const std::span<const uint8_t> items = data.subspan(2);
-  const auto size = static_cast<uint32_t>(items.size() + 32);
-  const uint32_t count = data[0] % 8;
-  const bool withHeader = (data[1] & 1) != 0;
-  const uint32_t hasHeader = withHeader ? 1u << 31 : 0;
-  std::vector<uint8_t> tag;
-  if (withHeader) tag = ApeHeaderOrFooter(size, count, hasHeader | 1u << 29);
-  tag.insert(tag.end(), items.begin(), items.end());
-  const std::vector<uint8_t> end = ApeHeaderOrFooter(size, count, hasHeader);
-  tag.insert(tag.end(), end.begin(), end.end());
-  const uint8_t wrapped = KnownTagsInFooterData(tag);
+  const std::vector<uint8_t> items(data.begin() + 2, data.end());
+  const uint8_t wrapped = KnownTagsInFooterData(testing::ApeTagAround(items, data[0] % 8, (data[1] & 1) != 0));
   FuzzCheck(wrapped == 0 || wrapped == KnownTag::Apev2);
 }

@@ -41,17 +41,20 @@ inline std::vector<uint8_t> ApeItems(const TagItems& items) {
   return out;
 }
 
-inline std::vector<uint8_t> ApeTag(const TagItems& items, bool withHeader) {
-  const std::vector<uint8_t> body = ApeItems(items);
-  const auto size = static_cast<uint32_t>(body.size() + 32);
-  const auto count = static_cast<uint32_t>(items.size());
+// An APEv2 tag around the item bytes given as they stand, announcing `count` items.
+inline std::vector<uint8_t> ApeTagAround(const std::vector<uint8_t>& itemBytes, uint32_t count, bool withHeader) {
+  const auto size = static_cast<uint32_t>(itemBytes.size() + 32);
   const uint32_t hasHeader = withHeader ? 1u << 31 : 0;
   std::vector<uint8_t> tag;
   if (withHeader) tag = ApeHeaderOrFooter(size, count, hasHeader | 1u << 29);
-  tag.insert(tag.end(), body.begin(), body.end());
+  tag.insert(tag.end(), itemBytes.begin(), itemBytes.end());
   const std::vector<uint8_t> footer = ApeHeaderOrFooter(size, count, hasHeader);
   tag.insert(tag.end(), footer.begin(), footer.end());
   return tag;
+}
+
+inline std::vector<uint8_t> ApeTag(const TagItems& items, bool withHeader) {
+  return ApeTagAround(ApeItems(items), static_cast<uint32_t>(items.size()), withHeader);
 }
 
 inline const TagItems& ReplayGainItems() {

@@ -3,22 +3,21 @@
 // unknown-data boxes leaves such a box unchecked, and a batch keeps each file's tags unless the
 // user clicked the box himself.
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "ui/secondary_forms.h"
 #include "window_harness.h"
 
+using tarnwick::ui::testing::OpenThroughDialog;
 using tarnwick::ui::testing::WindowHarness;
+using tarnwick::ui::testing::WorkFolder;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
 constexpr uint8_t kAutoRemove = 0x10;       // "Automatically check Remove RIFF && unknown data"
 constexpr uint8_t kSaveAsAppendOne = 0x04;  // " (1)" behind the name, no dialog
 constexpr int kApeTagBytes = 290;           // mp3gain's tag in tags/ape_mp3gain.mp3
@@ -34,34 +33,20 @@ class WindowKnownTagsTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> work_;
-  QString data_;
-
-  QString Copy(const QString& fixture, const QString& name) {
-    const QString target = work_->path() + QLatin1Char('/') + name;
-    QFile::copy(kFixtures + QLatin1Char('/') + fixture, target);
-    return target;
-  }
+  std::unique_ptr<WorkFolder> work_;
 
   // The plain tone with 300 bytes of junk behind its last frame.
   QString JunkFile(const QString& name) {
-    const QString path = Copy(QStringLiteral("cbr128_joint_44k.mp3"), name);
+    const QString path = work_->Copy(QStringLiteral("cbr128_joint_44k.mp3"), name);
     QFile file(path);
     if (file.open(QIODevice::Append)) file.write(QByteArray(300, 'A'));
     return path;
   }
 
-  static void Open(WindowHarness& window, const QStringList& paths) {
-    window.dialogs().openAnswers.push_back(paths);
-    QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
-  }
-
  private slots:
   void init() {
-    work_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(work_->isValid());
-    data_ = work_->path() + QStringLiteral("/data");
-    QDir().mkpath(data_);
+    work_ = std::make_unique<WorkFolder>();
+    QVERIFY(work_->IsValid());
   }
   void cleanup() { work_.reset(); }
 
@@ -80,12 +65,12 @@ class WindowKnownTagsTest : public QObject {
         {nullptr, "UfootCheck", "ButVuf", true},  // junk behind the audio
     };
     for (const Case& c : cases) {
-      WindowHarness window(data_);
+      WindowHarness window(work_->data());
       QVERIFY(window.ShowAndActivate());
       window.form().Options().OptFlags = kAutoRemove | kSaveAsAppendOne;
-      const QString source = c.fixture ? Copy(QString::fromLatin1(c.fixture), QStringLiteral("song.mp3"))
+      const QString source = c.fixture ? work_->Copy(QString::fromLatin1(c.fixture), QStringLiteral("song.mp3"))
                                        : JunkFile(QStringLiteral("song.mp3"));
-      Open(window, {source});
+      OpenThroughDialog(window, {source});
       QVERIFY(window.form().Analysis().AnalysisOk);
       auto* box = window.find<QCheckBox>(c.box);
       QVERIFY2(box->isEnabled(), c.box);
@@ -96,14 +81,14 @@ class WindowKnownTagsTest : public QObject {
   }
 
   void aSingleSaveKeepsTheTagAndAClickedBoxDropsIt() {
-    const QString source = Copy(QStringLiteral("tags/ape_mp3gain.mp3"), QStringLiteral("song.mp3"));
+    const QString source = work_->Copy(QStringLiteral("tags/ape_mp3gain.mp3"), QStringLiteral("song.mp3"));
     const QByteArray tag = ReadAll(source).right(kApeTagBytes);
     const QString target = work_->path() + QStringLiteral("/song (1).mp3");
     for (const bool clicked : {false, true}) {
-      WindowHarness window(data_);
+      WindowHarness window(work_->data());
       QVERIFY(window.ShowAndActivate());
       window.form().Options().OptFlags = kAutoRemove | kSaveAsAppendOne;
-      Open(window, {source});
+      OpenThroughDialog(window, {source});
       window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
       if (clicked) QTest::mouseClick(window.find<QCheckBox>("UfootCheck"), Qt::LeftButton);
       QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
@@ -117,20 +102,20 @@ class WindowKnownTagsTest : public QObject {
   // The batch applies the boxes to every file: a box the option checked removes junk but spares
   // tags; once the user has clicked it, it removes the tags too.
   void aBatchKeepsTagsUnlessTheUserChoseTheBox() {
-    const QString tagged = Copy(QStringLiteral("tags/ape_mp3gain.mp3"), QStringLiteral("tagged.mp3"));
+    const QString tagged = work_->Copy(QStringLiteral("tags/ape_mp3gain.mp3"), QStringLiteral("tagged.mp3"));
     const QString junk = JunkFile(QStringLiteral("junk.mp3"));
     const QByteArray tag = ReadAll(tagged).right(kApeTagBytes);
     const QByteArray junkTail = ReadAll(junk).right(300);
     const QString taggedOut = work_->path() + QStringLiteral("/tagged.trimmed.mp3");
     const QString junkOut = work_->path() + QStringLiteral("/junk.trimmed.mp3");
     for (const int clicks : {0, 2}) {
-      WindowHarness window(data_);
+      WindowHarness window(work_->data());
       tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
       tarnwick::ui::TMerrorForm errors(window.form().Options());
       window.form().SetSecondaryForms(&prompt, &errors, nullptr);
       QVERIFY(window.ShowAndActivate());
       window.form().Options().OptFlags = kAutoRemove;
-      Open(window, {tagged, junk});
+      OpenThroughDialog(window, {tagged, junk});
       QVERIFY(window.form().Files().Multi);
       auto* box = window.find<QCheckBox>("UfootCheck");
       QVERIFY(box->isChecked());
