@@ -24,11 +24,11 @@ inline constexpr uint8_t Apev2 = 4;       // found from its "APETAGEX" footer, w
 
 // The tags that `block`, unknown data in front of the audio, consists of: one or more ID3v2 tags
 // one behind the other. 0 when any byte of it belongs to none.
-uint8_t KnownTagsInHeaderData(std::span<const uint8_t> block);
+[[nodiscard]] uint8_t KnownTagsInHeaderData(std::span<const uint8_t> block);
 
 // The same for unknown data behind the audio, taken apart from its end: APEv2 tags and ID3v2 tags
 // with a footer.
-uint8_t KnownTagsInFooterData(std::span<const uint8_t> block);
+[[nodiscard]] uint8_t KnownTagsInFooterData(std::span<const uint8_t> block);
 
 // The tags' names for a viewer line ("APEv2 tag", "ID3v2 tag (at the end)", "ID3v2 tag"), joined
 // by ", "; empty for 0.
@@ -37,6 +37,6 @@ std::string KnownTagNames(uint8_t tags);
 // After the unknown header and footer data are known: reads each block that may be such tags and
 // sets UnknownHeaderTags and UnknownFooterTags. A block whose ends cannot be tags costs one small
 // read; one larger than the scan buffer is left unknown. False on a read error.
-bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout);
+[[nodiscard]] bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout);
 
 }  // namespace tarnwick
