@@ -14,6 +14,7 @@
 #include "engine/analyze_file.h"
 #include "engine/block_detection.h"
 #include "engine/info_text.h"
+#include "engine/known_tags.h"
 #include "engine/silence.h"
 
 namespace tarnwick::cli {
@@ -36,8 +37,9 @@ constexpr const char* kAnalyzeHelp =
     "  -h, --help         show this help\n"
     "\n"
     "Text output per file: the file name, the information line, the frame count, every block\n"
-    "found around the audio with its offset and size, the play-time warning if any, and the\n"
-    "frames and seconds of silence methods 1 to 3 at the beginning and the end.\n"
+    "found around the audio with its offset and size (and the tags that unknown data is, when\n"
+    "it is exactly APEv2 or ID3v2 tags), the play-time warning if any, and the frames and\n"
+    "seconds of silence methods 1 to 3 at the beginning and the end.\n"
     "Errors go to stderr as 'FILE: error text'. Ctrl+C stops at the next frame batch.\n"
     "\n"
     "Exit status: 0 every file was analysed, 1 some file failed, 2 wrong usage.\n";
@@ -126,17 +128,20 @@ void PrintText(const FileResult& r) {
     const char* name;
     bool found;
     int64_t offset, size;
+    uint8_t knownTags = 0;  // unknown data that is exactly known tags: they are named behind it
   } blocks[] = {
       {"ID3v2 tag", l.Id3v2Found, l.Id3v2Offset, l.Id3v2Size},
       {"RIFF header", l.RiffFound, l.RiffOffset, l.RiffSize},
-      {"unknown header data", l.UnknownHeaderFound, l.UnknownHeaderOffset, l.UnknownHeaderSize},
-      {"unknown footer data", l.UnknownFooterFound, l.UnknownFooterOffset, l.UnknownFooterSize},
+      {"unknown header data", l.UnknownHeaderFound, l.UnknownHeaderOffset, l.UnknownHeaderSize, l.UnknownHeaderTags},
+      {"unknown footer data", l.UnknownFooterFound, l.UnknownFooterOffset, l.UnknownFooterSize, l.UnknownFooterTags},
       {"Lyrics3 tag", l.Lyrics3Found, l.Lyrics3Offset, l.Lyrics3Size},
       {"ID3v1 tag", l.Id3v1Found, l.Id3v1Offset, l.Id3v1Size},
   };
   for (const Block& b : blocks) {
     if (!b.found) continue;
-    std::printf("  %s: offset %s, %s bytes\n", b.name, FormatThousands(b.offset).c_str(), FormatThousands(b.size).c_str());
+    const std::string tags = b.knownTags ? " (" + KnownTagNames(b.knownTags) + ")" : "";
+    std::printf("  %s: offset %s, %s bytes%s\n", b.name, FormatThousands(b.offset).c_str(),
+                FormatThousands(b.size).c_str(), tags.c_str());
   }
   if (!r.outcome.warning.empty()) std::printf("  warning: %s\n", TerminalText(r.outcome.warning).c_str());
   const double frameSeconds = FrameSeconds(s);
@@ -170,7 +175,9 @@ std::string LayoutJson(const SourceLayout& l) {
          Bool(l.UnknownHeaderFound) + ",\"unknown_header_offset\":" + Int(l.UnknownHeaderOffset) +
          ",\"unknown_header_size\":" + Int(l.UnknownHeaderSize) + ",\"unknown_footer_found\":" +
          Bool(l.UnknownFooterFound) + ",\"unknown_footer_offset\":" + Int(l.UnknownFooterOffset) +
-         ",\"unknown_footer_size\":" + Int(l.UnknownFooterSize) + ",\"audio_end\":" + Int(AudioEnd(l)) + "}";
+         ",\"unknown_footer_size\":" + Int(l.UnknownFooterSize) + ",\"audio_end\":" + Int(AudioEnd(l)) +
+         ",\"unknown_header_tags\":" + JsonString(KnownTagNames(l.UnknownHeaderTags)) +
+         ",\"unknown_footer_tags\":" + JsonString(KnownTagNames(l.UnknownFooterTags)) + "}";
 }
 
 std::string SummaryJson(const FileSummary& s) {

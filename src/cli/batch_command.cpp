@@ -152,6 +152,7 @@ int RunBatch(std::span<char*> args) {
   settings.leaveFrames = options.leaveFrames;
   settings.leaveMethod = options.leaveMethod;
   settings.removal = options.removal;
+  settings.removalByDefault = options.removalByDefault;
 
   ScanBuffer buffer;
   bar.Show(std::to_string(loaded.Names.size()) + " files", 0);

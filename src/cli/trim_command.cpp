@@ -142,9 +142,9 @@ int RunTrim(std::span<char*> args) {
 
   ChooseSide(session, options.sides[kBegin], kBegin);
   ChooseSide(session, options.sides[kEnd], kEnd);
-  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal};
+  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault};
   const TrimPlan plan = session.Plan();
-  if (!ConfirmSave(port, plan, session.Analysis().Layout, options.removal)) {
+  if (!ConfirmSave(port, plan, session.Analysis().Layout, session.Removal())) {
     std::puts("Nothing written.");
     return 0;
   }

@@ -67,7 +67,8 @@ const char* const kTrimOptionsHelp =
     "                       frames up to that many), replace (cut all detected silence,\n"
     "                       then add that many); default just\n"
     "  --remove LIST        blocks to leave out: id3v2,id3v1,riff,lyrics3,unknown-header,\n"
-    "                       unknown-footer, or none (default riff,unknown-header,unknown-footer)\n"
+    "                       unknown-footer, or none (default riff,unknown-header,unknown-footer,\n"
+    "                       keeping unknown data that is exactly APEv2 or ID3v2 tags)\n"
     "  --yes, --no          answer every question Yes or No (default: ask on the terminal;\n"
     "                       No without a terminal)\n";
 
@@ -117,6 +118,7 @@ bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& optio
     else error = "--leave-method is just, fill or replace";
   } else {
     ParseRemoval(text, options.removal, error);
+    options.removalByDefault = {};
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "cli/terminal_port.h"
 #include "output/trim_plan.h"
 #include "output/trim_writer.h"
+#include "session/trim_session.h"
 
 namespace tarnwick::cli {
 
@@ -27,6 +28,7 @@ struct TrimOptions {
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal{false, false, true, false, true, true};  // the program's default checks
+  RemovalByDefault removalByDefault{true, true};                  // until --remove is given
   QuestionPolicy policy = QuestionPolicy::Ask;
 };
 

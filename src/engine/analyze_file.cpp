@@ -8,6 +8,7 @@
 #include "engine/block_detection.h"
 #include "engine/continue_on_error.h"
 #include "engine/frame_scan.h"
+#include "engine/known_tags.h"
 #include "engine/source_file.h"
 
 namespace tarnwick {
@@ -103,6 +104,7 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout, scan.firstImproperLength); !error.empty()) {
     return Failure(error);
   }
+  if (!RecogniseKnownTags(file, context.buffer, state.Layout)) return Failure(kDiskErrorText);
   CompleteSummary(summary, single ? scan.firstModeExtension : 0);
   state.Summary = summary;
 

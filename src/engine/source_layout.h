@@ -31,6 +31,9 @@ struct SourceLayout {
   bool UnknownFooterFound = false;
   int64_t UnknownFooterOffset = 0;
   int64_t UnknownFooterSize = 0;
+  // KnownTag bits (engine/known_tags.h) when the unknown data is exactly such tags, else 0.
+  uint8_t UnknownHeaderTags = 0;
+  uint8_t UnknownFooterTags = 0;
 };
 
 }  // namespace tarnwick

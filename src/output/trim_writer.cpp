@@ -298,8 +298,11 @@ WriteEnd OutputWriter::Run() {
     onlyIndex = k;
   }
   const bool vbr = usedIndexes > 1;
-  if (vbr && unknownHeaderCopied) ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
-                                                 MessageStyle::Warning, "Warning");
+  // Known tags in front of the seek header are skipped by players like the first tag.
+  if (vbr && unknownHeaderCopied && layout_.UnknownHeaderTags == 0) {
+    ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
+                   MessageStyle::Warning, "Warning");
+  }
 
   uint8_t silenceIndex = 1;  // 32 kbps
   if (usedIndexes == 1 && onlyIndex >= 1) {

@@ -30,7 +30,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
                      UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
   BatchResult result;
   port.Flags().CancelRequested = false;
-  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal};
+  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault};
   // One frame table and one table of output offsets serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   WriterContext writer{port, buffer, ProgressCallback{}};
@@ -62,7 +62,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
         if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
       }
       const TrimPlan plan = session.Plan();
-      const bool write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, settings.removal) ||
+      const bool write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
                          settings.noChangeMode == NoChangeMode::Always ||
                          (settings.noChangeMode == NoChangeMode::NotOverwrite &&
                           settings.saveMode != BatchSaveMode::Overwrite);

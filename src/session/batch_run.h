@@ -42,6 +42,7 @@ struct BatchSettings {
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal;
+  RemovalByDefault removalByDefault;
   uint8_t onErrorChoice = OnError::TryToContinue;
   // An existing target is replaced only after the port's "OUT exists. Replace it?" was answered
   // Yes (the CLI); otherwise the batch replaces it as the save-as mode says (the window).

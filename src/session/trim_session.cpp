@@ -30,7 +30,15 @@ TrimPlan TrimSession::Plan() const {
   return ComputeTrimPlan(trim_.TrimFrames, choices_.leaveFrames, choices_.leaveMethod);
 }
 
-WriteInput TrimSession::Input() const { return WriteInput{path_, &analysis_, Plan(), choices_.removal}; }
+RemovalChoice TrimSession::Removal() const {
+  RemovalChoice removal = choices_.removal;
+  const SourceLayout& layout = analysis_.Layout;
+  if (choices_.removalByDefault.UnknownHeader && layout.UnknownHeaderTags != 0) removal.UnknownHeader = false;
+  if (choices_.removalByDefault.UnknownFooter && layout.UnknownFooterTags != 0) removal.UnknownFooter = false;
+  return removal;
+}
+
+WriteInput TrimSession::Input() const { return WriteInput{path_, &analysis_, Plan(), Removal()}; }
 
 SingleWriteResult TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context,
                                      ReplacePolicy policy) const {

@@ -17,11 +17,20 @@
 
 namespace tarnwick {
 
+// Which of the unknown-data removals only follow a default (the boxes the program checks by
+// itself, the command line's default list) rather than the user's choice. Such a removal spares
+// the data where the analysis found it to be exactly known tags: they are the user's metadata.
+struct RemovalByDefault {
+  bool UnknownHeader = false;
+  bool UnknownFooter = false;
+};
+
 // What applies to the whole output beyond each end's trim length.
 struct TrimChoices {
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal;
+  RemovalByDefault removalByDefault;
 };
 
 class TrimSession {
@@ -50,6 +59,9 @@ class TrimSession {
   // Each side's trim from the method chosen for it (its detection entry, or the Manual entry).
   void UseMethod(int side, int method);
   TrimPlan Plan() const;
+  // The blocks left out of the loaded file: the choices' removal, less unknown data that is known
+  // tags where removing it is only the default.
+  RemovalChoice Removal() const;
 
   // The loaded file's Save or preview; messages go through the context's port.
   SingleWriteResult Write(WriteMode mode, const std::string& target, WriterContext& context,

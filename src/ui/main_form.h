@@ -218,6 +218,9 @@ class Tmainform : public QMainWindow {
   std::array<bool, 2> sideUpdating_{};
   int repeatCode_ = 0;
   bool closeRequested_ = false;  // a close came while an operation ran; it closes the window again
+  // Multi mode: the user clicked the unknown header / footer box since the files were loaded, so
+  // the batch removes known tags there too (a box the option checked spares them).
+  std::array<bool, 2> unknownBoxChosen_{};
   std::string dataDir_;
   std::string previewFile_;
   std::string previewFile2_;

@@ -108,11 +108,12 @@ void Tmainform::SetRemovalBoxes() {
     bool found;
     bool preChecked;
   };
+  // Unknown data that is exactly known tags is the user's metadata: never checked by the option.
   const std::array<Row, 6> rows = {{{RiffCheck_, found.RiffFound, autoRemove},
                                     {headtagcheck_, found.Id3v2Found, false},
                                     {Foottagcheck_, found.Id3v1Found, false},
-                                    {UheadCheck_, found.UnknownHeaderFound, autoRemove},
-                                    {UfootCheck_, found.UnknownFooterFound, autoRemove},
+                                    {UheadCheck_, found.UnknownHeaderFound, autoRemove && found.UnknownHeaderTags == 0},
+                                    {UfootCheck_, found.UnknownFooterFound, autoRemove && found.UnknownFooterTags == 0},
                                     {Lyric3Check_, found.Lyrics3Found, false}}};
   for (const Row& row : rows) {
     row.box->setChecked(row.preChecked && row.found);

@@ -33,6 +33,7 @@ BatchSettings Tmainform::CurrentBatchSettings() {
   settings.leaveFrames = options_.LeaveFrames;
   settings.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
   settings.removal = CheckedRemoval();
+  settings.removalByDefault = {!unknownBoxChosen_[0], !unknownBoxChosen_[1]};
   settings.onErrorChoice = options_.OptFlags & 0x03;
   return settings;
 }

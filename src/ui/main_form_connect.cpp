@@ -66,6 +66,8 @@ void Tmainform::ConnectHandlers() {
   }
   connect(MenuDefCall_, &QAction::triggered, this, [this] { MultiCallClick(false); });
   connect(MenuM3u_, &QAction::triggered, this, [this] { MultiCallClick(true); });
+  connect(UheadCheck_, &QCheckBox::clicked, this, [this] { unknownBoxChosen_[0] = true; });
+  connect(UfootCheck_, &QCheckBox::clicked, this, [this] { unknownBoxChosen_[1] = true; });
   connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, 0x10); });
   connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, 0x20); });
 

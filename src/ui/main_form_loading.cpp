@@ -108,6 +108,7 @@ void Tmainform::MultiMode() {
   RiffCheck_->setChecked(autoRemove);
   UheadCheck_->setChecked(autoRemove);
   UfootCheck_->setChecked(autoRemove);
+  unknownBoxChosen_ = {};
   for (int side = 0; side < 2; ++side) SetTotalLabel(side, QStringLiteral("trim:n/a"), false);
   for (QAction* action : {playsrcmenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) action->setEnabled(false);
   playsrcbut_->setEnabled(true);

@@ -67,7 +67,8 @@ RemovalChoice Tmainform::CheckedRemoval() const {
 
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
-  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval()};
+  // The boxes on screen are the user's choice for this one file, known tags included.
+  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval(), {}};
 }
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.

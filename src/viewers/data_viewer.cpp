@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/unicode_text.h"
+#include "engine/known_tags.h"
 #include "viewers/byte_source.h"
 
 namespace tarnwick {
@@ -53,6 +54,12 @@ std::string EightBitDataText(std::span<const uint8_t> b) {
   return out;
 }
 
+// A block that is exactly known tags starts with a line that names them.
+ViewerOutcome NamingKnownTags(ViewerOutcome outcome, uint8_t tags) {
+  if (outcome.box && tags != 0) outcome.box->text = KnownTagNames(tags) + "\r\n" + outcome.box->text;
+  return outcome;
+}
+
 }  // namespace
 
 std::string DataToText(std::span<const uint8_t> bytes) {
@@ -82,12 +89,14 @@ ViewerOutcome ShowDataBlock(const std::string& path, int64_t offset, int64_t siz
 
 ViewerOutcome ViewUnknownHeader(const std::string& path, const SourceLayout& layout) {
   if (!layout.UnknownHeaderFound) return ViewerOutcome::Nothing();
-  return ShowDataBlock(path, layout.UnknownHeaderOffset, layout.UnknownHeaderSize, kUnknownHeaderCaption);
+  return NamingKnownTags(ShowDataBlock(path, layout.UnknownHeaderOffset, layout.UnknownHeaderSize, kUnknownHeaderCaption),
+                         layout.UnknownHeaderTags);
 }
 
 ViewerOutcome ViewUnknownFooter(const std::string& path, const SourceLayout& layout) {
   if (!layout.UnknownFooterFound) return ViewerOutcome::Nothing();
-  return ShowDataBlock(path, layout.UnknownFooterOffset, layout.UnknownFooterSize, kUnknownFooterCaption);
+  return NamingKnownTags(ShowDataBlock(path, layout.UnknownFooterOffset, layout.UnknownFooterSize, kUnknownFooterCaption),
+                         layout.UnknownFooterTags);
 }
 
 }  // namespace tarnwick

@@ -24,6 +24,8 @@ std::string DataToText(std::span<const uint8_t> bytes);
 // a block of no bytes gives Nothing().
 ViewerOutcome ShowDataBlock(const std::string& path, int64_t offset, int64_t size, const std::string& caption);
 
+// The unknown data as ShowDataBlock shows it; when the analysis found it to be exactly known tags,
+// the text starts with a line naming them ("APEv2 tag").
 ViewerOutcome ViewUnknownHeader(const std::string& path, const SourceLayout& layout);
 ViewerOutcome ViewUnknownFooter(const std::string& path, const SourceLayout& layout);
 

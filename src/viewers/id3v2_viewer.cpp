@@ -114,10 +114,6 @@ ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
       continue;
     }
 
-    if (!text.empty()) {
-      text += "\r\n";
-      textUnits += 2;
-    }
     if (!FitsPrefixes(size, row->sub)) return ViewerOutcome::Warning(kId3v2InvalidFormat);
     if (frameEnd > tagEnd) return ViewerOutcome::Warning(kId3v2FrameError);
 
@@ -140,13 +136,18 @@ ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
     std::string line(row->description);
     line += ':';
     line += DecodeFrameValue(value, encoding);
+    // The line break in front of a line counts toward the limit too; it is kept in front of the
+    // closing note only while it fits.
+    const size_t breakUnits = text.empty() ? 0 : 2;
     const size_t lineUnits = Utf16Length(line);
-    if (textUnits + lineUnits > kTextLimit) {
+    if (textUnits + breakUnits + lineUnits > kTextLimit) {
+      if (breakUnits != 0 && textUnits + breakUnits <= kTextLimit) text += "\r\n";
       text += "\n- tag too long to display -";
       break;
     }
+    if (breakUnits != 0) text += "\r\n";
     text += line;
-    textUnits += lineUnits;
+    textUnits += breakUnits + lineUnits;
   }
 
   if (passedOverMixed) {

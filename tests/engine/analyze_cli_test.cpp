@@ -86,6 +86,30 @@ TEST(AnalyzeCli, TextNamesEveryBlockAndTheMethods) {
   }
 }
 
+TEST(AnalyzeCli, NamesTheTagsThatUnknownDataIs) {
+  TempDir dir;
+  struct Case {
+    const char* fixture;
+    const char* textLine;
+    const char* jsonTags;
+  };
+  const Case cases[] = {
+      {"tags/ape_mp3gain_id3v1.mp3", "  unknown footer data: offset 65,694, 290 bytes (APEv2 tag)\n",
+       "\"unknown_header_tags\":\"\",\"unknown_footer_tags\":\"APEv2 tag\"}"},
+      {"tags/id3v2_at_end.mp3", "  unknown footer data: offset 65,200, 353 bytes (ID3v2 tag (at the end))\n",
+       "\"unknown_header_tags\":\"\",\"unknown_footer_tags\":\"ID3v2 tag (at the end)\"}"},
+      {"tags/id3v2_twice.mp3", "  unknown header data: offset 343, 336 bytes (ID3v2 tag)\n",
+       "\"unknown_header_tags\":\"ID3v2 tag\",\"unknown_footer_tags\":\"\"}"},
+  };
+  for (const Case& c : cases) {
+    const CliRun text = Cli(dir, Quoted(FixturePath(c.fixture)));
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(Contains(text.out, c.textLine)) << text.out;
+    const CliRun json = Cli(dir, "--json " + Quoted(FixturePath(c.fixture)));
+    EXPECT_TRUE(Contains(json.out, c.jsonTags)) << json.out;
+  }
+}
+
 TEST(AnalyzeCli, JsonLinesPerFile) {
   TempDir dir;
   // A name with a quote, a backslash and a line break must come out as a valid JSON string.

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +144,25 @@ class WindowHarness {
   ScriptedPort* port_ = nullptr;
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<Tmainform> form_;
+};
+
+// A test's own folder: the window's data folder inside it, and copies of fixtures beside that.
+class WorkFolder {
+ public:
+  WorkFolder() : data_(dir_.path() + QStringLiteral("/data")) { QDir().mkpath(data_); }
+  bool IsValid() const { return dir_.isValid(); }
+  QString path() const { return dir_.path(); }
+  const QString& data() const { return data_; }
+  // A copy of tests/fixtures/`fixture` named `name`.
+  QString Copy(const QString& fixture, const QString& name) const {
+    const QString target = path() + QLatin1Char('/') + name;
+    QFile::copy(QStringLiteral(TARNWICK_FIXTURE_DIR "/") + fixture, target);
+    return target;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString data_;
 };
 
 }  // namespace tarnwick::ui::testing

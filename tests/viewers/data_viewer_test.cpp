@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/known_tags.h"
 #include "outcome_text.h"
 #include "support/temp_dir.h"
 #include "tag_bytes.h"
@@ -89,6 +90,41 @@ TEST(DataViewer, HeaderAndFooterUseTheirCaptions) {
   EXPECT_EQ(header.box->text, "junk");
   EXPECT_EQ(footer.box->caption, "Unknown footer data:");
   EXPECT_EQ(footer.box->text, "tail");
+}
+
+TEST(DataViewer, KnownTagsAreNamedOnTheFirstLine) {
+  testing::TempDir dir;
+  const auto path = (dir / "d.mp3").string();
+  testing::WriteBytes(path, Cat({B("head"), Bytes(50, 0xFF), B("tail")}));
+  struct Case {
+    const char* name;
+    uint8_t headerTags, footerTags;
+    int64_t footerSize;
+    std::string header, footer;
+  };
+  const Case cases[] = {
+      {"unknown data stays as it was", 0, 0, 4, "box: head", "box: tail"},
+      {"APEv2 behind the audio", 0, KnownTag::Apev2, 4, "box: head", "box: APEv2 tag\r\ntail"},
+      {"ID3v2 tag in front, ID3v2 at the end", KnownTag::Id3v2, KnownTag::Id3v2AtEnd, 4, "box: ID3v2 tag\r\nhead",
+       "box: ID3v2 tag (at the end)\r\ntail"},
+      {"both kinds behind the audio", 0, KnownTag::Apev2 | KnownTag::Id3v2AtEnd, 4, "box: head",
+       "box: APEv2 tag, ID3v2 tag (at the end)\r\ntail"},
+      {"a read error stays a warning", 0, KnownTag::Apev2, 40, "box: head",
+       "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime."},
+  };
+  for (const Case& c : cases) {
+    SourceLayout layout;
+    layout.UnknownHeaderFound = true;
+    layout.UnknownHeaderOffset = 0;
+    layout.UnknownHeaderSize = 4;
+    layout.UnknownHeaderTags = c.headerTags;
+    layout.UnknownFooterFound = true;
+    layout.UnknownFooterOffset = 54;
+    layout.UnknownFooterSize = c.footerSize;
+    layout.UnknownFooterTags = c.footerTags;
+    EXPECT_EQ(Describe(ViewUnknownHeader(path, layout)), c.header) << c.name;
+    EXPECT_EQ(Describe(ViewUnknownFooter(path, layout)), c.footer) << c.name;
+  }
 }
 
 }  // namespace

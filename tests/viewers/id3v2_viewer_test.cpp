@@ -6,6 +6,7 @@
 #include "outcome_text.h"
 #include "support/temp_dir.h"
 #include "tag_bytes.h"
+#include "viewers/id3v2_text.h"
 
 namespace tarnwick {
 namespace {
@@ -163,6 +164,49 @@ TEST(Id3v2Viewer, StopsBeforeTheTextPassesItsLimit) {
        "box: Title:" + a700 + "\r\n\n- tag too long to display -\r\n\n- more mixed/binary field exist -"},
   };
   for (const Case& c : cases) EXPECT_EQ(View(Tag(3, c.frames)), c.expected) << c.name;
+}
+
+// Lines that fill the box to 767 or 768 characters, then one more frame: the line break in front
+// of that frame used to be added before the limit was tested, so the box ran one or two
+// characters past it (the shapes the frame-walk fuzzer found).
+TEST(Id3v2Viewer, TheLineBreakInFrontOfACutLineStaysWithinTheLimit) {
+  struct Case {
+    const char* name;
+    Bytes frames;
+    std::string lines;  // the box text in front of the closing note
+  };
+  const std::string a700(700, 'a');
+  const Bytes title700 = Frame(3, "TIT2", Latin1Body(a700));
+  const Bytes next = Frame(3, "TALB", Latin1Body("x"));
+  // "Title:" + 700 + "\r\n" + "Performer:" = 718 characters; the rest of the second line follows.
+  const auto second = [&](const Bytes& body) { return Cat({title700, Frame(3, "TPE1", body), next}); };
+  const std::string secondStart = "Title:" + a700 + "\r\nPerformer:";
+  const auto Utf16Le = [](const std::string& ascii) {
+    Bytes out;
+    for (const char c : ascii) out.insert(out.end(), {static_cast<uint8_t>(c), 0});
+    return out;
+  };
+  const Case cases[] = {
+      {"one line of 768", Cat({Frame(3, "TIT2", Latin1Body(std::string(762, 'a'))), next}),
+       "Title:" + std::string(762, 'a')},
+      {"one line of 767", Cat({Frame(3, "TIT2", Latin1Body(std::string(761, 'a'))), next}),
+       "Title:" + std::string(761, 'a')},
+      {"two lines of 768", second(Latin1Body(std::string(50, 'b'))), secondStart + std::string(50, 'b')},
+      {"ended by a surrogate pair", second(Cat({Bytes{1, 0xFF, 0xFE}, Utf16Le(std::string(48, 'b')), Bytes{0x3D, 0xD8, 0x00, 0xDE}})),
+       secondStart + std::string(48, 'b') + "\xF0\x9F\x98\x80"},
+      {"ended by a line feed", second(Latin1Body(std::string(48, 'b') + "\n")),
+       secondStart + std::string(48, 'b') + "\r\n"},
+      {"ended by a three-byte UTF-8 character", second(Cat({Bytes{3}, B(std::string(49, 'b')), B("\xE2\x82\xAC")})),
+       secondStart + std::string(49, 'b') + "\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Tag(3, c.frames);
+    MemoryBytes source(file);
+    const ViewerOutcome outcome = Id3v2TagView(source, 0);
+    ASSERT_TRUE(outcome.box) << c.name << ": " << Describe(outcome);
+    EXPECT_EQ(outcome.box->text, c.lines + "\n- tag too long to display -") << c.name;
+    EXPECT_LE(Utf16Length(c.lines), 768u) << c.name;
+  }
 }
 
 TEST(Id3v2Viewer, BadTagsGiveTheirWarning) {

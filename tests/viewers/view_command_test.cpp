@@ -90,6 +90,28 @@ TEST(ViewCommand, ShowsLyricsAndUnknownData) {
   }
 }
 
+// Files whose unknown data is tags that mp3gain, eyeD3 and id3v2 wrote (tests/fixtures/tags).
+TEST(ViewCommand, NamesTheTagsThatUnknownDataIs) {
+  testing::TempDir dir;
+  const auto tags = std::filesystem::path(TARNWICK_FIXTURE_DIR) / "tags";
+  struct Case {
+    const char* block;
+    const char* mp3;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"unknown-footer", "ape_mp3gain.mp3", "Unknown footer data:\nAPEv2 tag\nAPETAGEX"},
+      {"unknown-footer", "ape_mp3gain_id3v1.mp3", "Unknown footer data:\nAPEv2 tag\nAPETAGEX"},
+      {"unknown-footer", "id3v2_at_end.mp3", "Unknown footer data:\nID3v2 tag (at the end)\nID3"},
+      {"unknown-header", "id3v2_twice.mp3", "Behind-header data:\nID3v2 tag\nID3"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(dir, std::string("view ") + c.block + " " + Quoted(tags / c.mp3));
+    EXPECT_EQ(run.status, 0) << c.mp3 << " " << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.start)) << c.mp3 << ": " << run.out;
+  }
+}
+
 TEST(ViewCommand, ReportsWhatCannotBeShown) {
   testing::TempDir dir;
   const auto broken = dir / "broken.mp3";
