@@ -1,40 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/source_file.h"
 
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace tarnwick {
 
+SourceFile::~SourceFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool SourceFile::Open(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return false;
-  // Unbuffered: the scan reads in large chunks straight into its own buffer.
-  in_.rdbuf()->pubsetbuf(nullptr, 0);
-  in_.open(path, std::ios::binary);
-  if (!in_.is_open()) return false;
-  const std::streampos end = in_.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-  if (end == std::streampos(std::streamoff(-1))) {
-    in_.close();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  size_ = 0;
+  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. It means nothing for
+  // the regular files that are kept.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    ::close(fd);
     return false;
   }
-  size_ = static_cast<int64_t>(std::streamoff(end));
+  fd_ = fd;
+  size_ = static_cast<int64_t>(info.st_size);
   return true;
 }
 
-bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) {
-  if (!in_.is_open() || offset < 0) return false;
-  if (count == 0) return true;
-  const std::streampos at = in_.rdbuf()->pubseekpos(std::streamoff(offset), std::ios::in);
-  if (at == std::streampos(std::streamoff(-1))) return false;
+bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
+  if (fd_ < 0 || offset < 0) return false;
   size_t done = 0;
   while (done < count) {
-    const std::streamsize got =
-        in_.rdbuf()->sgetn(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(count - done));
+    const ssize_t got = ::pread(fd_, dest + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
   return true;
+}
+
+int64_t SourceFile::CurrentSize() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+void SourceFile::AdviseSequential() const {
+  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 }  // namespace tarnwick
