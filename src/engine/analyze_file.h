@@ -9,6 +9,7 @@
 #include "engine/file_summary.h"
 #include "engine/frame_record.h"
 #include "engine/scan_buffer.h"
+#include "engine/scan_reading.h"
 #include "engine/source_layout.h"
 
 namespace tarnwick {
@@ -53,6 +54,7 @@ struct AnalysisContext {
   ScanBuffer& buffer;
   ProgressCallback progress;  // percent 0..100 every 256 stored frames; may be empty
   uint8_t onErrorChoice = OnError::TryToContinue;
+  ScanReading reading = {};  // how the scan reads the file; the same records either way
 };
 
 // Error texts of the analysis.
