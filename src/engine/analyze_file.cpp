@@ -74,7 +74,7 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   }
 
   std::vector<frametype>& frames = state.Frames.Frames;
-  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, frames, context.reading);
+  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, frames);
   if (scan.cancelled || scan.closeRequested) {
     AnalysisOutcome outcome;
     outcome.cancelled = scan.cancelled;

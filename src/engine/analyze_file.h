@@ -8,8 +8,8 @@
 #include "common/user_port.h"
 #include "engine/file_summary.h"
 #include "engine/frame_record.h"
+#include "engine/scan_blocks.h"
 #include "engine/scan_buffer.h"
-#include "engine/scan_reading.h"
 #include "engine/source_layout.h"
 
 namespace tarnwick {
@@ -54,7 +54,9 @@ struct AnalysisContext {
   ScanBuffer& buffer;
   ProgressCallback progress;  // percent 0..100 every 256 stored frames; may be empty
   uint8_t onErrorChoice = OnError::TryToContinue;
-  ScanReading reading = {};  // how the scan reads the file; the same records either way
+  // Scan positions per block read; where the blocks are cut changes no record (tests cut them
+  // small to show it).
+  int64_t scanBlockBytes = kScanBlockBytes;
 };
 
 // Error texts of the analysis.

@@ -157,7 +157,7 @@ struct StoredFrames {
 }  // namespace
 
 ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
-                      std::vector<frametype>& frames, ScanReading reading) {
+                      std::vector<frametype>& frames) {
   const bool single = mode == AnalysisMode::SingleFile;
   const int64_t fileSize = file.Size();
   std::array<int32_t, 4> rejections{};
@@ -166,8 +166,8 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
   StoredFrames stored{frames, fileSize - scanStart};
   std::array<frametype, kYieldEveryFrames> run;  // the records of one run, stored together
 
-  static_assert(ScanBlocks::BufferBytes() <= kScanBufferSize);
-  ScanBlocks blocks(file, scanStart, context.buffer.span(), reading);
+  static_assert(kScanBlockBytes + kScanLookaheadBytes <= kScanBufferSize);
+  ScanBlocks blocks(file, scanStart, context.buffer.span(), context.scanBlockBytes);
   ScanBlock block;
   int64_t i = 0;  // the scan position, counted from the current block's first byte
   while (true) {

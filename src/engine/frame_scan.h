@@ -10,7 +10,6 @@
 #include "engine/analyze_file.h"
 #include "engine/file_summary.h"
 #include "engine/frame_record.h"
-#include "engine/scan_reading.h"
 #include "engine/source_file.h"
 
 namespace tarnwick {
@@ -38,8 +37,8 @@ struct ScanResult {
 };
 
 // Appends the stored records to `frames` (emptied first). The file is read through
-// context.buffer as `reading` says.
+// context.buffer in blocks of context.scanBlockBytes.
 ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
-                      std::vector<frametype>& frames, ScanReading reading);
+                      std::vector<frametype>& frames);
 
 }  // namespace tarnwick

@@ -45,12 +45,6 @@ bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
   return true;
 }
 
-int64_t SourceFile::CurrentSize() const {
-  struct stat info {};
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
-  return static_cast<int64_t>(info.st_size);
-}
-
 void SourceFile::AdviseSequential() const {
   if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }

@@ -32,9 +32,6 @@ class SourceFile {
   // Reads exactly `count` bytes at `offset`; false on any shortfall (a read error, or a file that
   // shrank since it was opened).
   bool ReadAt(int64_t offset, uint8_t* dest, size_t count) const;
-  // The size the file has now, or -1 when that cannot be told: lets a reader notice a file that
-  // shrank while it was not looking.
-  int64_t CurrentSize() const;
   // Tells the kernel the file will be read from front to back (larger read-ahead).
   void AdviseSequential() const;
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How the scan reads the file: the block size and the helper that reads ahead change no record,
-// no question, no progress report; the fast path over back-to-back frames makes the records the
-// decoder makes; a file cut short while it is analysed is a disk error, never a crash.
+// How the scan reads the file: where the blocks are cut changes no record, no question, no
+// progress report; the fast path over back-to-back frames makes the records the decoder makes; a
+// file cut short while it is analysed is a disk error, never a crash; analyses in several threads
+// do not meet.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -131,13 +132,13 @@ struct ReadRun {
   int yields = 0;
 };
 
-ReadRun AnalyzeWith(const std::filesystem::path& file, AnalysisMode mode, ScanReading reading) {
+ReadRun AnalyzeWith(const std::filesystem::path& file, AnalysisMode mode, int64_t blockBytes = kScanBlockBytes) {
   ReadRun run;
   FakeUserPort port;
   port.answers = std::deque<int>(1000, MessageAnswer::Yes);
   Analysis& a = run.analysis;
   AnalysisContext context{port, SharedBuffer(), [&a](int percent) { a.progress.push_back(percent); }, OnError::Prompt,
-                          reading};
+                          blockBytes};
   a.outcome = AnalyzeFile(file.string(), mode, context, a.state);
   for (const auto& m : port.messages) run.messages.push_back(m.text);
   run.yields = port.processEventsCalls;
@@ -158,24 +159,21 @@ void ExpectSameRun(const ReadRun& a, const ReadRun& b) {
   ExpectSameSummary(a.analysis.state.Summary, b.analysis.state.Summary);
 }
 
-TEST(ScanReading, SameAnalysisWhateverTheBlocksAndWhoReadsThem) {
-  const ScanReading plain{.blockBytes = kScanBlockBytes, .readAhead = false};
-  const ScanReading others[] = {
-      {},                                       // the program's own: 512 KiB blocks read ahead
-      {.blockBytes = 4096, .readAhead = true},  // many blocks, the helper a few blocks ahead
-      {.blockBytes = 1000, .readAhead = false},
-      {.blockBytes = 300, .readAhead = true},   // blocks shorter than a frame
-  };
+TEST(ScanReading, SameAnalysisWhereverTheBlocksAreCut) {
+  // The chunks the scan used to read, against the blocks it reads now and blocks of a few
+  // kilobytes, of a thousand bytes, and shorter than a frame.
+  constexpr int64_t kReference = 1000000;
+  const int64_t others[] = {kScanBlockBytes, 4096, 1000, 300};
   TempDir dir;
   for (const Input& input : Inputs()) {
     const auto file = WriteFrames(dir, "input.mp3", input.bytes);
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
-      const ReadRun reference = AnalyzeWith(file, mode, plain);
+      const ReadRun reference = AnalyzeWith(file, mode, kReference);
       EXPECT_TRUE(reference.analysis.outcome.ok) << input.name << ": " << reference.analysis.outcome.error;
-      for (const ScanReading& reading : others) {
+      for (const int64_t blockBytes : others) {
         SCOPED_TRACE(std::string(input.name) + (mode == AnalysisMode::Batch ? ", batch" : ", single file") +
-                     ", blocks of " + std::to_string(reading.blockBytes) + (reading.readAhead ? " read ahead" : ""));
-        ExpectSameRun(reference, AnalyzeWith(file, mode, reading));
+                     ", blocks of " + std::to_string(blockBytes));
+        ExpectSameRun(reference, AnalyzeWith(file, mode, blockBytes));
       }
     }
   }
@@ -229,18 +227,14 @@ TEST(ScanReading, FileCutShortWhileAnalysedIsADiskError) {
     std::vector<uint8_t> bytes;
     bool cutAtQuestion;  // else at the first yield
     int64_t cutTo;       // -1: one byte less
-    ScanReading reading;
+    int64_t blockBytes;
   } cases[] = {
-      {"between the size check and the scan", Concat({riff, frames}), true, 100000, {}},
-      {"by one byte, between the size check and the scan", Concat({riff, frames}), true, -1, {}},
-      {"at the first yield, read ahead", frames, false, 500000, {}},
-      {"by one byte at the first yield, read ahead", frames, false, -1, {}},
-      {"to nothing at the first yield, read ahead", frames, false, 0, {}},
-      // Three blocks: by the first yield the helper has mostly read them all, so only a second look
-      // at the file's size can tell.
-      {"by one byte at the first yield, a file read ahead to its end", RepeatFrame({}, 3000), false, -1, {}},
-      {"at the first yield, small blocks read ahead", frames, false, 2000000, {.blockBytes = 4096}},
-      {"at the first yield, read on the scan's thread", frames, false, 500000, {.readAhead = false}},
+      {"between the size check and the scan", Concat({riff, frames}), true, 100000, kScanBlockBytes},
+      {"by one byte, between the size check and the scan", Concat({riff, frames}), true, -1, kScanBlockBytes},
+      {"at the first yield", frames, false, 500000, kScanBlockBytes},
+      {"by one byte at the first yield", frames, false, -1, kScanBlockBytes},
+      {"to nothing at the first yield", frames, false, 0, kScanBlockBytes},
+      {"at the first yield, small blocks", frames, false, 2000000, 4096},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -255,7 +249,7 @@ TEST(ScanReading, FileCutShortWhileAnalysedIsADiskError) {
       if (!c.cutAtQuestion && call == 1) cut();
     };
     Analysis a;
-    AnalysisContext context{port, SharedBuffer(), {}, OnError::Prompt, c.reading};
+    AnalysisContext context{port, SharedBuffer(), {}, OnError::Prompt, c.blockBytes};
     a.outcome = AnalyzeFile(file.string(), AnalysisMode::SingleFile, context, a.state);
     EXPECT_FALSE(a.outcome.ok);
     EXPECT_EQ(a.outcome.error, "Disk error.");
@@ -268,20 +262,18 @@ TEST(ScanReading, FileRemovedWhileAnalysedIsReadToTheEnd) {
   TempDir dir;
   const auto bytes = AssortedFrames(2000000, 6);
   const auto kept = WriteFrames(dir, "kept.mp3", bytes);
-  const ReadRun reference = AnalyzeWith(kept, AnalysisMode::Batch, {});
+  const ReadRun reference = AnalyzeWith(kept, AnalysisMode::Batch);
   ASSERT_TRUE(reference.analysis.outcome.ok);
-  for (const ScanReading reading : {ScanReading{}, ScanReading{.readAhead = false}}) {
-    const auto removed = WriteFrames(dir, "removed.mp3", bytes);
-    FakeUserPort port;
-    port.onProcessEvents = [&](int call, RunFlags&) {
-      if (call == 1) std::filesystem::remove(removed);
-    };
-    Analysis a;
-    AnalysisContext context{port, SharedBuffer(), {}, OnError::Prompt, reading};
-    a.outcome = AnalyzeFile(removed.string(), AnalysisMode::Batch, context, a.state);
-    ASSERT_TRUE(a.outcome.ok) << a.outcome.error;
-    ExpectSameRecords(a.state.Frames, reference.analysis.state.Frames);
-  }
+  const auto removed = WriteFrames(dir, "removed.mp3", bytes);
+  FakeUserPort port;
+  port.onProcessEvents = [&](int call, RunFlags&) {
+    if (call == 1) std::filesystem::remove(removed);
+  };
+  Analysis a;
+  AnalysisContext context{port, SharedBuffer(), {}, OnError::Prompt};
+  a.outcome = AnalyzeFile(removed.string(), AnalysisMode::Batch, context, a.state);
+  ASSERT_TRUE(a.outcome.ok) << a.outcome.error;
+  ExpectSameRecords(a.state.Frames, reference.analysis.state.Frames);
 }
 
 TEST(ScanReading, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
@@ -307,8 +299,8 @@ TEST(ScanReading, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
   }
 }
 
-// A batch may analyse files in several threads: each analysis has its own buffer, port and
-// helper, and gets what it gets alone.
+// A batch may analyse files in several threads: each analysis has its own buffer and port and
+// gets what it gets alone.
 TEST(ScanReading, AnalysesInSeveralThreadsAtOnce) {
   TempDir dir;
   constexpr int kThreads = 3;
@@ -316,7 +308,7 @@ TEST(ScanReading, AnalysesInSeveralThreadsAtOnce) {
   std::vector<ReadRun> alone;
   for (int t = 0; t < kThreads; ++t) {
     files.push_back(WriteFrames(dir, "f" + std::to_string(t) + ".mp3", AssortedFrames(2500000, 10 + t)));
-    alone.push_back(AnalyzeWith(files.back(), AnalysisMode::Batch, {}));
+    alone.push_back(AnalyzeWith(files.back(), AnalysisMode::Batch));
     ASSERT_TRUE(alone.back().analysis.outcome.ok);
   }
   std::vector<std::vector<AnalysisState>> together(kThreads);
