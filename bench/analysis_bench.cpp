@@ -119,10 +119,16 @@ void PrintRow(const char* name, const Measured& m) {
               m.wall.Max(), m.cpu.Median(), m.cpu.Min(), m.cpu.Max());
 }
 
-void PrintRatio(const char* name, const Measured& ours, const Measured& theirs, const char* goal, bool withCpu) {
-  std::printf("  %-22s wall %7.2f", name, ours.wall.Median() / theirs.wall.Median());
-  if (withCpu) std::printf("     cpu %7.2f", ours.cpu.Median() / theirs.cpu.Median());
-  std::printf("   (goal %s)\n", goal);
+void PrintRatio(const char* name, const Measured& ours, const Measured& theirs, const char* goal) {
+  std::printf("  %-22s wall %7.2f     cpu %7.2f   (goal %s)\n", name, ours.wall.Median() / theirs.wall.Median(),
+              ours.cpu.Median() / theirs.cpu.Median(), goal);
+}
+
+void PrintAgainstRead(const char* title, const Measured& read, const Measured& analysis, const char* goal) {
+  std::printf("%s, in this process:\n", title);
+  PrintRow("plain read", read);
+  PrintRow("analysis", analysis);
+  PrintRatio("analysis / read", analysis, read, goal);
 }
 
 struct Results {
@@ -155,19 +161,10 @@ void Print(const char* state, const Results& r) {
   std::printf("208 MB CBR, as processes:\n");
   PrintRow("mp3val", r.mp3val);
   PrintRow("tarnwick-cli analyze", r.tarnwickCli);
-  PrintRatio("tarnwick-cli / mp3val", r.tarnwickCli, r.mp3val, "<= 0.35 wall and cpu", true);
-  std::printf("34 kbps VBR, in this process:\n");
-  PrintRow("plain read", r.vbrRead);
-  PrintRow("analysis", r.vbrAnalysis);
-  PrintRatio("analysis / read", r.vbrAnalysis, r.vbrRead, "<= 1.3", true);
-  std::printf("208 MB CBR, in this process:\n");
-  PrintRow("plain read", r.cbrRead);
-  PrintRow("analysis", r.cbrAnalysis);
-  PrintRatio("analysis / read", r.cbrAnalysis, r.cbrRead, "<= 1.5", true);
-  std::printf("1.2 GB CBR, in this process:\n");
-  PrintRow("plain read", r.largeRead);
-  PrintRow("analysis", r.largeAnalysis);
-  PrintRatio("analysis / read", r.largeAnalysis, r.largeRead, "as for 208 MB", true);
+  PrintRatio("tarnwick-cli / mp3val", r.tarnwickCli, r.mp3val, "<= 0.35 wall and cpu");
+  PrintAgainstRead("34 kbps VBR", r.vbrRead, r.vbrAnalysis, "<= 1.3");
+  PrintAgainstRead("208 MB CBR", r.cbrRead, r.cbrAnalysis, "<= 1.5");
+  PrintAgainstRead("1.2 GB CBR", r.largeRead, r.largeAnalysis, "as for 208 MB");
 }
 
 }  // namespace
