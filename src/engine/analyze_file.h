@@ -10,6 +10,7 @@
 #include "common/user_port.h"
 #include "engine/file_summary.h"
 #include "engine/frame_record.h"
+#include "engine/scan_blocks.h"
 #include "engine/scan_buffer.h"
 #include "engine/source_layout.h"
 
@@ -59,6 +60,9 @@ struct AnalysisContext {
   ScanBuffer& buffer;
   ProgressCallback progress;  // percent 0..100 every 256 stored frames; may be empty
   uint8_t onErrorChoice = OnError::TryToContinue;
+  // Scan positions per block read; where the blocks are cut changes no record (tests cut them
+  // small to show it).
+  int64_t scanBlockBytes = kScanBlockBytes;
 };
 
 // Error texts of the analysis.

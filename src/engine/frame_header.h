@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,38 @@ inline constexpr auto kFrameBytes = [] {
   return table;
 }();
 
+// The same with the padding byte added, indexed by header byte 2 without its private bit
+// (bitrate, rate and padding bits: EEEEFFG): one look-up per frame.
+inline constexpr auto kPaddedFrameBytes = [] {
+  std::array<int16_t, 128> table{};
+  for (size_t k = 0; k < table.size(); ++k) table[k] = static_cast<int16_t>(kFrameBytes[k >> 3][(k >> 1) & 3] + (k & 1));
+  return table;
+}();
+
+// A global_gain is 8 bits that may straddle two bytes: the byte pair at `b` read big-endian and
+// shifted right by `shift`.
+[[gnu::always_inline]] inline uint8_t GainAt(const uint8_t* b, int shift) {
+  return static_cast<uint8_t>((b[0] << 8 | b[1]) >> shift);
+}
+
+// Writes every field of the record but `framelen` with four wide stores instead of one per field:
+// the scan writes a record per frame. The packed layout is checked below.
+[[gnu::always_inline]] inline void WriteRecord(frametype& frame, uint8_t freqb, uint8_t stereo, uint8_t kbps,
+                                               uint8_t amplify0, uint8_t spec, uint16_t mainDataEnd,
+                                               int64_t framepos, int32_t estimatedlen, uint32_t gains) {
+  static_assert(std::endian::native == std::endian::little);
+  static_assert(offsetof(frametype, main_data_end) == 5 && offsetof(frametype, framepos) == 7 &&
+                offsetof(frametype, estimatedlen) == 15 && offsetof(frametype, framelen) == 19 &&
+                offsetof(frametype, amplify1) == 23);
+  auto* bytes = reinterpret_cast<unsigned char*>(&frame);
+  const uint64_t head = uint64_t{freqb} | uint64_t{stereo} << 8 | uint64_t{kbps} << 16 | uint64_t{amplify0} << 24 |
+                        uint64_t{spec} << 32 | uint64_t{mainDataEnd} << 40 | static_cast<uint64_t>(framepos) << 56;
+  std::memcpy(bytes, &head, 8);
+  std::memcpy(bytes + 7, &framepos, 8);
+  std::memcpy(bytes + 15, &estimatedlen, 4);
+  std::memcpy(bytes + 23, &gains, 4);
+}
+
 }  // namespace frame_header_detail
 
 inline int32_t AnnouncedFrameLength(uint8_t bitrateIndex, uint8_t sampleRateIndex, bool padding, uint8_t channelMode,
@@ -88,7 +121,6 @@ inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t
   // the buffer, and reads after it would have to be repeated.
   const uint8_t h1 = p[1], h2 = p[2], h3 = p[3];
   const bool crc = (h1 & 1) == 0;
-  const bool padding = (h2 & 0x02) != 0;
   const auto kbps = static_cast<uint8_t>(h2 >> 4);
   const auto freqb = static_cast<uint8_t>((h2 >> 2) & 3);
   const auto stereo = static_cast<uint8_t>(h3 >> 6);
@@ -99,38 +131,31 @@ inline FrameHeaderBits DecodeFrameHeader(std::span<const uint8_t> buffer, size_t
 
   // Side information, always read with the MPEG-1 layout. Each granule/channel block is 59 bits;
   // global_gain sits 21 bits into it; the first block starts after 20 bits (two channels) or 18
-  // bits (mono).
+  // bits (mono). Gains in the order granule 0 channel 0, g0 ch1, g1 ch0, g1 ch1; mono g0, g1, 0, 0.
   const uint8_t* b = p + 4 + (crc ? 2 : 0);
   const auto mainDataEnd = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
-  std::array<uint8_t, 4> gains{};
+  uint32_t gains = 0;
   uint8_t meanGain = 0;
   size_t windowStart = 0;
   if (stereo != 3) {
-    gains[0] = static_cast<uint8_t>(((b[5] & 0x7F) << 1) | (b[6] >> 7));
-    gains[1] = static_cast<uint8_t>(((b[12] & 0x0F) << 4) | (b[13] >> 4));
-    gains[2] = static_cast<uint8_t>(((b[19] & 0x01) << 7) | (b[20] >> 1));
-    gains[3] = static_cast<uint8_t>(((b[27] & 0x3F) << 2) | (b[28] >> 6));
-    meanGain = static_cast<uint8_t>((gains[0] + gains[1] + gains[2] + gains[3]) / 4);
+    const uint8_t g0 = GainAt(b + 5, 7), g1 = GainAt(b + 12, 4), g2 = GainAt(b + 19, 1), g3 = GainAt(b + 27, 6);
+    gains = uint32_t{g0} | uint32_t{g1} << 8 | uint32_t{g2} << 16 | uint32_t{g3} << 24;
+    meanGain = static_cast<uint8_t>((g0 + g1 + g2 + g3) / 4);
     windowStart = static_cast<size_t>(b - p) + 29;
   } else {
-    gains[0] = static_cast<uint8_t>(((b[4] & 0x01) << 7) | (b[5] >> 1));
-    gains[1] = static_cast<uint8_t>(((b[12] & 0x3F) << 2) | (b[13] >> 6));
-    meanGain = static_cast<uint8_t>((gains[0] + gains[1]) / 2);
+    const uint8_t g0 = GainAt(b + 4, 1), g1 = GainAt(b + 12, 6);
+    gains = uint32_t{g0} | uint32_t{g1} << 8;
+    meanGain = static_cast<uint8_t>((g0 + g1) / 2);
     windowStart = static_cast<size_t>(b - p) + 14;
   }
-
-  frame.framepos = bufferOffset + static_cast<int64_t>(index);
-  frame.kbps = kbps;
-  frame.freqb = freqb;
-  frame.stereo = stereo;
-  frame.spec = bits.modeExtension;
-  frame.estimatedlen = AnnouncedFrameLength(kbps, freqb, padding, stereo, crc);
-  frame.main_data_end = mainDataEnd;
-  frame.amplify1 = gains;
-  frame.amplify0 = meanGain;
+  // The announced length; a free-format frame's is the step past its header.
+  const int32_t estimatedlen =
+      kbps != 0 ? kPaddedFrameBytes[h2 >> 1] : AnnouncedFrameLength(kbps, freqb, false, stereo, crc);
+  const int64_t framepos = bufferOffset + static_cast<int64_t>(index);
+  WriteRecord(frame, freqb, stereo, kbps, meanGain, bits.modeExtension, mainDataEnd, framepos, estimatedlen, gains);
 
   if (!tableEmpty) return bits;
-  if (firstFrameOffset == -1) firstFrameOffset = frame.framepos;
+  if (firstFrameOffset == -1) firstFrameOffset = framepos;
   // The window's last 4-byte comparison ends at windowStart + 42 <= 77, inside the reach.
   for (size_t pos = windowStart; pos < windowStart + kSeekWindowPositions; ++pos) {
     for (size_t t = 0; t < kSeekTags.size(); ++t) {

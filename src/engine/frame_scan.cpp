@@ -10,6 +10,9 @@
 #include "engine/block_detection.h"
 #include "engine/continue_on_error.h"
 #include "engine/frame_header.h"
+#include "engine/frame_run.h"
+#include "engine/memory_advice.h"
+#include "engine/scan_blocks.h"
 
 namespace tarnwick {
 namespace {
@@ -54,23 +57,102 @@ bool BatchTolerates(Rejection kind, std::array<int32_t, 4>& counters) {
 }
 
 // Room for the records ahead, reserved before the first one is stored. Reserved pages that are
-// never written cost no memory, so the guess errs high (as if every frame were no longer than a
-// 64 kbps frame at 44.1 kHz) to spare the copy a growing table needs; the table is never held
-// twice unless the guess was too low.
-constexpr int64_t kGuessFrameBytes = 209;
+// never written cost no memory, so the first reservation errs high (as if every frame were the
+// smallest there is) to spare the copy a growing table needs; the table is never held twice
+// unless the file holds more frames than that or the cap. The table is filled front to back in
+// huge pages where the kernel has them.
 constexpr size_t kGrowthRecords = 65536;
+constexpr int64_t kSmallestFrameBytes = 96;              // 32 kbps at 48 kHz
 constexpr int64_t kGuessMaxRecords = int64_t{1} << 23;  // 216 MiB reserved at most; beyond, grow
 
-void MakeRoom(std::vector<frametype>& frames, const frametype& first, int64_t fileSize) {
-  if (frames.size() < frames.capacity()) return;
-  size_t wanted = frames.size() + std::max(kGrowthRecords, frames.size() / 2);
+void MakeRoom(std::vector<frametype>& frames, size_t needed, int64_t bytesLeft) {
+  if (frames.capacity() - frames.size() >= needed) return;
+  size_t wanted = frames.size() + std::max({needed, kGrowthRecords, frames.size() / 2});
   if (frames.empty()) {
-    const int64_t bytesPerFrame = std::clamp<int64_t>(first.estimatedlen, 96, kGuessFrameBytes);
-    const int64_t ahead = (fileSize - first.framepos) / bytesPerFrame + 1;
-    wanted = std::max(kGrowthRecords, static_cast<size_t>(std::min(ahead, kGuessMaxRecords)));
+    const int64_t ahead = std::min(bytesLeft / kSmallestFrameBytes + 1, kGuessMaxRecords);
+    wanted = std::max(wanted, static_cast<size_t>(ahead));
   }
   frames.reserve(wanted);
+  AdviseHugePages(frames.data(), frames.capacity() * sizeof(frametype));
 }
+
+// How many more records the scan stores before its next yield point (the one that makes the
+// count leave the remainder kYieldAtRemainder modulo kYieldEveryFrames), that one included.
+int32_t RecordsToYield(int32_t count) {
+  return (kYieldAtRemainder - 1 - count % kYieldEveryFrames + kYieldEveryFrames) % kYieldEveryFrames + 1;
+}
+
+struct YieldVerdict {
+  bool cancelled = false;
+  bool closeRequested = false;
+  bool stop() const { return cancelled || closeRequested; }
+};
+
+// The yield point every 256 stored records: progress, pending events, and the run flags.
+YieldVerdict Yield(bool single, AnalysisContext& context, int64_t lastFramePos, int64_t fileSize) {
+  RunFlags& flags = context.port.Flags();
+  YieldVerdict verdict;
+  if (single) {
+    if (context.progress) {
+      const double percent = fileSize > 0 ? 100.0 * static_cast<double>(lastFramePos) / static_cast<double>(fileSize) : 0.0;
+      context.progress(static_cast<int>(std::lround(percent)));
+    }
+    context.port.ProcessEvents();
+    if (flags.CancelRequested) {
+      verdict.cancelled = true;
+    } else if (flags.Closing) {
+      flags.Closing = false;  // handed to the caller, who closes the window again
+      verdict.closeRequested = true;
+    }
+    return verdict;
+  }
+  context.port.ProcessEvents();
+  // A batch leaves both flags raised for its loop to see.
+  verdict.cancelled = flags.CancelRequested;
+  verdict.closeRequested = flags.Closing;
+  return verdict;
+}
+
+// The records of the scan so far and what is counted about them.
+struct StoredFrames {
+  std::vector<frametype>& frames;
+  int64_t bytesLeftAtStart;
+  int32_t count = 0;
+  int64_t lastFramePos = 0;
+  int64_t firstImproperLength = -1;
+  // Stored records by bitrate, sample-rate and channel-mode index together: one count per record
+  // in the loop, spread over the summary's counts once at the end.
+  std::array<int32_t, 256> tally{};
+
+  // The previous record's real length is known once the next one arrives.
+  void SetPreviousLength(int64_t nextFramePos) {
+    if (count == 0) return;
+    frametype& previous = frames[static_cast<size_t>(count) - 1];
+    const int64_t distance = nextFramePos - previous.framepos;
+    previous.framelen = static_cast<int32_t>(std::clamp<int64_t>(distance, 0, INT32_MAX));
+    if (firstImproperLength < 0 && previous.kbps != 0 &&
+        std::abs(int64_t{previous.framelen} - previous.estimatedlen) > kFrameSizeTolerance) {
+      firstImproperLength = count - 1;
+    }
+  }
+
+  void Store(const frametype& record) {
+    MakeRoom(frames, 1, bytesLeftAtStart);
+    SetPreviousLength(record.framepos);
+    frames.push_back(record);
+    ++tally[TallyKey(record)];
+    ++count;
+  }
+
+  // Records a run decoded (tallied already): their lengths among themselves are set.
+  void StoreRun(const frametype* run, size_t n) {
+    MakeRoom(frames, n, bytesLeftAtStart);
+    SetPreviousLength(run[0].framepos);
+    frames.insert(frames.end(), run, run + n);
+    count += static_cast<int32_t>(n);
+    lastFramePos = run[n - 1].framepos;
+  }
+};
 
 }  // namespace
 
@@ -78,150 +160,115 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
                       std::vector<frametype>& frames) {
   const bool single = mode == AnalysisMode::SingleFile;
   const int64_t fileSize = file.Size();
-  uint8_t* buffer = context.buffer.data();
-  const std::span<const uint8_t> window(buffer, static_cast<size_t>(kScanZeroFillEnd));
   std::array<int32_t, 4> rejections{};
   ScanResult result;
   frames.clear();
-  int32_t count = 0;
-  int64_t lastFramePos = 0;
-  // Stored records by bitrate, sample-rate and channel-mode index together: one count per record
-  // in the loop, spread over the summary's counts once at the end.
-  std::array<int32_t, 256> tally{};
-  frametype spare;  // decodes the candidates met while the table has no room left
+  StoredFrames stored{frames, fileSize - scanStart};
+  std::array<frametype, kYieldEveryFrames> run;  // the records of one run, stored together
 
-  int64_t pos = scanStart;
-  int64_t kept = 0;  // bytes at the front of the buffer already holding the file from pos on
-  // A header block may announce more bytes than the file holds: a start at or past the end
-  // simply finds nothing.
-  while (pos < fileSize) {
-    const int64_t remaining = fileSize - pos;
-    const int64_t chunk = remaining > kScanChunkBytes ? kScanChunkBytes : remaining;
-    const int64_t step = remaining > kScanChunkBytes ? kScanStepBytes : std::min(remaining, kScanStepBytes);
-    // Bytes past the end of the file read as 0, so a candidate near the end decodes from zeros.
-    if (chunk < kScanChunkBytes) std::memset(buffer + chunk, 0, static_cast<size_t>(kScanZeroFillEnd - chunk));
-    if (!file.ReadAt(pos + kept, buffer + kept, static_cast<size_t>(chunk - kept))) {
+  static_assert(kScanBlockBytes + kScanLookaheadBytes <= kScanBufferSize);
+  ScanBlocks blocks(file, scanStart, context.buffer.span(), context.scanBlockBytes);
+  ScanBlock block;
+  int64_t i = 0;  // the scan position, counted from the current block's first byte
+  while (true) {
+    const ScanBlocks::Status status = blocks.Next(block);
+    if (status == ScanBlocks::Status::End) break;
+    if (status == ScanBlocks::Status::ReadError) {
       result.error = kDiskErrorText;
       return result;
     }
+    const uint8_t* bytes = block.bytes;
+    const std::span<const uint8_t> window = block.window();
+    const int64_t end = block.scanBytes;
 
-    int64_t i = 0;
-    do {
-      if (buffer[i] != 0xFF) {
-        // No frame starts here: jump to the next 0xFF before the step, where a sync may start.
-        const void* next = std::memchr(buffer + i, 0xFF, static_cast<size_t>(step - i));
-        i = next ? static_cast<const uint8_t*>(next) - buffer : step;
+    while (i < end) {
+      if (bytes[i] != 0xFF) {
+        // No frame starts here: jump to the next 0xFF of the block, where a sync may start.
+        const void* next = std::memchr(bytes + i, 0xFF, static_cast<size_t>(end - i));
+        i = next ? static_cast<const uint8_t*>(next) - bytes : end;
         continue;
       }
-      if ((buffer[i + 1] & 0xE0) != 0xE0) {
+      if ((bytes[i + 1] & 0xE0) != 0xE0) {
         ++i;
         continue;
       }
-      // While the table has room, the candidate is decoded straight into its slot at the end
-      // (taken back if the candidate is not kept): building a record apart and copying it in
-      // cost a sixth of the scan.
-      const bool inPlace = frames.size() < frames.capacity();
-      frametype& record = inPlace ? frames.emplace_back() : spare;
-      const FrameHeaderBits bits =
-          DecodeFrameHeader(window, static_cast<size_t>(i), pos, count == 0, result.firstFrameOffset, record);
-      if (single && count < 2) result.firstModeExtension = bits.modeExtension;
 
-      const Check check = CheckCandidate(bits, record);
-      if (!single) {
-        // The last candidate's layer or version verdict is what a batch keeps as its note.
-        if (check.kind == Rejection::Layer || check.kind == Rejection::Version) {
-          result.batchErrorText = check.message;
-        } else {
-          result.batchErrorText.clear();
-        }
-      }
-      if (check.kind != Rejection::None) {
-        if (inPlace) frames.pop_back();
-        const bool goOn = single ? ContinueOnError(context.port, context.onErrorChoice, check.message)
-                                 : BatchTolerates(check.kind, rejections);
-        if (!goOn) {
-          result.error = check.message;
+      int32_t toYield = RecordsToYield(stored.count);
+      if (stored.count >= 2 && IsStorableHeader(bytes + i)) {
+        // Past the first two records no candidate has first-frame work to do, and a storable
+        // header leaves a batch with no rejection note.
+        const auto limit = static_cast<size_t>(std::min(toYield, INT32_MAX - stored.count));
+        const size_t n = DecodeFrameRun(window, block.offset, end, i, run.data(), limit, stored.tally);
+        if (n == 0) {  // the table cannot count one more record
+          result.error = kDiskErrorText;
           return result;
         }
-        ++i;
-        continue;
-      }
+        if (!single) result.batchErrorText.clear();
+        stored.StoreRun(run.data(), n);
+        toYield -= static_cast<int32_t>(n);
+      } else {
+        frametype record;
+        const FrameHeaderBits bits = DecodeFrameHeader(window, static_cast<size_t>(i), block.offset,
+                                                       stored.count == 0, result.firstFrameOffset, record);
+        if (single && stored.count < 2) result.firstModeExtension = bits.modeExtension;
 
-      i += record.estimatedlen;
-      lastFramePos = record.framepos;
-      // The single-file analysis keeps a first frame that carries a seek header out of the table.
-      if (single && count == 0 && (record.spec & SeekHeader::KindMask) != 0) {
-        if (inPlace) frames.pop_back();
-        continue;
-      }
-      if (count == INT32_MAX) {
-        if (inPlace) frames.pop_back();
-        result.error = kDiskErrorText;  // more records than a table can count
-        return result;
-      }
-      if (!inPlace) {
-        MakeRoom(frames, spare, fileSize);
-        frames.push_back(spare);
-      }
-      ++count;
-      ++tally[(record.kbps & 0x0F) << 4 | (record.freqb & 3) << 2 | (record.stereo & 3)];
-      // The previous record's real length is known now, while it is still in the cache.
-      if (count > 1) {
-        frametype& previous = frames[static_cast<size_t>(count) - 2];
-        const int64_t distance = lastFramePos - previous.framepos;
-        previous.framelen = static_cast<int32_t>(std::clamp<int64_t>(distance, 0, INT32_MAX));
-        if (result.firstImproperLength < 0 && previous.kbps != 0 &&
-            std::abs(int64_t{previous.framelen} - previous.estimatedlen) > kFrameSizeTolerance) {
-          result.firstImproperLength = count - 2;
-        }
-      }
-
-      if (count % kYieldEveryFrames == kYieldAtRemainder) {
-        RunFlags& flags = context.port.Flags();
-        if (single) {
-          if (context.progress) {
-            const double percent = fileSize > 0 ? 100.0 * static_cast<double>(lastFramePos) / static_cast<double>(fileSize) : 0.0;
-            context.progress(static_cast<int>(std::lround(percent)));
-          }
-          context.port.ProcessEvents();
-          if (flags.CancelRequested) {
-            result.cancelled = true;
-            return result;
-          }
-          if (flags.Closing) {
-            flags.Closing = false;
-            result.closeRequested = true;
-            return result;
-          }
-        } else {
-          context.port.ProcessEvents();
-          if (flags.CancelRequested || flags.Closing) {
-            result.cancelled = flags.CancelRequested;
-            result.closeRequested = flags.Closing;
-            return result;
+        const Check check = CheckCandidate(bits, record);
+        if (!single) {
+          // The last candidate's layer or version verdict is what a batch keeps as its note.
+          if (check.kind == Rejection::Layer || check.kind == Rejection::Version) {
+            result.batchErrorText = check.message;
+          } else {
+            result.batchErrorText.clear();
           }
         }
-      }
-    } while (i < step);
+        if (check.kind != Rejection::None) {
+          const bool goOn = single ? ContinueOnError(context.port, context.onErrorChoice, check.message)
+                                   : BatchTolerates(check.kind, rejections);
+          if (!goOn) {
+            result.error = check.message;
+            return result;
+          }
+          ++i;
+          continue;
+        }
 
-    if (chunk == step) break;
-    // The next chunk starts exactly at the scan position; the bytes behind it that this chunk
-    // already holds are moved to the front instead of being read again.
-    kept = std::clamp<int64_t>(chunk - i, 0, chunk);
-    if (kept > 0) std::memmove(buffer, buffer + i, static_cast<size_t>(kept));
-    pos += i;
+        i += record.estimatedlen;
+        stored.lastFramePos = record.framepos;
+        // The single-file analysis keeps a first frame that carries a seek header out of the table.
+        if (single && stored.count == 0 && (record.spec & SeekHeader::KindMask) != 0) continue;
+        if (stored.count == INT32_MAX) {
+          result.error = kDiskErrorText;  // more records than a table can count
+          return result;
+        }
+        stored.Store(record);
+        --toYield;
+      }
+
+      if (toYield == 0) {
+        const YieldVerdict verdict = Yield(single, context, stored.lastFramePos, fileSize);
+        if (verdict.stop()) {
+          result.cancelled = verdict.cancelled;
+          result.closeRequested = verdict.closeRequested;
+          return result;
+        }
+      }
+    }
+    // A frame may reach past the block: the scan goes on that far into the next one.
+    i -= end;
+    if (block.last) break;
   }
 
-  for (size_t key = 0; key < tally.size(); ++key) {
-    if (tally[key] == 0) continue;
+  for (size_t key = 0; key < stored.tally.size(); ++key) {
+    if (stored.tally[key] == 0) continue;
     frametype kind;
     kind.kbps = static_cast<uint8_t>(key >> 4);
     kind.freqb = static_cast<uint8_t>((key >> 2) & 3);
     kind.stereo = static_cast<uint8_t>(key & 3);
-    CountFrame(result.counts, kind, tally[key]);
+    CountFrame(result.counts, kind, stored.tally[key]);
   }
   result.ok = true;
-  result.count = count;
+  result.count = stored.count;
+  result.firstImproperLength = stored.firstImproperLength;
   return result;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The frame scan: walks the audio region chunk by chunk, decodes every sync candidate, checks it
+// The frame scan: walks the audio region block by block, decodes every sync candidate, checks it
 // and stores the MPEG-1 Layer III frames.
 #pragma once
 
@@ -14,9 +14,6 @@
 
 namespace tarnwick {
 
-inline constexpr int64_t kScanChunkBytes = 1000000;
-inline constexpr int64_t kScanStepBytes = 936000;
-inline constexpr int64_t kScanZeroFillEnd = 1000004;
 inline constexpr int32_t kYieldEveryFrames = 256;
 inline constexpr int32_t kYieldAtRemainder = 126;
 inline constexpr int32_t kBatchRejectionLimit = 50;
@@ -39,7 +36,8 @@ struct ScanResult {
   FileSummary counts;  // the stored records counted; the indexes are left for the caller to derive
 };
 
-// Appends the stored records to `frames` (emptied first).
+// Appends the stored records to `frames` (emptied first). The file is read through
+// context.buffer in blocks of context.scanBlockBytes.
 ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
                       std::vector<frametype>& frames);
 

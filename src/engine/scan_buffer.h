@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "engine/memory_advice.h"
+
 namespace tarnwick {
 
 // 16 MiB + 4: the one I/O buffer shared by block detection, the frame scan and the writers.
@@ -14,7 +16,7 @@ inline constexpr size_t kScanBufferSize = 16777220;
 
 class ScanBuffer {
  public:
-  ScanBuffer() : bytes_(new uint8_t[kScanBufferSize]) {}
+  ScanBuffer() : bytes_(new uint8_t[kScanBufferSize]) { AdviseHugePages(bytes_.get(), kScanBufferSize); }
   uint8_t* data() { return bytes_.get(); }
   const uint8_t* data() const { return bytes_.get(); }
   static constexpr size_t size() { return kScanBufferSize; }

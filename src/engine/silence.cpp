@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "engine/silence_checks.h"
-#include "engine/source_file.h"
 
 namespace tarnwick {
 namespace {
@@ -29,10 +28,10 @@ class Side {
   bool fromEnd_;
 };
 
-int32_t Method1Begin(const FrameTable& table, SourceFile& file, int32_t limit) {
+int32_t Method1Begin(const FrameTable& table, FrameBytesReader& source, int32_t limit) {
   const auto& frames = table.Frames;
   int32_t d = 0;
-  while ((IsExtremeGain(table, d) || HasRepeatedBytes(file, table, d)) && GainsEqual(table, d) &&
+  while ((IsExtremeGain(table, d) || HasRepeatedBytes(source, table, d)) && GainsEqual(table, d) &&
          ReservoirTest(table, d) && d < limit && frames[static_cast<size_t>(d)].kbps != 0) {
     ++d;
   }
@@ -44,11 +43,11 @@ int32_t Method1Begin(const FrameTable& table, SourceFile& file, int32_t limit) {
   return d;
 }
 
-int32_t Method1End(const FrameTable& table, SourceFile& file, int32_t limit) {
+int32_t Method1End(const FrameTable& table, FrameBytesReader& source, int32_t limit) {
   int32_t i = 0;
   while (true) {
     const int32_t r = table.Count - 1 - i;
-    if (!((IsExtremeGain(table, r) || HasRepeatedBytes(file, table, r)) && GainsEqual(table, r) && i < limit)) break;
+    if (!((IsExtremeGain(table, r) || HasRepeatedBytes(source, table, r)) && GainsEqual(table, r) && i < limit)) break;
     ++i;
   }
   return i;
@@ -133,18 +132,17 @@ Outcome DetectSilence(const std::string& path, const FrameTable& table, bool new
   const int32_t limit = table.Count / 2 - 1;
   result.Limit = limit;
 
-  SourceFile file;
   // Method 1 reads frames of the file. Without it the repeated-bytes test says no and the results
   // are those of the gains alone; the caller is told, so that it need not trust them.
-  const bool opened = file.Open(path);
+  FrameBytesReader source(path);
   const Side begin(table, kBegin), end(table, kEnd);
-  result.At(TrimMethod::Method1, kBegin) = Method1Begin(table, file, limit);
-  result.At(TrimMethod::Method1, kEnd) = Method1End(table, file, limit);
+  result.At(TrimMethod::Method1, kBegin) = Method1Begin(table, source, limit);
+  result.At(TrimMethod::Method1, kEnd) = Method1End(table, source, limit);
   result.At(TrimMethod::Method2, kBegin) = Method2(table, begin, result.At(TrimMethod::Method1, kBegin), limit);
   result.At(TrimMethod::Method2, kEnd) = Method2(table, end, result.At(TrimMethod::Method1, kEnd), limit);
   result.At(TrimMethod::Method3, kBegin) = Method3(table, begin, result.At(TrimMethod::Method2, kBegin), limit);
   result.At(TrimMethod::Method3, kEnd) = Method3(table, end, result.At(TrimMethod::Method2, kEnd), limit);
-  return opened ? Outcome::Success() : Outcome::Failure(kDiskErrorText, file.LastError());
+  return source.IsOpen() ? Outcome::Success() : Outcome::Failure(kDiskErrorText, source.OpenError());
 }
 
 }  // namespace tarnwick

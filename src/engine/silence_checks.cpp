@@ -10,6 +10,9 @@ namespace {
 
 const frametype& Record(const FrameTable& table, int32_t r) { return table.Frames[static_cast<size_t>(r)]; }
 
+// Bytes the repeated-bytes test reads at once: a few hundred frames.
+constexpr size_t kFrameBytesWindow = 256 * 1024;
+
 }  // namespace
 
 bool IsExtremeGain(const FrameTable& table, int32_t r) {
@@ -30,31 +33,58 @@ bool ReservoirTest(const FrameTable& table, int32_t r) {
   return f.main_data_end < f.framelen || Record(table, r + 1).main_data_end > f.main_data_end;
 }
 
-bool HasRepeatedBytes(SourceFile& file, const FrameTable& table, int32_t r) {
+// A file that cannot be opened reads as nothing; IsOpen() and OpenError() tell.
+FrameBytesReader::FrameBytesReader(const std::string& path) { (void)file_.Open(path); }
+
+std::span<const uint8_t> FrameBytesReader::Bytes(int64_t offset, size_t count) {
+  const auto bytes = static_cast<int64_t>(count);
+  if (offset < windowStart_ || offset + bytes > windowStart_ + static_cast<int64_t>(windowBytes_)) {
+    if (window_.empty()) window_.resize(kFrameBytesWindow);
+    if (count > window_.size() || offset < 0 || offset + bytes > file_.Size()) return {};
+    // Walking back from the end of the table, the window ends with the frame asked for; walking
+    // forward, it starts with it.
+    const auto window = static_cast<int64_t>(window_.size());
+    const int64_t start = offset < windowStart_ ? std::max<int64_t>(0, offset + bytes - window) : offset;
+    const int64_t end = std::min(start + window, file_.Size());
+    windowStart_ = start;
+    windowBytes_ = static_cast<size_t>(end - start);
+    if (!file_.ReadAt(start, window_.data(), windowBytes_)) {
+      // The file may have shrunk since it was opened: the bytes asked for may still be there.
+      windowStart_ = offset;
+      windowBytes_ = file_.ReadAt(offset, window_.data(), count) ? count : 0;
+      if (windowBytes_ == 0) return {};
+    }
+  }
+  return {window_.data() + (offset - windowStart_), count};
+}
+
+bool HasRepeatedBytes(FrameBytesReader& source, const FrameTable& table, int32_t r) {
   const frametype& f = Record(table, r);
   const int32_t framelen = f.framelen;  // a copy: the packed field must not be bound to a reference
   const int32_t n = std::min(framelen, kRepeatedBytesMaxRead);
   if (n < kRepeatedBytesMinFrame) return true;
-  if (!file.IsOpen()) return false;
+  if (!source.IsOpen()) return false;
 
   // Near the end of the file fewer bytes may be there; only those are counted, against the same
   // threshold.
   const int64_t start = f.framepos + kRepeatedBytesSkip;
-  const int64_t available = std::clamp<int64_t>(file.Size() - start, 0, n);
-  std::array<uint8_t, kRepeatedBytesMaxRead> bytes{};
-  if (available > 0 && !file.ReadAt(start, bytes.data(), static_cast<size_t>(available))) return false;
+  const int64_t available = std::clamp<int64_t>(source.Size() - start, 0, n);
+  std::span<const uint8_t> bytes;
+  if (available > 0) {
+    bytes = source.Bytes(start, static_cast<size_t>(available));
+    if (bytes.empty()) return false;
+  }
 
   std::array<int32_t, 256> counts{};
-  for (int64_t k = kRepeatedBytesSkip; k < available; ++k) ++counts[bytes[static_cast<size_t>(k)]];
+  for (size_t k = kRepeatedBytesSkip; k < bytes.size(); ++k) ++counts[bytes[k]];
   // Rounded half to even, as the threshold has always been computed.
   const auto threshold = static_cast<int32_t>(std::nearbyint((n - kRepeatedBytesSkip) * kRepeatedBytesShare));
   return *std::max_element(counts.begin(), counts.end()) > threshold;
 }
 
 bool HasRepeatedBytes(const std::string& path, const FrameTable& table, int32_t r) {
-  SourceFile file;
-  // A file that cannot be opened holds no repeated bytes.
-  return file.Open(path) && HasRepeatedBytes(file, table, r);
+  FrameBytesReader source(path);
+  return HasRepeatedBytes(source, table, r);
 }
 
 }  // namespace tarnwick

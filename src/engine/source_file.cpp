@@ -1,49 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/source_file.h"
 
-#include "common/outcome.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+
+#include "common/outcome.h"
 
 namespace tarnwick {
 
+SourceFile::~SourceFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool SourceFile::Open(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec) return Fail(ec);
-  if (std::filesystem::is_directory(status)) return Fail(std::make_error_code(std::errc::is_a_directory));
-  if (!std::filesystem::is_regular_file(status)) return Fail(NotARegularFile());
-  // Unbuffered: the scan reads in large chunks straight into its own buffer.
-  in_.rdbuf()->pubsetbuf(nullptr, 0);
-  errno = 0;
-  in_.open(path, std::ios::binary);
-  if (!in_.is_open()) return Fail(errno != 0 ? std::error_code(errno, std::generic_category())
-                                             : std::make_error_code(std::errc::io_error));
-  const std::streampos end = in_.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-  if (end == std::streampos(std::streamoff(-1))) {
-    in_.close();
-    return Fail(std::make_error_code(std::errc::io_error));
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
-  size_ = static_cast<int64_t>(std::streamoff(end));
+  size_ = 0;
+  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. It means nothing for
+  // the regular files that are kept.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Fail(LastSystemError());
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    const std::error_code why = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotARegularFile();
+    ::close(fd);
+    return Fail(why);
+  }
+  fd_ = fd;
+  size_ = static_cast<int64_t>(info.st_size);
   return true;
 }
 
-bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) {
-  if (!in_.is_open() || offset < 0) return false;
-  if (count == 0) return true;
-  const std::streampos at = in_.rdbuf()->pubseekpos(std::streamoff(offset), std::ios::in);
-  if (at == std::streampos(std::streamoff(-1))) return false;
+bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
+  if (fd_ < 0 || offset < 0) return false;
   size_t done = 0;
   while (done < count) {
-    const std::streamsize got =
-        in_.rdbuf()->sgetn(reinterpret_cast<char*>(dest + done), static_cast<std::streamsize>(count - done));
+    const ssize_t got = ::pread(fd_, dest + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail(LastSystemError());
     // Nothing more although the size said so: the file shrank since it was opened.
-    if (got <= 0) return Fail(std::make_error_code(std::errc::io_error));
+    if (got == 0) return Fail(std::make_error_code(std::errc::io_error));
     done += static_cast<size_t>(got);
   }
   return true;
+}
+
+void SourceFile::AdviseSequential() const {
+  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 }  // namespace tarnwick

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A source file opened read-only, read at 64-bit offsets. Closed when the object goes away, so an
 // analysis closes its file on every path.
+//
+// Reads copy from the page cache with pread(); the file is not mapped. On the virtual machines we
+// measure on, page-table updates are dear: mapping a cached 208 MB file and touching each page
+// cost from 3 ms to 114 ms of CPU time depending on how the page cache happened to hold it (large
+// folios or 4 KiB pages), where copying it out in large reads cost 8 to 23 ms. A mapped file that
+// shrinks under us would also raise SIGBUS, where a read just comes back short. pread() has no
+// shared file position, so several threads may read one open file at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -13,25 +19,34 @@ namespace tarnwick {
 
 class SourceFile {
  public:
-  // False when `path` is not a regular file or cannot be opened for reading.
+  SourceFile() = default;
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  // False when `path` cannot be opened for reading or is not a regular file (a folder, a FIFO, a
+  // device). Never blocks on a FIFO.
   [[nodiscard]] bool Open(const std::string& path);
-  bool IsOpen() const { return in_.is_open(); }
+  bool IsOpen() const { return fd_ >= 0; }
+  // The size when opened.
   int64_t Size() const { return size_; }
   // Reads exactly `count` bytes at `offset`; false on any shortfall (a read error, or a file that
   // shrank since it was opened).
-  [[nodiscard]] bool ReadAt(int64_t offset, uint8_t* dest, size_t count);
+  [[nodiscard]] bool ReadAt(int64_t offset, uint8_t* dest, size_t count) const;
+  // Tells the kernel the file will be read from front to back (larger read-ahead).
+  void AdviseSequential() const;
   // The system's reason for the last failed Open or ReadAt.
   std::error_code LastError() const { return error_; }
 
  private:
-  bool Fail(std::error_code error) {
+  bool Fail(std::error_code error) const {
     error_ = error;
     return false;
   }
 
-  std::ifstream in_;
+  int fd_ = -1;
   int64_t size_ = 0;
-  std::error_code error_;
+  mutable std::error_code error_;  // a diagnosis of the last failure, not part of the file's state
 };
 
 }  // namespace tarnwick

@@ -128,6 +128,43 @@ TEST(SilenceChecks, RepeatedBytesThreshold) {
   EXPECT_FALSE(HasRepeatedBytes(kNoFile, Table({100}), 0));
 }
 
+// The test reads the frames of a side through a window of the file, forward from the beginning
+// and backward from the end: each answer is the one a read of that frame alone gives, also for
+// frames on both sides of a window's edge and for the last frame, which ends with the file.
+TEST(SilenceChecks, RepeatedBytesThroughTheWindowInEitherDirection) {
+  constexpr int kFrames = 1500;  // 625,500 bytes: more than two windows
+  std::vector<uint8_t> bytes;
+  FrameTable table;
+  for (int k = 0; k < kFrames; ++k) {
+    // Frames of one repeated byte, of a few, and of none, in runs that do not follow the windows.
+    const int kind = (k / 7 + k % 3) % 3;
+    auto frame = BuildFrame({.fill = kind == 0 ? std::optional<uint8_t>(0x55) : std::nullopt});
+    if (kind == 1) std::fill(frame.begin() + 100, frame.begin() + 400, uint8_t{0xAA});
+    frametype f;
+    f.framepos = static_cast<int64_t>(bytes.size());
+    f.framelen = static_cast<int32_t>(frame.size());
+    // The last frame reaches past the end of the file, as one whose tail was cut off.
+    if (k == kFrames - 1) f.framelen += 100;
+    table.Frames.push_back(f);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  table.Count = kFrames;
+  TempDir dir;
+  const auto file = WriteFrames(dir, "window.mp3", bytes);
+
+  std::vector<bool> alone;
+  for (int32_t r = 0; r < kFrames; ++r) alone.push_back(HasRepeatedBytes(file.string(), table, r));
+  EXPECT_GT(std::count(alone.begin(), alone.end(), true), kFrames / 4);
+  EXPECT_GT(std::count(alone.begin(), alone.end(), false), kFrames / 4);
+
+  FrameBytesReader forward(file.string());
+  for (int32_t r = 0; r < kFrames; ++r) EXPECT_EQ(HasRepeatedBytes(forward, table, r), alone[static_cast<size_t>(r)]) << r;
+  FrameBytesReader backward(file.string());
+  for (int32_t r = kFrames - 1; r >= 0; --r) {
+    EXPECT_EQ(HasRepeatedBytes(backward, table, r), alone[static_cast<size_t>(r)]) << r;
+  }
+}
+
 TEST(DetectSilence, LimitAndSilentThroughout) {
   struct Case {
     int frames;
