@@ -2,7 +2,8 @@
 // The main window: every command of the program lives on it. Its code is split by concern:
 // main_form_build.cpp (controls and layout), main_form_life.cpp (start-up, activation, keys, close),
 // main_form_analysis.cpp (the loaded file), main_form_loading.cpp (open, drop, recent, reload, Close),
-// main_form_trim.cpp (trim controls), main_form_options.cpp (Options menu, information, help).
+// main_form_trim.cpp (trim controls), main_form_options.cpp (Options menu, information, help),
+// main_form_picture.cpp (the gain picture under the controls).
 #pragma once
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@
 #include "engine/scan_buffer.h"
 #include "engine/silence.h"
 #include "session/batch_run.h"
+#include "session/gain_picture.h"
 #include "session/trim_session.h"
 #include "output/trim_plan.h"
 #include "playback/launcher.h"
@@ -41,6 +43,7 @@ class QTimer;
 namespace tarnwick::ui {
 
 class ClickLabel;
+class GainPictureWidget;
 class TMerrorForm;
 class TMultiSaveForm;
 class TReadmeF;
@@ -82,6 +85,8 @@ class Tmainform : public QMainWindow {
   const TrimSettings& Trim() const { return session_.Trim(); }
   const SilenceResult& Silence() const { return session_.Silence(); }
   const AnalysisState& Analysis() const { return session_.Analysis(); }
+  // What the gain picture shows now: built from the session and the controls on every paint.
+  GainPicture CurrentPicture() const;
 
   // The drop path: names in the order they were dropped.
   void DropFiles(const QStringList& names);
@@ -175,6 +180,17 @@ class Tmainform : public QMainWindow {
   void HelpClick(int row);
   QString InfoLineText() const;
 
+  // main_form_picture.cpp
+  void BuildPicture(QWidget* client);
+  // With the picture shown: the window may grow, the picture below the fixed controls takes the
+  // room; false when it is hidden and the window keeps its fixed size.
+  bool FitPicture(int clientWidth, int fixedHeight, int chromeHeight);
+  void ShowPicture(bool shown);
+  void PictureItemClick();
+  void PictureTrimChosen(int side, int frames);
+  void RefreshPicture();
+  PictureSubject CurrentPictureSubject() const;
+
   // main_form_save.cpp
   void ConnectOutputHandlers();
   void savebutClick();
@@ -261,6 +277,8 @@ class Tmainform : public QMainWindow {
   QPushButton* ButVuf_ = nullptr;
   QTimer* closetimer_ = nullptr;
   QTimer* ButtonTimer_ = nullptr;
+  GainPictureWidget* picture_ = nullptr;
+  bool pictureSized_ = false;  // the window was given room for the picture since it was last hidden
 
   // Menus.
   QMenu* filemenu_ = nullptr;
@@ -290,6 +308,7 @@ class Tmainform : public QMainWindow {
   std::array<QAction*, 3> rememberItem_{};  // MenuRemNever, MenuRemSession, MenuRemAlways
   QAction* MenuAutoRem_ = nullptr;
   QAction* MenuAutoIncSub_ = nullptr;
+  QAction* MenuPicture_ = nullptr;
   QAction* MenuAbout_ = nullptr;
 };
 

@@ -53,6 +53,7 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   BuildSideBox(client, kEnd);
   BuildSilenceBox(client);
   BuildRemoveBox(client);
+  BuildPicture(client);
 
   closetimer_ = new QTimer(this);
   closetimer_->setObjectName(QStringLiteral("closetimer"));
@@ -108,12 +109,15 @@ void Tmainform::FormCreate() {
 }
 
 // The client area is five buttons wide; below the last group box stays the margin beside it, plus one.
+// The gain picture, when shown, goes below that and makes the window resizable.
 void Tmainform::FixClientSize() {
   const int clientWidth = 5 * openbut_->width();
   const int clientHeight =
       (clientWidth - BoxRemove_->width()) / 2 + 1 + BoxRemove_->geometry().top() + BoxRemove_->height();
+  const int chromeHeight = menuBar()->sizeHint().height();
+  if (FitPicture(clientWidth, clientHeight, chromeHeight)) return;
   centralWidget()->setFixedSize(clientWidth, clientHeight);
-  setFixedSize(clientWidth, clientHeight + menuBar()->sizeHint().height());
+  setFixedSize(clientWidth, clientHeight + chromeHeight);
 }
 
 bool Tmainform::event(QEvent* event) {
