@@ -44,6 +44,10 @@ std::array<StripView, 2> GainPictureWidget::Views(const GainPicture& picture) {
   return views_;
 }
 
+StripScale GainPictureWidget::ScaleOf(const PictureLayout& layout, const GainPicture& picture, int side) {
+  return StripScale(layout.strips[static_cast<size_t>(side)].plot, Views(picture)[static_cast<size_t>(side)], side);
+}
+
 void GainPictureWidget::FollowParentBelow(int top) {
   top_ = top;
   if (parentWidget() != nullptr) {
@@ -85,8 +89,7 @@ int GainPictureWidget::StripAt(const PictureLayout& layout, QPointF at) const {
 void GainPictureWidget::ChooseTrimAt(int side, double x) {
   const GainPicture picture = source_();
   if (!picture.HasStrips()) return;
-  const PictureLayout layout = Layout();
-  const StripScale scale(layout.strips[static_cast<size_t>(side)].plot, Views(picture)[static_cast<size_t>(side)], side);
+  const StripScale scale = ScaleOf(Layout(), picture, side);
   const int32_t limit = picture.strips[static_cast<size_t>(side)].limit;
   const int32_t frames = std::clamp(scale.BorderNear(x), 0, std::max(limit, 0));
   if (frames == lastChosen_) return;
@@ -114,7 +117,7 @@ void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
     unsetCursor();
     return;
   }
-  const StripScale scale(layout.strips[static_cast<size_t>(side)].plot, Views(picture)[static_cast<size_t>(side)], side);
+  const StripScale scale = ScaleOf(layout, picture, side);
   const int handle = scale.BorderColumn(picture.strips[static_cast<size_t>(side)].trim);
   const bool onHandle = handle >= 0 && std::abs(event->position().x() - handle) <= kHandleReach;
   setCursor(onHandle ? Qt::SizeHorCursor : Qt::PointingHandCursor);
@@ -131,7 +134,7 @@ void GainPictureWidget::wheelEvent(QWheelEvent* event) {
   const GainPicture picture = source_();
   if (side < 0 || !picture.HasStrips() || event->angleDelta().y() == 0) return QWidget::wheelEvent(event);
   const auto s = static_cast<size_t>(side);
-  const StripScale scale(layout.strips[s].plot, Views(picture)[s], side);
+  const StripScale scale = ScaleOf(layout, picture, side);
   const double notches = event->angleDelta().y() / static_cast<double>(kWheelNotch);
   views_[s] = ZoomView(views_[s], picture.strips[s], std::pow(kZoomPerNotch, notches), scale.PositionAt(event->position().x()));
   event->accept();
@@ -146,8 +149,7 @@ bool GainPictureWidget::event(QEvent* event) {
   const GainPicture picture = source_();
   std::string text;
   if (side >= 0 && picture.HasStrips()) {
-    const auto s = static_cast<size_t>(side);
-    const StripScale scale(layout.strips[s].plot, Views(picture)[s], side);
+    const StripScale scale = ScaleOf(layout, picture, side);
     text = FrameTipText(picture, side, scale.FrameAt(help->pos().x() + 0.5));
   }
   if (text.empty()) {

@@ -45,6 +45,7 @@ class GainPictureWidget : public QWidget {
 
  private:
   int StripAt(const PictureLayout& layout, QPointF at) const;
+  StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, int side);
   void ChooseTrimAt(int side, double x);
   void FitToParent();
 

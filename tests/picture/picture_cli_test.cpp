@@ -13,6 +13,7 @@
 #include "session/gain_picture.h"
 #include "session/picture_geometry.h"
 #include "session/trim_session.h"
+#include "support/cli_run.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
 
@@ -22,19 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-struct CliRun {
-  int status = -1;
-  std::string out;  // stdout and stderr together
-};
+using testing::CliRun;
 
+// With no display of any kind: the command must draw off-screen by itself.
 CliRun Picture(const std::string& args) {
-  CliRun run;
-  int status = 0;
-  run.out = testing::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TARNWICK_CLI) +
-                                    " picture " + args + " </dev/null 2>&1",
-                                status);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testing::RunCli("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TARNWICK_CLI) +
+                         " picture " + args);
 }
 
 fs::path Fixture(const std::string& name) { return fs::path(TARNWICK_FIXTURE_DIR) / name; }
@@ -209,29 +203,26 @@ TEST(CliPicture, RefusesWhatItCannotWriteAndLeavesNothing) {
 
 TEST(CliPicture, FindsItsHelperInABuildAndInAnInstallationOnly) {
   TempDir dir;
-  int status = 0;
-  const std::string installed = testing::RunCommand(std::string(TARNWICK_CMAKE_COMMAND) + " --install " +
-                                                        testing::Quoted(TARNWICK_BUILD_ROOT) + " --prefix " +
-                                                        testing::Quoted(dir / "prefix") + " --component Unspecified 2>&1",
-                                                    status);
-  ASSERT_EQ(status, 0) << installed;
+  const CliRun installed = testing::RunCli(std::string(TARNWICK_CMAKE_COMMAND) + " --install " +
+                                           testing::Quoted(TARNWICK_BUILD_ROOT) + " --prefix " +
+                                           testing::Quoted(dir / "prefix") + " --component Unspecified");
+  ASSERT_EQ(installed.status, 0) << installed.out;
   const std::string picture = " picture " + testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " -o ";
-  const std::string run = testing::RunCommand(testing::Quoted(dir / "prefix" / "bin" / "tarnwick-cli") + picture +
-                                                  testing::Quoted(dir / "i.png") + " 2>&1",
-                                              status);
-  EXPECT_EQ(status, 0) << run;
+  const CliRun run = testing::RunCli(testing::Quoted(dir / "prefix" / "bin" / "tarnwick-cli") + picture +
+                                     testing::Quoted(dir / "i.png"));
+  EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(fs::exists(dir / "i.png"));
 
   // A tarnwick-cli without its helper says so; the other commands still work.
   fs::create_directory(dir / "alone");
   fs::copy_file(dir / "prefix" / "bin" / "tarnwick-cli", dir / "alone" / "tarnwick-cli");
   const std::string alone = testing::Quoted(dir / "alone" / "tarnwick-cli");
-  const std::string refused = testing::RunCommand(alone + picture + testing::Quoted(dir / "a.png") + " 2>&1", status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(refused.find("tarnwick-cli-picture is not installed beside tarnwick-cli"), std::string::npos) << refused;
+  const CliRun refused = testing::RunCli(alone + picture + testing::Quoted(dir / "a.png"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("tarnwick-cli-picture is not installed beside tarnwick-cli"), std::string::npos)
+      << refused.out;
   EXPECT_FALSE(fs::exists(dir / "a.png"));
-  testing::RunCommand(alone + " analyze " + testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " >/dev/null", status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::RunCli(alone + " analyze " + testing::Quoted(Fixture("cbr128_joint_44k.mp3"))).status, 0);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -135,5 +138,29 @@ class WindowHarness {
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<Tmainform> form_;
 };
+
+// A test's own folder: the window's data folder in it, and copies of the fixtures beside that.
+class WorkFolder {
+ public:
+  WorkFolder() { QDir().mkpath(Data()); }
+  bool IsValid() const { return dir_.isValid(); }
+  QString Path() const { return dir_.path(); }
+  QString Data() const { return dir_.path() + QStringLiteral("/data"); }
+  // A copy of the fixture `fixture` named `name` in this folder.
+  QString Copy(const QString& fixture, const QString& name) const {
+    const QString target = Path() + QLatin1Char('/') + name;
+    QFile::copy(QStringLiteral(TARNWICK_FIXTURE_DIR) + QLatin1Char('/') + fixture, target);
+    return target;
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Opens `path` through the open command and its scripted dialog.
+inline void OpenThroughDialog(WindowHarness& window, const QString& path) {
+  window.dialogs().openAnswers.push_back({path});
+  QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
+}
 
 }  // namespace tarnwick::ui::testing

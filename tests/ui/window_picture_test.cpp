@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
@@ -29,11 +28,11 @@ using tarnwick::kBegin;
 using tarnwick::kEnd;
 using tarnwick::StripScale;
 using tarnwick::ui::GainPictureWidget;
+using tarnwick::ui::testing::OpenThroughDialog;
 using tarnwick::ui::testing::WindowHarness;
+using tarnwick::ui::testing::WorkFolder;
 
 namespace {
-
-const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -70,19 +69,10 @@ class WindowPictureTest : public QObject {
   static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
 
  private:
-  std::unique_ptr<QTemporaryDir> work_;
-  QString data_;
+  std::unique_ptr<WorkFolder> work_;
 
-  QString Copy(const QString& fixture, const QString& name) {
-    const QString target = work_->path() + QLatin1Char('/') + name;
-    QFile::copy(kFixtures + QLatin1Char('/') + fixture, target);
-    return target;
-  }
-
-  static void Open(WindowHarness& window, const QString& path) {
-    window.dialogs().openAnswers.push_back({path});
-    QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
-  }
+  QString Copy(const QString& fixture, const QString& name) { return work_->Copy(fixture, name); }
+  static void Open(WindowHarness& window, const QString& path) { OpenThroughDialog(window, path); }
 
   static GainPictureWidget* Picture(WindowHarness& window) { return window.find<GainPictureWidget>("GainPicture"); }
 
@@ -95,16 +85,14 @@ class WindowPictureTest : public QObject {
 
  private slots:
   void init() {
-    work_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(work_->isValid());
-    data_ = work_->path() + QStringLiteral("/data");
-    QDir().mkpath(data_);
+    work_ = std::make_unique<WorkFolder>();
+    QVERIFY(work_->IsValid());
   }
 
   void cleanup() { work_.reset(); }
 
   void draggingTheHandleSetsTheTrimBoxAndThePlan() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->Data());
     QVERIFY(window.ShowAndActivate());
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("drag.mp3")));
     QVERIFY(window.form().Analysis().AnalysisOk);
@@ -152,7 +140,7 @@ class WindowPictureTest : public QObject {
   }
 
   void marksStandAtTheFramesTheMethodsFound() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->Data());
     QVERIFY(window.ShowAndActivate());
     for (const char* fixture : {"cbr128_joint_44k.mp3", "vbr_joint_48k.mp3"}) {
       Open(window, Copy(QString::fromLatin1(fixture), QString::fromLatin1(fixture)));
@@ -174,7 +162,7 @@ class WindowPictureTest : public QObject {
   }
 
   void pictureFollowsTheControls() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->Data());
     QVERIFY(window.ShowAndActivate());
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("follow.mp3")));
     PaintCounter counter(Picture(window));
@@ -210,7 +198,7 @@ class WindowPictureTest : public QObject {
   }
 
   void wheelZoomsTheStripUnderThePointer() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->Data());
     QVERIFY(window.ShowAndActivate());
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("zoom.mp3")));
     GainPictureWidget* picture = Picture(window);
@@ -228,11 +216,11 @@ class WindowPictureTest : public QObject {
   }
 
   void textsReplaceTheStripsWithoutOneAnalysedFile() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->Data());
     QVERIFY(window.ShowAndActivate());
     QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureNoFileText));
 
-    QFile notMp3(work_->path() + QStringLiteral("/notes.mp3"));
+    QFile notMp3(work_->Path() + QStringLiteral("/notes.mp3"));
     QVERIFY(notMp3.open(QIODevice::WriteOnly));
     notMp3.write(QByteArray(4096, 'x'));
     notMp3.close();
@@ -240,9 +228,9 @@ class WindowPictureTest : public QObject {
     QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureFailedText));
 
     // The first 30 frames of a real file: 0.78 s.
-    QFile fixture(kFixtures + QStringLiteral("/cbr128_joint_44k.mp3"));
+    QFile fixture(QStringLiteral(TARNWICK_FIXTURE_DIR "/cbr128_joint_44k.mp3"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
-    QFile shortFile(work_->path() + QStringLiteral("/short.mp3"));
+    QFile shortFile(work_->Path() + QStringLiteral("/short.mp3"));
     QVERIFY(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(fixture.read(31 * 417));
     shortFile.close();
@@ -266,7 +254,7 @@ class WindowPictureTest : public QObject {
   }
 
   void optionItemShowsThePictureAndHiddenTheWindowKeepsItsSize() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->Data());
     QVERIFY(window.ShowAndActivate());
     QAction* item = window.action("MenuPicture");
     QCOMPARE(item->text(), QStringLiteral(" Show gain &picture"));
@@ -307,8 +295,8 @@ class WindowPictureTest : public QObject {
       options.LeaveMethod = stored;
       options.RememberLeave = 1;
       options.NoChangeMode = 1;
-      QVERIFY(tarnwick::WriteSettings((data_ + QStringLiteral("/tarnwick.ini")).toStdString(), options).Ok());
-      WindowHarness window(data_);
+      QVERIFY(tarnwick::WriteSettings((work_->Data() + QStringLiteral("/tarnwick.ini")).toStdString(), options).Ok());
+      WindowHarness window(work_->Data());
       QVERIFY(window.ShowAndActivate());
       QCOMPARE(window.action("MenuPicture")->isChecked(), (stored & 0x08) != 0);
       QCOMPARE(Picture(window)->isVisible(), (stored & 0x08) != 0);
