@@ -57,7 +57,7 @@ struct GainStrip {
 struct GainPicture {
   std::string message;  // when set, the picture is only this text
   std::string caption;  // a line above the strips (the file's name in a picture file), may be empty
-  const FrameTable* frames = nullptr;
+  const FrameTable* frames = nullptr;  // the analysis's own table: a picture lives no longer than it
   uint64_t loadNumber = 0;  // which load the frames belong to (cached columns follow it)
   uint8_t frequencyIndex = 0;
   std::array<GainStrip, 2> strips;

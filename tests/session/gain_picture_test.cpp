@@ -91,7 +91,8 @@ TEST(GainPicture, StripsShowFifteenSecondsOrHalfTheFile) {
       {100000, 2, 50000, 417},  // at 32 kHz: 416.7 frames
   };
   for (const Case& c : cases) {
-    const GainPicture picture = Picture(Analysed(c.count, c.frequency), Silence(c.count));
+    const AnalysisState state = Analysed(c.count, c.frequency);
+    const GainPicture picture = Picture(state, Silence(c.count));
     for (const GainStrip& strip : picture.strips) {
       EXPECT_EQ(strip.frames, c.frames) << c.count;
       EXPECT_EQ(strip.defaultSpan, c.span) << c.count;
@@ -130,7 +131,8 @@ TEST(GainPicture, RegionsFollowTheTrimTheLeaveFramesAndTheLeaveMethod) {
 }
 
 TEST(GainPicture, MarksAndHandleAreTheMethodsAndTheTrim) {
-  const GainPicture picture = Picture(Analysed(400), Silence(400, {12, 3, 20, 7, 35, 7}), {20, 199});
+  const AnalysisState state = Analysed(400);  // the picture reads its frames
+  const GainPicture picture = Picture(state, Silence(400, {12, 3, 20, 7, 35, 7}), {20, 199});
   EXPECT_EQ(picture.strips[kBegin].marks, (std::array<int32_t, 3>{12, 20, 35}));
   EXPECT_EQ(picture.strips[kEnd].marks, (std::array<int32_t, 3>{3, 7, 7}));
   EXPECT_EQ(picture.strips[kBegin].trim, 20);
