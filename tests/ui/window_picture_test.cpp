@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
 
@@ -213,6 +214,15 @@ class WindowPictureTest : public QObject {
     QVERIFY(after[kBegin].span < before[kBegin].span);
     QVERIFY(after[kBegin].first > 0);  // around the pointer, not the edge
     QCOMPARE(after[kEnd], before[kEnd]);
+
+    // Pointing at a frame names it, its time and its gain.
+    const QPoint point = at.toPoint();
+    QHelpEvent help(QEvent::ToolTip, point, picture->mapToGlobal(point));
+    QCoreApplication::sendEvent(picture, &help);
+    const StripScale scale = Scale(window, kBegin);
+    QTRY_COMPARE(QToolTip::text(),
+                 QString::fromStdString(tarnwick::FrameTipText(model, kBegin, scale.FrameAt(point.x() + 0.5))));
+    QVERIFY(QToolTip::text().startsWith(QStringLiteral("frame ")));
   }
 
   void textsReplaceTheStripsWithoutOneAnalysedFile() {
