@@ -133,34 +133,36 @@ class WindowHarness {
   }
   QAction* action(const char* name) { return find<QAction>(name); }
 
+  // The open command, with the scripted dialog answering `paths`.
+  void Open(const QStringList& paths) {
+    dialogs_->openAnswers.push_back(paths);
+    QTest::mouseClick(find<QPushButton>("openbut"), Qt::LeftButton);
+  }
+  void Save() { QTest::mouseClick(find<QPushButton>("savebut"), Qt::LeftButton); }
+
  private:
   ScriptedPort* port_ = nullptr;
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<Tmainform> form_;
 };
 
-// A test's own folder: the window's data folder in it, and copies of the fixtures beside that.
+// A test's own folder: the window's data folder inside it, and copies of fixtures beside that.
 class WorkFolder {
  public:
-  WorkFolder() { QDir().mkpath(Data()); }
+  WorkFolder() : data_(dir_.path() + QStringLiteral("/data")) { QDir().mkpath(data_); }
   bool IsValid() const { return dir_.isValid(); }
-  QString Path() const { return dir_.path(); }
-  QString Data() const { return dir_.path() + QStringLiteral("/data"); }
-  // A copy of the fixture `fixture` named `name` in this folder.
+  QString path() const { return dir_.path(); }
+  const QString& data() const { return data_; }
+  // A copy of tests/fixtures/`fixture` named `name`.
   QString Copy(const QString& fixture, const QString& name) const {
-    const QString target = Path() + QLatin1Char('/') + name;
-    QFile::copy(QStringLiteral(TARNWICK_FIXTURE_DIR) + QLatin1Char('/') + fixture, target);
+    const QString target = path() + QLatin1Char('/') + name;
+    QFile::copy(QStringLiteral(TARNWICK_FIXTURE_DIR "/") + fixture, target);
     return target;
   }
 
  private:
   QTemporaryDir dir_;
+  QString data_;
 };
-
-// Opens `path` through the open command and its scripted dialog.
-inline void OpenThroughDialog(WindowHarness& window, const QString& path) {
-  window.dialogs().openAnswers.push_back({path});
-  QTest::mouseClick(window.find<QPushButton>("openbut"), Qt::LeftButton);
-}
 
 }  // namespace tarnwick::ui::testing

@@ -29,7 +29,6 @@ using tarnwick::kBegin;
 using tarnwick::kEnd;
 using tarnwick::StripScale;
 using tarnwick::ui::GainPictureWidget;
-using tarnwick::ui::testing::OpenThroughDialog;
 using tarnwick::ui::testing::WindowHarness;
 using tarnwick::ui::testing::WorkFolder;
 
@@ -73,7 +72,7 @@ class WindowPictureTest : public QObject {
   std::unique_ptr<WorkFolder> work_;
 
   QString Copy(const QString& fixture, const QString& name) { return work_->Copy(fixture, name); }
-  static void Open(WindowHarness& window, const QString& path) { OpenThroughDialog(window, path); }
+  static void Open(WindowHarness& window, const QString& path) { window.Open({path}); }
 
   static GainPictureWidget* Picture(WindowHarness& window) { return window.find<GainPictureWidget>("GainPicture"); }
 
@@ -93,7 +92,7 @@ class WindowPictureTest : public QObject {
   void cleanup() { work_.reset(); }
 
   void draggingTheHandleSetsTheTrimBoxAndThePlan() {
-    WindowHarness window(work_->Data());
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("drag.mp3")));
     QVERIFY(window.form().Analysis().AnalysisOk);
@@ -141,7 +140,7 @@ class WindowPictureTest : public QObject {
   }
 
   void marksStandAtTheFramesTheMethodsFound() {
-    WindowHarness window(work_->Data());
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     for (const char* fixture : {"cbr128_joint_44k.mp3", "vbr_joint_48k.mp3"}) {
       Open(window, Copy(QString::fromLatin1(fixture), QString::fromLatin1(fixture)));
@@ -163,7 +162,7 @@ class WindowPictureTest : public QObject {
   }
 
   void pictureFollowsTheControls() {
-    WindowHarness window(work_->Data());
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("follow.mp3")));
     PaintCounter counter(Picture(window));
@@ -199,7 +198,7 @@ class WindowPictureTest : public QObject {
   }
 
   void wheelZoomsTheStripUnderThePointer() {
-    WindowHarness window(work_->Data());
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("zoom.mp3")));
     GainPictureWidget* picture = Picture(window);
@@ -226,11 +225,11 @@ class WindowPictureTest : public QObject {
   }
 
   void textsReplaceTheStripsWithoutOneAnalysedFile() {
-    WindowHarness window(work_->Data());
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureNoFileText));
 
-    QFile notMp3(work_->Path() + QStringLiteral("/notes.mp3"));
+    QFile notMp3(work_->path() + QStringLiteral("/notes.mp3"));
     QVERIFY(notMp3.open(QIODevice::WriteOnly));
     notMp3.write(QByteArray(4096, 'x'));
     notMp3.close();
@@ -240,7 +239,7 @@ class WindowPictureTest : public QObject {
     // The first 30 frames of a real file: 0.78 s.
     QFile fixture(QStringLiteral(TARNWICK_FIXTURE_DIR "/cbr128_joint_44k.mp3"));
     QVERIFY(fixture.open(QIODevice::ReadOnly));
-    QFile shortFile(work_->Path() + QStringLiteral("/short.mp3"));
+    QFile shortFile(work_->path() + QStringLiteral("/short.mp3"));
     QVERIFY(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(fixture.read(31 * 417));
     shortFile.close();
@@ -264,7 +263,7 @@ class WindowPictureTest : public QObject {
   }
 
   void optionItemShowsThePictureAndHiddenTheWindowKeepsItsSize() {
-    WindowHarness window(work_->Data());
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     QAction* item = window.action("MenuPicture");
     QCOMPARE(item->text(), QStringLiteral(" Show gain &picture"));
@@ -305,8 +304,8 @@ class WindowPictureTest : public QObject {
       options.LeaveMethod = stored;
       options.RememberLeave = 1;
       options.NoChangeMode = 1;
-      QVERIFY(tarnwick::WriteSettings((work_->Data() + QStringLiteral("/tarnwick.ini")).toStdString(), options).Ok());
-      WindowHarness window(work_->Data());
+      QVERIFY(tarnwick::WriteSettings((work_->data() + QStringLiteral("/tarnwick.ini")).toStdString(), options).Ok());
+      WindowHarness window(work_->data());
       QVERIFY(window.ShowAndActivate());
       QCOMPARE(window.action("MenuPicture")->isChecked(), (stored & 0x08) != 0);
       QCOMPARE(Picture(window)->isVisible(), (stored & 0x08) != 0);
