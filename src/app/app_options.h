@@ -15,6 +15,10 @@ inline constexpr const char* kSettingsFileName = "tarnwick.ini";
 // dialog folders until the settings are read.
 inline constexpr const char* kRootFolderText = "/";
 
+// Bit 3 of LeaveMethod: the gain picture is shown under the controls. On in a new settings file;
+// an older file keeps whatever its bit 3 holds.
+inline constexpr uint8_t kLeaveMethodPictureBit = 0x08;
+
 struct ScreenSize {
   int32_t width = 0;
   int32_t height = 0;

@@ -167,7 +167,7 @@ void ApplyDefaults(AppOptions& o, ScreenSize screen, const std::string& homeFold
   o.RecentFiles = {};
   o.OptFlags = kDefaultOptFlags;
   o.AutoUse = 0;
-  o.LeaveMethod = 0;
+  o.LeaveMethod = kLeaveMethodPictureBit;
   o.LeaveFrames = {0, 0};
   o.NoChangeMode = 1;
   o.ErrorMaximized = 0;

@@ -84,7 +84,8 @@ int RunBatch(std::span<char*> args) {
     }
     if (arg == "-h" || arg == "--help") {
       std::fputs(kBatchUsage, stdout);
-      std::fputs(kTrimOptionsHelp, stdout);
+      std::fputs(kTrimLengthHelp, stdout);
+      std::fputs(kRemovalHelp, stdout);
       std::fputs(
           "\nPrints the count of files loaded and saved, then every file that failed.\n"
           "Exit status: 0 every file done, 1 a file failed or the run stopped, 2 wrong usage.\n",

@@ -14,4 +14,9 @@ int RunBatch(std::span<char*> args);  // tarnwick-cli batch
 // view BLOCK FILE: a tag or the unknown data of a file as the viewer boxes show them.
 int RunView(std::span<char*> args);
 
+// picture FILE -o OUT: the gain picture of both ends, as a PNG or SVG file. tarnwick-cli starts
+// the helper tarnwick-cli-picture, which runs RunPicture.
+int StartPictureHelper(std::span<char*> args);
+int RunPicture(std::span<char*> args);
+
 }  // namespace tarnwick::cli

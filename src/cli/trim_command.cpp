@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `tarnwick-cli trim [options] FILE`: analyse one file, detect its silence, write the trimmed copy.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,17 +32,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// One side's trim: a method's detection, or the typed value bounded as the trim box does.
-void ChooseSide(TrimSession& session, const SideChoice& side, int which) {
-  const int32_t limit = session.Silence().Limit;
-  if (side.method == TrimMethod::Manual) {
-    session.Silence().At(TrimMethod::Manual, which) =
-        side.frames ? static_cast<int32_t>(std::min<int64_t>(*side.frames, limit))
-                    : TrimFromText(side.secondsText, session.FrequencyIndex(), limit, SystemDecimalPoint()).frames;
-  }
-  session.UseMethod(which, side.method);
-}
-
 std::string FramesAndSeconds(int32_t frames, uint8_t frequencyIndex) {
   return std::to_string(frames) + (frames == 1 ? " frame (" : " frames (") + FramesToSecondsText(frames, frequencyIndex) +
          " s)";
@@ -72,7 +60,8 @@ int RunTrim(std::span<char*> args) {
     }
     if (arg == "-h" || arg == "--help") {
       std::fputs(kTrimUsage, stdout);
-      std::fputs(kTrimOptionsHelp, stdout);
+      std::fputs(kTrimLengthHelp, stdout);
+      std::fputs(kRemovalHelp, stdout);
       std::fputs(kOnErrorHelp, stdout);
       std::fputs("\nExit status: 0 done, 1 failed, 2 wrong usage.\n", stdout);
       return 0;
@@ -140,9 +129,7 @@ int RunTrim(std::span<char*> args) {
   }
   if (!outcome.warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(outcome.warning).c_str());
 
-  ChooseSide(session, options.sides[kBegin], kBegin);
-  ChooseSide(session, options.sides[kEnd], kEnd);
-  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault};
+  ApplyTrimOptions(options, session);
   const TrimPlan plan = session.Plan();
   if (!ConfirmSave(port, plan, session.Analysis().Layout, session.Removal())) {
     std::puts("Nothing written.");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/trim_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tarnwick::cli {
@@ -56,7 +57,21 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
 
 }  // namespace
 
-const char* const kTrimOptionsHelp =
+void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
+  const int32_t limit = session.Silence().Limit;
+  for (const int which : {kBegin, kEnd}) {
+    const SideChoice& side = options.sides[static_cast<size_t>(which)];
+    if (side.method == TrimMethod::Manual) {
+      session.Silence().At(TrimMethod::Manual, which) =
+          side.frames ? static_cast<int32_t>(std::min<int64_t>(*side.frames, limit))
+                      : TrimFromText(side.secondsText, session.FrequencyIndex(), limit, SystemDecimalPoint()).frames;
+    }
+    session.UseMethod(which, side.method);
+  }
+  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault};
+}
+
+const char* const kTrimLengthHelp =
     "  --begin VALUE, --end VALUE\n"
     "                       what to cut at that end: m1, m2, m3 (that detection method's\n"
     "                       frames), seconds (bounded by the file's limit), or frames:N\n"
@@ -65,7 +80,9 @@ const char* const kTrimOptionsHelp =
     "                       0 to 9999 each (default 0,0)\n"
     "  --leave-method M     just (keep that much detected silence), fill (add silent\n"
     "                       frames up to that many), replace (cut all detected silence,\n"
-    "                       then add that many); default just\n"
+    "                       then add that many); default just\n";
+
+const char* const kRemovalHelp =
     "  --remove LIST        blocks to leave out: id3v2,id3v1,riff,lyrics3,unknown-header,\n"
     "                       unknown-footer, or none (default riff,unknown-header,unknown-footer,\n"
     "                       keeping unknown data that is exactly APEv2 or ID3v2 tags)\n"

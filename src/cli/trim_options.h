@@ -38,8 +38,14 @@ struct TrimOptions {
 bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
                      std::string& error);
 
-// Help lines of the shared options.
-extern const char* const kTrimOptionsHelp;
+// Each end's trim (a method's detection, or the typed value bounded as the trim box does) and the
+// leave-silence and removal choices, on a loaded session.
+void ApplyTrimOptions(const TrimOptions& options, TrimSession& session);
+
+// Help lines of the shared options: the trim lengths and the silence to leave, then the blocks to
+// remove and the answers to questions.
+extern const char* const kTrimLengthHelp;
+extern const char* const kRemovalHelp;
 
 // "fail", "prompt" or "continue": what a recoverable analysis error does.
 std::optional<uint8_t> ParseOnError(std::string_view text);

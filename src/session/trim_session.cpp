@@ -6,6 +6,7 @@ namespace tarnwick {
 AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context,
                                   std::array<bool, 2> keepManual) {
   path_ = path;
+  ++loadNumber_;
   AnalysisOutcome outcome = AnalyzeFile(path, mode, context, analysis_);
   if (!outcome.ok) return outcome;
   const bool single = mode == AnalysisMode::SingleFile;

@@ -44,6 +44,8 @@ class TrimSession {
   void Unload() { analysis_.AnalysisOk = false; }
 
   bool Loaded() const { return analysis_.AnalysisOk; }
+  // Counts the loads, so that what was derived from one file's frames knows when it is stale.
+  uint64_t LoadNumber() const { return loadNumber_; }
   const std::string& SourcePath() const { return path_; }
   const AnalysisState& Analysis() const { return analysis_; }
   // The sample-rate index every seconds value of this file is converted with.
@@ -74,6 +76,7 @@ class TrimSession {
   WriteInput Input() const;
 
   std::string path_;
+  uint64_t loadNumber_ = 0;
   AnalysisState analysis_;
   SilenceResult silence_;
   TrimSettings trim_;

@@ -3,7 +3,8 @@
 // main_form_build.cpp (controls and layout), main_form_life.cpp (start-up, activation, keys, close),
 // main_form_analysis.cpp (the loaded file), main_form_loading.cpp (open, drop, recent, reload, Close),
 // main_form_trim.cpp (trim controls), main_form_options.cpp (Options menu, information, help),
-// main_form_desktop.cpp (keys, icon, status line, names handed over by a second copy).
+// main_form_desktop.cpp (keys, icon, status line, names handed over by a second copy),
+// main_form_picture.cpp (the gain picture under the controls).
 #pragma once
 
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include "engine/scan_buffer.h"
 #include "engine/silence.h"
 #include "session/batch_run.h"
+#include "session/gain_picture.h"
 #include "session/trim_session.h"
 #include "output/trim_plan.h"
 #include "playback/launcher.h"
@@ -42,6 +44,7 @@ class QTimer;
 namespace tarnwick::ui {
 
 class ClickLabel;
+class GainPictureWidget;
 class TMerrorForm;
 class TMultiSaveForm;
 class TReadmeF;
@@ -83,6 +86,8 @@ class Tmainform : public QMainWindow {
   const TrimSettings& Trim() const { return session_.Trim(); }
   const SilenceResult& Silence() const { return session_.Silence(); }
   const AnalysisState& Analysis() const { return session_.Analysis(); }
+  // What the gain picture shows now: built from the session and the controls on every paint.
+  GainPicture CurrentPicture() const;
 
   // The drop path: names in the order they were dropped.
   void DropFiles(const QStringList& names);
@@ -185,6 +190,17 @@ class Tmainform : public QMainWindow {
   void ShowSavedStatus(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex);
   void ClearSavedStatus();
 
+  // main_form_picture.cpp
+  void BuildPicture(QWidget* client);
+  // With the picture shown: the window may grow, the picture below the fixed controls takes the
+  // room; false when it is hidden and the window keeps its fixed size.
+  bool FitPicture(int clientWidth, int fixedHeight, int chromeHeight);
+  void ShowPicture(bool shown);
+  void PictureItemClick();
+  void PictureTrimChosen(int side, int frames);
+  void RefreshPicture();
+  PictureSubject CurrentPictureSubject() const;
+
   // main_form_save.cpp
   void ConnectOutputHandlers();
   void savebutClick();
@@ -277,6 +293,9 @@ class Tmainform : public QMainWindow {
   QLabel* LabSaved_ = nullptr;  // the status line after a save
   QTimer* savedTimer_ = nullptr;
 
+  GainPictureWidget* picture_ = nullptr;
+  bool pictureSized_ = false;  // the window was given room for the picture since it was last hidden
+
   // Menus.
   QMenu* filemenu_ = nullptr;
   QMenu* optmenu_ = nullptr;
@@ -305,6 +324,7 @@ class Tmainform : public QMainWindow {
   std::array<QAction*, 3> rememberItem_{};  // MenuRemNever, MenuRemSession, MenuRemAlways
   QAction* MenuAutoRem_ = nullptr;
   QAction* MenuAutoIncSub_ = nullptr;
+  QAction* MenuPicture_ = nullptr;
   QAction* MenuAbout_ = nullptr;
   QAction* QuitAction_ = nullptr;           // Ctrl+Q, in no menu
   std::vector<QAction*> shortcutActions_;  // the commands that have keys; none of them runs while busy

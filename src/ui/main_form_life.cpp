@@ -55,6 +55,7 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   BuildSilenceBox(client);
   BuildRemoveBox(client);
   BuildDesktopParts();
+  BuildPicture(client);
 
   closetimer_ = new QTimer(this);
   closetimer_->setObjectName(QStringLiteral("closetimer"));
@@ -111,12 +112,15 @@ void Tmainform::FormCreate() {
 
 // The client area is five buttons wide; below the last group box stays the margin beside it, plus one.
 // The menu bar above it and the status line below it are the window's furniture, not client area.
+// The gain picture, when shown, goes below that and makes the window resizable.
 void Tmainform::FixClientSize() {
   const int clientWidth = 5 * openbut_->width();
   const int clientHeight =
       (clientWidth - BoxRemove_->width()) / 2 + 1 + BoxRemove_->geometry().top() + BoxRemove_->height();
+  const int chromeHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+  if (FitPicture(clientWidth, clientHeight, chromeHeight)) return;
   centralWidget()->setFixedSize(clientWidth, clientHeight);
-  setFixedSize(clientWidth, clientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+  setFixedSize(clientWidth, clientHeight + chromeHeight);
 }
 
 bool Tmainform::event(QEvent* event) {

@@ -56,6 +56,7 @@ void Tmainform::SetOptControls() {
   MenuM3u_->setChecked((options_.OptFlags & kM3uBit) != 0);
   options_.RememberLeave = static_cast<uint8_t>(options_.RememberLeave % 3);
   for (size_t i = 0; i < rememberItem_.size(); ++i) rememberItem_[i]->setChecked(i == options_.RememberLeave);
+  ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);
   ProcessPendingEvents();
   updatingControls_ = false;
 }

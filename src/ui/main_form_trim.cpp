@@ -155,6 +155,7 @@ void Tmainform::SpinChange(int side) {
 
 void Tmainform::RsmClick(int method) {
   options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
+  RefreshPicture();
 }
 
 void Tmainform::CheckLeaveMethodButton() {
@@ -205,6 +206,7 @@ void Tmainform::RefreshTrimLabels() {
     labTotal_[side]->setText(QStringLiteral("trim:") + FramesAsSeconds(net) + QStringLiteral(" s"));
     CentreTotalLabel(side);
   }
+  RefreshPicture();
 }
 
 void Tmainform::ShowTrimValue(int side) {
@@ -229,6 +231,7 @@ void Tmainform::EnableTrimControls(bool enabled) {
     colours.setColor(QPalette::Window, enabled ? window : dimmed);
     box->setPalette(colours);
   }
+  RefreshPicture();
 }
 
 void Tmainform::CentreTotalLabel(int side) {

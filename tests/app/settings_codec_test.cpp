@@ -170,6 +170,7 @@ TEST(SettingsCodec, DefaultsCentreTheWindowsAndUseTheHomeFolder) {
   expected.MainLeft = 719, expected.MainTop = 266;
   expected.AboutLeft = 736, expected.AboutTop = 313;
   expected.OptFlags = 0x32;
+  expected.LeaveMethod = kLeaveMethodPictureBit;  // the gain picture is shown in a new settings file
   expected.MultiSaveLeft = 801, expected.MultiSaveTop = 450;
   expected.ErrorLeft = 783, expected.ErrorTop = 411;
   expected.NoChangeMode = 1;

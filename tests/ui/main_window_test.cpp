@@ -597,6 +597,7 @@ class MainWindowTest : public QObject {
   void clientSizeFollowsTheButtons() {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
+    window.action("MenuPicture")->trigger();  // without the gain picture the window has its fixed size
     QWidget* client = window.form().centralWidget();
     QCOMPARE(client->width(), 5 * window.find<QPushButton>("openbut")->width());
     QGroupBox* remove = window.find<QGroupBox>("BoxRemove");

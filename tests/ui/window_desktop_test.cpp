@@ -237,9 +237,13 @@ class WindowDesktopTest : public QObject {
     QWidget* client = window.form().centralWidget();
     QStatusBar* bar = window.form().statusBar();
     QVERIFY(bar->isVisible());
-    QCOMPARE(bar->geometry().top(), client->geometry().bottom() + 1);
-    QCOMPARE(bar->geometry().bottom(), window.form().height() - 1);
-    QCOMPARE(window.form().minimumSize(), window.form().maximumSize());
+    // With the gain picture (shown by default) and without it, when the window has its fixed size.
+    for (const bool pictureShown : {true, false}) {
+      if (!pictureShown) window.action("MenuPicture")->trigger();
+      QCOMPARE(bar->geometry().top(), client->geometry().bottom() + 1);
+      QCOMPARE(bar->geometry().bottom(), window.form().height() - 1);
+      QCOMPARE(window.form().minimumSize() == window.form().maximumSize(), !pictureShown);
+    }
   }
 
   void leaveSecondsFitAt96And120Dpi() {

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// `tarnwick-cli picture FILE -o OUT.png|OUT.svg`: the window's gain picture of both ends of one
+// file, for the trim the options choose, drawn without a display.
+#include <QGuiApplication>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/commands.h"
+#include "cli/picture_file.h"
+#include "cli/progress_bar.h"
+#include "cli/trim_options.h"
+#include "session/gain_picture.h"
+#include "session/picture_geometry.h"
+#include "session/trim_session.h"
+
+namespace tarnwick::cli {
+namespace {
+
+constexpr int kMaximumWidth = 10000;
+constexpr int kMaximumHeight = 4000;
+
+constexpr const char* kPictureUsage =
+    "Usage: tarnwick-cli picture [options] FILE -o OUT\n"
+    "Draws the gain picture of both ends of FILE, as the window shows it: the frames'\n"
+    "gains, each method's cut point (M1, M2, M3), the trim point, the frames that will\n"
+    "be cut, the silence left and the silent frames added. No display is needed.\n\n"
+    "  -o, --output OUT     the picture to write: OUT.png or OUT.svg; an existing OUT is\n"
+    "                       replaced once the new picture is complete\n"
+    "  --width W            width in pixels, 160 to 10000 (default 960)\n"
+    "  --height H           height in pixels, 100 to 4000 (default 240)\n\n"
+    "Trim:\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tarnwick-cli picture: %s\nTry 'tarnwick-cli picture --help'.\n", message.c_str());
+  return 2;
+}
+
+int Failure(const std::string& message) {
+  std::fprintf(stderr, "tarnwick-cli picture: %s\n", message.c_str());
+  return 1;
+}
+
+std::optional<int> ReadPixels(std::string_view text, int least, int most) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) return std::nullopt;
+  return value;
+}
+
+struct PictureArguments {
+  TrimOptions trim;
+  uint8_t onError = OnError::Prompt;
+  std::string file;
+  std::string output;
+  int width = kPictureDefaultWidth;
+  int height = kPictureDefaultHeight;
+};
+
+// Returns the exit status when the command ends here (help or wrong usage).
+std::optional<int> ParseArguments(std::span<char*> args, PictureArguments& parsed) {
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      if (!parsed.file.empty()) return UsageError("only one FILE can be pictured");
+      parsed.file = arg;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kPictureUsage, stdout);
+      std::fputs(kTrimLengthHelp, stdout);
+      std::fputs(kOnErrorHelp, stdout);
+      std::fputs("  --yes, --no          answer that question Yes or No (default: ask on the\n"
+                 "                       terminal; No without a terminal)\n",
+                 stdout);
+      std::fputs("\nExit status: 0 written, 1 failed, 2 wrong usage.\n", stdout);
+      return 0;
+    }
+    if (arg == "--remove") return UsageError("--remove does not change the picture");
+    std::string error;
+    bool usedValue = false;
+    if (ParseTrimOption(arg, value, parsed.trim, usedValue, error)) {
+      if (!error.empty()) return UsageError(error);
+      if (usedValue) ++i;
+      continue;
+    }
+    if (arg != "-o" && arg != "--output" && arg != "--width" && arg != "--height" && arg != "--on-error") {
+      return UsageError("unknown option '" + std::string(arg) + "'");
+    }
+    if (!value) return UsageError("option " + std::string(arg) + " needs a value");
+    ++i;
+    if (arg == "--on-error") {
+      const auto choice = ParseOnError(value);
+      if (!choice) return UsageError("--on-error is fail, prompt or continue");
+      parsed.onError = *choice;
+    } else if (arg == "--width" || arg == "--height") {
+      const bool width = arg == "--width";
+      const auto pixels = width ? ReadPixels(value, kPictureMinimumWidth, kMaximumWidth)
+                                : ReadPixels(value, kPictureMinimumHeight, kMaximumHeight);
+      if (!pixels) {
+        return UsageError(width ? "--width is a whole number of pixels from 160 to 10000"
+                                : "--height is a whole number of pixels from 100 to 4000");
+      }
+      (width ? parsed.width : parsed.height) = *pixels;
+    } else {
+      parsed.output = value;
+    }
+  }
+  if (parsed.file.empty()) return UsageError("no FILE given");
+  if (parsed.output.empty()) return UsageError("give the picture to write with -o OUT.png or -o OUT.svg");
+  return std::nullopt;
+}
+
+// The toolkit's own notes (no runtime folder, a font fallback) are not the user's business here;
+// only its errors are shown.
+void ToolkitErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "tarnwick-cli picture: %s\n", qPrintable(text));
+}
+
+// Draws with the offscreen platform whatever the environment says: no display is needed, and
+// the other commands never load the toolkit's platform plugins.
+Outcome WriteOffScreen(const PictureArguments& parsed, PictureFormat format, const GainPicture& picture) {
+  char name[] = "tarnwick-cli";
+  char platformOption[] = "-platform";
+  char platform[] = "offscreen";
+  int argc = 3;
+  char* argv[] = {name, platformOption, platform, nullptr};
+  const QtMessageHandler previous = qInstallMessageHandler(ToolkitErrorsOnly);
+  Outcome written;
+  {
+    QGuiApplication application(argc, argv);
+    written = WritePictureFile(parsed.output, format, picture, parsed.width, parsed.height);
+  }
+  qInstallMessageHandler(previous);
+  return written;
+}
+
+}  // namespace
+
+int RunPicture(std::span<char*> args) {
+  PictureArguments parsed;
+  if (const std::optional<int> ended = ParseArguments(args, parsed)) return *ended;
+  const std::optional<PictureFormat> format = PictureFormatFor(parsed.output);
+  if (!format) return Failure(parsed.output + ": unsupported picture type; the name must end in .png or .svg");
+  std::error_code ec;
+  if (std::filesystem::is_directory(parsed.output, ec)) return Failure(parsed.output + " is a folder");
+
+  ProgressBar bar;
+  BarPort port(parsed.trim.policy, bar);
+  ScanBuffer buffer;
+  TrimSession session;
+  AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, parsed.onError};
+  const AnalysisOutcome outcome = session.Load(parsed.file, AnalysisMode::SingleFile, analysis);
+  bar.Clear();
+  if (!outcome.ok) {
+    if (outcome.cancelled || outcome.closeRequested) return Failure("stopped");
+    return Failure(parsed.file + ": Error processing file: " + OneLine(outcome.ErrorWithReason()));
+  }
+  if (!outcome.warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(outcome.warning).c_str());
+
+  ApplyTrimOptions(parsed.trim, session);
+  GainPicture picture = BuildGainPicture(PictureSubject::OneFile, session);
+  picture.caption = std::filesystem::path(parsed.file).filename().string();
+  if (!picture.HasStrips()) std::fprintf(stderr, "note: %s\n", picture.message.c_str());
+  const Outcome written = WriteOffScreen(parsed, *format, picture);
+  if (!written.Ok()) return Failure(OneLine(written.TextWithReason()));
+  std::printf("written:   %s (%d x %d)\n", parsed.output.c_str(), parsed.width, parsed.height);
+  return 0;
+}
+
+}  // namespace tarnwick::cli

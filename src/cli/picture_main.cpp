@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarnwick-cli-picture: `tarnwick-cli picture` in a program of its own, so that only it loads
+// QtGui. tarnwick-cli starts it with the arguments after "picture".
+#include <span>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) { return tarnwick::cli::RunPicture(std::span<char*>(argv + 1, argv + argc)); }

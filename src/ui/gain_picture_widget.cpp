@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/gain_picture_widget.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "picture/gain_picture_painter.h"
+
+namespace tarnwick::ui {
+namespace {
+
+constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows 80 % of the span
+constexpr int kWheelNotch = 120;
+constexpr int kHandleReach = 4;        // pixels either side of the handle that grab it
+constexpr int kParentMargin = 4;
+
+}  // namespace
+
+GainPictureWidget::GainPictureWidget(std::function<GainPicture()> source, QWidget* parent)
+    : QWidget(parent), source_(std::move(source)) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+std::array<StripView, 2> GainPictureWidget::Views(const GainPicture& picture) {
+  if (!picture.HasStrips()) return views_;
+  if (picture.frames != viewFrames_ || picture.loadNumber != viewLoad_) {
+    viewFrames_ = picture.frames;
+    viewLoad_ = picture.loadNumber;
+    for (const int side : {kBegin, kEnd}) {
+      views_[static_cast<size_t>(side)] = DefaultView(picture.strips[static_cast<size_t>(side)]);
+    }
+  }
+  for (const int side : {kBegin, kEnd}) {
+    const auto s = static_cast<size_t>(side);
+    views_[s] = ClampView(views_[s], picture.strips[s]);
+  }
+  return views_;
+}
+
+StripScale GainPictureWidget::ScaleOf(const PictureLayout& layout, const GainPicture& picture, int side) {
+  return StripScale(layout.strips[static_cast<size_t>(side)].plot, Views(picture)[static_cast<size_t>(side)], side);
+}
+
+void GainPictureWidget::FollowParentBelow(int top) {
+  top_ = top;
+  if (parentWidget() != nullptr) {
+    parentWidget()->removeEventFilter(this);
+    parentWidget()->installEventFilter(this);
+  }
+  FitToParent();
+}
+
+void GainPictureWidget::FitToParent() {
+  const QWidget* parent = parentWidget();
+  if (parent == nullptr) return;
+  setGeometry(kParentMargin, top_, std::max(0, parent->width() - 2 * kParentMargin),
+              std::max(0, parent->height() - top_ - kParentMargin));
+}
+
+bool GainPictureWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FitToParent();
+  return QWidget::eventFilter(watched, event);
+}
+
+void GainPictureWidget::paintEvent(QPaintEvent*) {
+  const GainPicture picture = source_();
+  QPainter painter(this);
+  picture::PaintGainPicture(painter, Layout(), picture, Views(picture), columns_, font());
+}
+
+// The strip under the point, anywhere from its labels down to its time axis.
+int GainPictureWidget::StripAt(const PictureLayout& layout, QPointF at) const {
+  const auto x = static_cast<int>(std::floor(at.x()));
+  const auto y = static_cast<int>(std::floor(at.y()));
+  for (const int side : {kBegin, kEnd}) {
+    const StripLayout& rows = layout.strips[static_cast<size_t>(side)];
+    if (x >= rows.plot.left && x < rows.plot.Right() && y >= rows.marks.top && y < rows.axis.Bottom()) return side;
+  }
+  return -1;
+}
+
+void GainPictureWidget::ChooseTrimAt(int side, double x) {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return;
+  const StripScale scale = ScaleOf(Layout(), picture, side);
+  const int32_t limit = picture.strips[static_cast<size_t>(side)].limit;
+  const int32_t frames = std::clamp(scale.BorderNear(x), 0, std::max(limit, 0));
+  if (frames == lastChosen_) return;
+  lastChosen_ = frames;
+  emit trimChosen(side, frames);
+}
+
+void GainPictureWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  dragSide_ = StripAt(Layout(), event->position());
+  lastChosen_ = -1;
+  if (dragSide_ >= 0) ChooseTrimAt(dragSide_, event->position().x());
+}
+
+void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (dragSide_ >= 0) {
+    ChooseTrimAt(dragSide_, event->position().x());
+    return;
+  }
+  // Over a strip the pointer shows that a click moves the trim there.
+  const PictureLayout layout = Layout();
+  const int side = StripAt(layout, event->position());
+  const GainPicture picture = source_();
+  if (side < 0 || !picture.HasStrips()) {
+    unsetCursor();
+    return;
+  }
+  const StripScale scale = ScaleOf(layout, picture, side);
+  const int handle = scale.BorderColumn(picture.strips[static_cast<size_t>(side)].trim);
+  const bool onHandle = handle >= 0 && std::abs(event->position().x() - handle) <= kHandleReach;
+  setCursor(onHandle ? Qt::SizeHorCursor : Qt::PointingHandCursor);
+}
+
+void GainPictureWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragSide_ = -1;
+  QWidget::mouseReleaseEvent(event);
+}
+
+void GainPictureWidget::wheelEvent(QWheelEvent* event) {
+  const PictureLayout layout = Layout();
+  const int side = StripAt(layout, event->position());
+  const GainPicture picture = source_();
+  if (side < 0 || !picture.HasStrips() || event->angleDelta().y() == 0) return QWidget::wheelEvent(event);
+  const auto s = static_cast<size_t>(side);
+  const StripScale scale = ScaleOf(layout, picture, side);
+  const double notches = event->angleDelta().y() / static_cast<double>(kWheelNotch);
+  views_[s] = ZoomView(views_[s], picture.strips[s], std::pow(kZoomPerNotch, notches), scale.PositionAt(event->position().x()));
+  event->accept();
+  update();
+}
+
+bool GainPictureWidget::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const PictureLayout layout = Layout();
+  const int side = StripWithPlotAt(layout, help->pos().x(), help->pos().y());
+  const GainPicture picture = source_();
+  std::string text;
+  if (side >= 0 && picture.HasStrips()) {
+    const StripScale scale = ScaleOf(layout, picture, side);
+    text = FrameTipText(picture, side, scale.FrameAt(help->pos().x() + 0.5));
+  }
+  if (text.empty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+  }
+  return true;
+}
+
+}  // namespace tarnwick::ui

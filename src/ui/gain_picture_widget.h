@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The gain picture in the main window: both ends of the loaded file as the silence detection sees
+// them, with the methods' cut points and the trim handle. A click or a drag asks for a side's trim
+// in whole frames, the wheel zooms a strip, and pointing at a frame tells its number, time and gain.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "session/gain_columns.h"
+#include "session/gain_picture.h"
+#include "session/picture_geometry.h"
+
+namespace tarnwick::ui {
+
+class GainPictureWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `source` gives the picture of the moment; it is asked on every paint, so the picture never
+  // shows more than one state of the window.
+  explicit GainPictureWidget(std::function<GainPicture()> source, QWidget* parent = nullptr);
+
+  GainPicture Picture() const { return source_(); }
+  PictureLayout Layout() const { return LayOutPicture(width(), height()); }
+  // The frames each strip shows for `picture` (reset when another file was loaded).
+  std::array<StripView, 2> Views(const GainPicture& picture);
+  // Keeps the picture `top` pixels from the parent's top and as wide and tall as the parent allows.
+  void FollowParentBelow(int top);
+
+ signals:
+  // The user set `side`'s trim to `frames` by a click or a drag on its strip.
+  void trimChosen(int side, int frames);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  int StripAt(const PictureLayout& layout, QPointF at) const;
+  StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, int side);
+  void ChooseTrimAt(int side, double x);
+  void FitToParent();
+
+  std::function<GainPicture()> source_;
+  std::array<StripView, 2> views_{};
+  const FrameTable* viewFrames_ = nullptr;
+  uint64_t viewLoad_ = 0;
+  GainColumnCache columns_;
+  int dragSide_ = -1;
+  int lastChosen_ = -1;
+  int top_ = 0;
+};
+
+}  // namespace tarnwick::ui

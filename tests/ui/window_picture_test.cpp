@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The gain picture in the main window, on real files: dragging the handle sets the trim as the
+// trim box does, the marks stand at the frames the methods found, the picture follows the
+// controls, the wheel zooms, texts replace the strips where there is no one file, and the Options
+// item shows or hides it (the window keeps its fixed size while it is hidden).
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <functional>
+
+#include "app/settings_file.h"
+#include "output/trim_plan.h"
+#include "picture/picture_colours.h"
+#include "private_home.h"
+#include "ui/gain_picture_widget.h"
+#include "window_harness.h"
+
+using tarnwick::GainPicture;
+using tarnwick::kBegin;
+using tarnwick::kEnd;
+using tarnwick::StripScale;
+using tarnwick::ui::GainPictureWidget;
+using tarnwick::ui::testing::WindowHarness;
+using tarnwick::ui::testing::WorkFolder;
+
+namespace {
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    held, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+// Counts the paints of a widget: the picture must repaint when a control changes what it shows.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+int PixelsOf(const QImage& image, uint32_t rgb, int x, const tarnwick::PixelRect& rows) {
+  int count = 0;
+  for (int y = rows.top; y < rows.Bottom(); ++y) count += (image.pixel(x, y) & 0xFFFFFF) == rgb ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+class WindowPictureTest : public QObject {
+  Q_OBJECT
+
+ public:
+  static void initMain() { tarnwick::ui::testing::UsePrivateHome(); }
+
+ private:
+  std::unique_ptr<WorkFolder> work_;
+
+  QString Copy(const QString& fixture, const QString& name) { return work_->Copy(fixture, name); }
+  static void Open(WindowHarness& window, const QString& path) { window.Open({path}); }
+
+  static GainPictureWidget* Picture(WindowHarness& window) { return window.find<GainPictureWidget>("GainPicture"); }
+
+  static StripScale Scale(WindowHarness& window, int side) {
+    GainPictureWidget* picture = Picture(window);
+    const GainPicture model = window.form().CurrentPicture();
+    return StripScale(picture->Layout().strips[static_cast<size_t>(side)].plot,
+                      picture->Views(model)[static_cast<size_t>(side)], side);
+  }
+
+ private slots:
+  void init() {
+    work_ = std::make_unique<WorkFolder>();
+    QVERIFY(work_->IsValid());
+  }
+
+  void cleanup() { work_.reset(); }
+
+  void draggingTheHandleSetsTheTrimBoxAndThePlan() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("drag.mp3")));
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    GainPictureWidget* picture = Picture(window);
+    QVERIFY(picture->isVisible());
+    struct Case {
+      int side;
+      const char *box, *manual, *total, *spin;
+    };
+    for (const Case& c : {Case{kBegin, "TrimBox1", "Rmanual1", "LabTotL", "Spin1"},
+                          Case{kEnd, "TrimBox2", "Rmanual2", "LabTotR", "Spin2"}}) {
+      // A method first, so that the drag must switch the side to Manual.
+      QTest::mouseClick(window.find<QRadioButton>(c.side == kBegin ? "Rmet11" : "Rmet12"), Qt::LeftButton);
+      const int32_t from = window.form().Trim().TrimFrames[static_cast<size_t>(c.side)];
+      const StripScale scale = Scale(window, c.side);
+      const double y = scale.Plot().top + scale.Plot().height / 2.0;
+      SendMouse(picture, QEvent::MouseButtonPress, {scale.BorderX(from), y});
+      SendMouse(picture, QEvent::MouseMove, {scale.BorderX(from + 10), y});
+      SendMouse(picture, QEvent::MouseMove, {scale.BorderX(from + 20), y});
+      SendMouse(picture, QEvent::MouseButtonRelease, {scale.BorderX(from + 20), y});
+
+      const int32_t frames = from + 20;
+      QCOMPARE(window.form().Trim().TrimFrames[static_cast<size_t>(c.side)], frames);
+      QCOMPARE(window.form().Silence().At(tarnwick::TrimMethod::Manual, c.side), frames);
+      QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
+      QVERIFY(window.find<QRadioButton>(c.manual)->isChecked());
+      QCOMPARE(window.form().Trim().SelectedMethod[static_cast<size_t>(c.side)], tarnwick::TrimMethod::Manual);
+
+      // The plan follows: five frames left as silence, the rest cut.
+      window.find<QSpinBox>(c.spin)->setValue(5);
+      const tarnwick::GainStrip strip = window.form().CurrentPicture().strips[static_cast<size_t>(c.side)];
+      QCOMPARE(strip.trim, frames);
+      QCOMPARE(strip.cut, frames - 5);
+      QCOMPARE(strip.stay, 5);
+      QCOMPARE(window.find<QLabel>(c.total)->text(),
+               QStringLiteral("trim:") + QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, 0)) +
+                   QStringLiteral(" s"));
+
+      // Dragged past the half of the file: bounded by the limit, as a typed value is.
+      SendMouse(picture, QEvent::MouseButtonPress, {scale.BorderX(frames), y});
+      SendMouse(picture, QEvent::MouseMove, {scale.BorderX(scale.View().span) + (c.side == kBegin ? 30 : -30), y});
+      SendMouse(picture, QEvent::MouseButtonRelease, {scale.BorderX(scale.View().span), y});
+      QCOMPARE(window.form().Trim().TrimFrames[static_cast<size_t>(c.side)], window.form().Silence().Limit);
+    }
+  }
+
+  void marksStandAtTheFramesTheMethodsFound() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    for (const char* fixture : {"cbr128_joint_44k.mp3", "vbr_joint_48k.mp3"}) {
+      Open(window, Copy(QString::fromLatin1(fixture), QString::fromLatin1(fixture)));
+      QVERIFY(window.form().Analysis().AnalysisOk);
+      const GainPicture model = window.form().CurrentPicture();
+      QVERIFY(model.HasStrips());
+      const QImage shot = Picture(window)->grab().toImage();
+      for (const int side : {kBegin, kEnd}) {
+        const StripScale scale = Scale(window, side);
+        for (int m = 1; m <= 3; ++m) {
+          const int32_t found = window.form().Silence().At(m, side);
+          QCOMPARE(model.strips[static_cast<size_t>(side)].marks[static_cast<size_t>(m - 1)], found);
+          const int column = scale.BorderColumn(found);
+          QVERIFY(column >= 0);
+          QCOMPARE(PixelsOf(shot, tarnwick::picture::colour::kMark, column, scale.Plot()), scale.Plot().height);
+        }
+      }
+    }
+  }
+
+  void pictureFollowsTheControls() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("follow.mp3")));
+    PaintCounter counter(Picture(window));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"method", [&] { QTest::mouseClick(window.find<QRadioButton>("Rmet21"), Qt::LeftButton); }},
+        {"trim box", [&] { window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("0.5")); }},
+        {"step button", [&] { QTest::mouseClick(window.find<QPushButton>("cmfrup1"), Qt::LeftButton); }},
+        {"leave frames", [&] { window.find<QSpinBox>("Spin2")->setValue(8); }},
+        {"leave method", [&] { QTest::mouseClick(window.find<QRadioButton>("Rsm3"), Qt::LeftButton); }},
+    };
+    for (const auto& [name, change] : changes) {
+      QTest::qWait(20);
+      const int before = counter.paints;
+      change();
+      QTRY_VERIFY2(counter.paints > before, name);
+    }
+    QCOMPARE(window.form().CurrentPicture().strips[kBegin].trim, window.form().Silence().At(2, kBegin));
+    tarnwick::GainStrip end = window.form().CurrentPicture().strips[kEnd];
+    QCOMPARE(end.cut, 20);
+    QCOMPARE(end.stay, 0);
+    QCOMPARE(end.add, 8);
+    QTest::mouseClick(window.find<QRadioButton>("Rsm2"), Qt::LeftButton);
+    end = window.form().CurrentPicture().strips[kEnd];
+    QCOMPARE(end.trim, 20);  // 0.5 s (19 frames) and one frame more
+    QCOMPARE(end.cut, 12);
+    QCOMPARE(end.stay, 8);
+    QCOMPARE(end.add, 0);
+
+    // The handle is painted where the trim now is.
+    const StripScale scale = Scale(window, kEnd);
+    const QImage shot = Picture(window)->grab().toImage();
+    QVERIFY(PixelsOf(shot, tarnwick::picture::colour::kHandle, scale.BorderColumn(20) + 2, scale.Plot()) > 0);
+  }
+
+  void wheelZoomsTheStripUnderThePointer() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("zoom.mp3")));
+    GainPictureWidget* picture = Picture(window);
+    const GainPicture model = window.form().CurrentPicture();
+    const auto before = picture->Views(model);
+    const tarnwick::PixelRect plot = picture->Layout().strips[kBegin].plot;
+    const QPointF at(plot.left + plot.width / 2.0, plot.top + plot.height / 2.0);
+    QWheelEvent wheel(at, picture->mapToGlobal(at), {}, {0, 240}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(picture, &wheel);
+    const auto after = picture->Views(model);
+    QVERIFY(after[kBegin].span < before[kBegin].span);
+    QVERIFY(after[kBegin].first > 0);  // around the pointer, not the edge
+    QCOMPARE(after[kEnd], before[kEnd]);
+
+    // Pointing at a frame names it, its time and its gain.
+    const QPoint point = at.toPoint();
+    QHelpEvent help(QEvent::ToolTip, point, picture->mapToGlobal(point));
+    QCoreApplication::sendEvent(picture, &help);
+    const StripScale scale = Scale(window, kBegin);
+    QTRY_COMPARE(QToolTip::text(),
+                 QString::fromStdString(tarnwick::FrameTipText(model, kBegin, scale.FrameAt(point.x() + 0.5))));
+    QVERIFY(QToolTip::text().startsWith(QStringLiteral("frame ")));
+  }
+
+  void textsReplaceTheStripsWithoutOneAnalysedFile() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureNoFileText));
+
+    QFile notMp3(work_->path() + QStringLiteral("/notes.mp3"));
+    QVERIFY(notMp3.open(QIODevice::WriteOnly));
+    notMp3.write(QByteArray(4096, 'x'));
+    notMp3.close();
+    Open(window, notMp3.fileName());
+    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureFailedText));
+
+    // The first 30 frames of a real file: 0.78 s.
+    QFile fixture(QStringLiteral(TARNWICK_FIXTURE_DIR "/cbr128_joint_44k.mp3"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QFile shortFile(work_->path() + QStringLiteral("/short.mp3"));
+    QVERIFY(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(fixture.read(31 * 417));
+    shortFile.close();
+    Open(window, shortFile.fileName());
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureTooShortText));
+
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("good.mp3")));
+    QVERIFY(window.form().CurrentPicture().HasStrips());
+    window.action("CloseMenu")->trigger();
+    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureNoFileText));
+
+    window.form().DropFiles({Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("a.mp3")),
+                             Copy(QStringLiteral("vbr_joint_48k.mp3"), QStringLiteral("b.mp3"))});
+    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureSeveralFilesText));
+    // No marks of the file loaded before.
+    const QImage shot = Picture(window)->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) QVERIFY((shot.pixel(x, y) & 0xFFFFFF) != tarnwick::picture::colour::kMark);
+    }
+  }
+
+  void optionItemShowsThePictureAndHiddenTheWindowKeepsItsSize() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    QAction* item = window.action("MenuPicture");
+    QCOMPARE(item->text(), QStringLiteral(" Show gain &picture"));
+    QVERIFY(item->isCheckable());
+    QVERIFY(!item->toolTip().isEmpty());
+    QVERIFY(item->isChecked());  // on for a new settings file
+    QCOMPARE(window.form().Options().LeaveMethod & 0x08, 0x08);
+    GainPictureWidget* picture = Picture(window);
+    QVERIFY(picture->isVisible());
+    QVERIFY(window.form().maximumHeight() > window.form().minimumHeight());
+
+    // Grown, the window gives the extra room to the picture.
+    const QSize pictureBefore = picture->size();
+    window.form().resize(window.form().size() + QSize(120, 90));
+    QTRY_COMPARE(picture->size(), pictureBefore + QSize(120, 90));
+
+    // Hidden: exactly the fixed size, and only bit 3 changes.
+    window.form().Options().LeaveMethod |= 0x04;
+    item->trigger();
+    QVERIFY(!picture->isVisible());
+    QCOMPARE(window.form().Options().LeaveMethod & 0x0C, 0x04);
+    QWidget* client = window.form().centralWidget();
+    QGroupBox* remove = window.find<QGroupBox>("BoxRemove");
+    const int fixedHeight = (client->width() - remove->width()) / 2 + 1 + remove->geometry().top() + remove->height();
+    QTRY_COMPARE(client->height(), fixedHeight);
+    QCOMPARE(client->width(), 5 * window.find<QPushButton>("openbut")->width());
+    QCOMPARE(window.form().minimumSize(), window.form().maximumSize());
+
+    item->trigger();
+    QVERIFY(picture->isVisible());
+    QCOMPARE(window.form().Options().LeaveMethod & 0x0C, 0x0C);
+    QTRY_VERIFY(client->height() > fixedHeight);
+  }
+
+  void olderSettingsKeepTheirBitThree() {
+    for (const uint8_t stored : {uint8_t{0x06}, uint8_t{0x09}}) {
+      tarnwick::AppOptions options;
+      options.LeaveMethod = stored;
+      options.RememberLeave = 1;
+      options.NoChangeMode = 1;
+      QVERIFY(tarnwick::WriteSettings((work_->data() + QStringLiteral("/tarnwick.ini")).toStdString(), options).Ok());
+      WindowHarness window(work_->data());
+      QVERIFY(window.ShowAndActivate());
+      QCOMPARE(window.action("MenuPicture")->isChecked(), (stored & 0x08) != 0);
+      QCOMPARE(Picture(window)->isVisible(), (stored & 0x08) != 0);
+      QCOMPARE(window.form().Options().LeaveMethod, stored);
+    }
+  }
+};
+
+QTEST_MAIN(WindowPictureTest)
+#include "window_picture_test.moc"
