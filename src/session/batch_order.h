@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What keeps a batch worked on by several jobs at once equal to the sequential run: a file that
+// reads or writes a path an earlier file reads or writes (the same source twice, two sources with
+// one target, the target of one the source of another) must meet that path as the earlier file
+// left it, so it starts only once that file is done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "session/batch_run.h"
+
+namespace tarnwick {
+
+// Per file: the index of the last earlier file it shares a source or target with, or -1.
+std::vector<int64_t> EarlierFilesToWaitFor(const std::vector<std::string>& files, const BatchSettings& settings);
+
+// The name a path reaches a file by: absolute, with the links of its existing part followed.
+std::string PathIdentity(const std::string& path);
+
+}  // namespace tarnwick
