@@ -1,89 +1,198 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Trim throughput: the 200 MB file of the analysis benchmark (the audio frames of a real file,
-// repeated), analysed once, then trimmed and plainly copied with a warm page cache. A
-// variable-bitrate fixture makes the trim write a "Xing" frame and its table as well.
-// Prints the best of three runs of each, their ratio (goal: 1.5 or less) and the peak memory.
+// The whole `tarnwick-cli trim` (analysis, detection, write) side by side with the tools a user
+// could run instead, every program a process of its own, the page cache warm:
+//   - trim against `cp` and `ffmpeg -ss 1 -c copy` on a 208 MB CBR file (the audio frames of a
+//     real file, repeated), and against `cp` on a 1.2 GB file with --large;
+//   - the trim's peak memory above the 16 MiB I/O buffer, per frame;
+//   - `tarnwick-cli batch --jobs 2` against `--jobs 1` over 200 files of 1 MB.
+// Each line gives the median of several rounds; the programs take turns within a round. The files
+// live in a temporary folder that is removed at the end.
 //
-//   build/bench/trim_bench [MEGABYTES [FIXTURE]]   (default: 200 cbr128_joint_44k.mp3)
-#include <sys/resource.h>
+//   trim_bench [--rounds N] [--large] [--cli PATH] [--fixture FILE]
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "common/user_port.h"
+#include "child_process.h"
 #include "engine/analyze_file.h"
 #include "large_file.h"
-#include "output/single_file_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tarnwick::bench::ChildRun;
+using tarnwick::bench::Median;
+using tarnwick::bench::RunChild;
 
-double PlainCopySeconds(const fs::path& from, const fs::path& to, tarnwick::ScanBuffer& buffer) {
-  const auto start = Clock::now();
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  std::FILE* out = std::fopen(to.c_str(), "wb");
-  if (!in || !out) std::abort();
-  std::setvbuf(in, nullptr, _IONBF, 0);
-  std::setvbuf(out, nullptr, _IONBF, 0);
-  size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
-    if (std::fwrite(buffer.data(), 1, n, out) != n) std::abort();
+constexpr double kBufferMiB = 16.0;
+constexpr int64_t kFileMegabytes = 208;
+constexpr int64_t kLargeFileMegabytes = 1200;
+constexpr int kBatchFiles = 200;
+
+struct Options {
+  int rounds = 5;
+  bool large = false;
+  std::string cli = TARNWICK_CLI;
+  std::string fixture = "cbr128_joint_44k.mp3";
+};
+
+// Wall times of one program over the rounds, and the largest peak memory of any round.
+struct Timings {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  long maxResidentKiB = 0;
+  bool ok = true;
+
+  void Add(const ChildRun& run) {
+    ok = ok && run.ok;
+    wall.push_back(run.wallSeconds);
+    cpu.push_back(run.cpuSeconds);
+    maxResidentKiB = std::max(maxResidentKiB, run.maxResidentKiB);
   }
-  std::fclose(in);
-  std::fclose(out);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  double Wall() const { return Median(wall); }
+};
+
+// Reads the file once, so that every program finds it in the page cache.
+void WarmCache(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {}
+}
+
+int32_t FrameCount(const fs::path& file) {
+  tarnwick::bench::SilentPort port;
+  tarnwick::ScanBuffer buffer;
+  tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::TryToContinue};
+  tarnwick::AnalysisState state;
+  if (!tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).ok) return 0;
+  return state.Frames.Count;
+}
+
+// One timed run from a settled start: no dirty pages of an earlier run are being written back.
+ChildRun TimedRun(const std::vector<std::string>& argv, const fs::path& output) {
+  ::sync();
+  const ChildRun run = RunChild(argv);
+  std::error_code ignored;
+  fs::remove_all(output, ignored);
+  return run;
+}
+
+void PrintTimes(const char* name, const Timings& t) {
+  std::printf("  %-26s %7.3f s wall, %7.3f s cpu (rounds %.3f..%.3f)%s\n", name, t.Wall(), Median(t.cpu),
+              *std::min_element(t.wall.begin(), t.wall.end()), *std::max_element(t.wall.begin(), t.wall.end()),
+              t.ok ? "" : "  FAILED");
+}
+
+// The trim of one file against a plain copy (and, when asked, ffmpeg's cut without re-encoding).
+bool CompareOnFile(const Options& options, const fs::path& folder, const fs::path& source, bool withFfmpeg) {
+  const int32_t frames = FrameCount(source);
+  if (frames == 0) {
+    std::fprintf(stderr, "no frames in %s\n", source.c_str());
+    return false;
+  }
+  std::printf("\n%s: %.1f MB, %d frames, %d rounds\n", source.filename().c_str(),
+              static_cast<double>(fs::file_size(source)) / 1e6, frames, options.rounds);
+  const bool ffmpeg = withFfmpeg && tarnwick::bench::HaveProgram("ffmpeg");
+  if (withFfmpeg && !ffmpeg) std::printf("  (ffmpeg not found: its comparison is left out)\n");
+  const std::string out = (folder / "out.mp3").string();
+  Timings copy, trim, cut;
+  WarmCache(source);
+  for (int round = 0; round < options.rounds; ++round) {
+    copy.Add(TimedRun({"cp", source.string(), out}, out));
+    trim.Add(TimedRun({options.cli, "trim", "--yes", source.string(), "-o", out}, out));
+    if (ffmpeg) cut.Add(TimedRun({"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "1", "-i", source.string(), "-c", "copy", out}, out));
+  }
+  PrintTimes("cp", copy);
+  PrintTimes("tarnwick-cli trim", trim);
+  if (ffmpeg) PrintTimes("ffmpeg -ss 1 -c copy", cut);
+  std::printf("  trim / cp:     %.2f (goal <= 2.0)\n", trim.Wall() / copy.Wall());
+  if (ffmpeg) std::printf("  trim / ffmpeg: %.2f\n", trim.Wall() / cut.Wall());
+  const double peakMiB = static_cast<double>(trim.maxResidentKiB) / 1024.0;
+  std::printf("  trim peak memory: %.1f MiB = 16 MiB + %.1f bytes per frame (goal <= 28)\n", peakMiB,
+              (peakMiB - kBufferMiB) * 1024.0 * 1024.0 / frames);
+  return copy.ok && trim.ok;
+}
+
+// A batch over many small files with one job and with two.
+bool CompareBatchJobs(const Options& options, const fs::path& folder, const fs::path& fixture) {
+  const fs::path in = folder / "batch-in";
+  const fs::path out = folder / "batch-out";
+  fs::create_directories(in);
+  if (!tarnwick::bench::BuildLargeFile(fixture, 1, in / "f000.mp3")) return false;
+  for (int k = 1; k < kBatchFiles; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.mp3", k);
+    fs::copy_file(in / "f000.mp3", in / name);
+  }
+  std::printf("\nbatch of %d files of %.1f MB, %d rounds\n", kBatchFiles,
+              static_cast<double>(fs::file_size(in / "f000.mp3")) / 1e6, options.rounds);
+  for (const auto& entry : fs::directory_iterator(in)) WarmCache(entry.path());
+  Timings one, two;
+  const auto batch = [&](const char* jobs) {
+    fs::create_directories(out);
+    return TimedRun({options.cli, "batch", "--jobs", jobs, "--yes", "--save-as", "dir:" + out.string(), in.string()}, out);
+  };
+  for (int round = 0; round < options.rounds; ++round) {
+    one.Add(batch("1"));
+    two.Add(batch("2"));
+  }
+  PrintTimes("batch --jobs 1", one);
+  PrintTimes("batch --jobs 2", two);
+  std::printf("  jobs 1 / jobs 2: %.2f (goal >= 1.7 on 2 cores; this machine has %ld)\n", one.Wall() / two.Wall(),
+              sysconf(_SC_NPROCESSORS_ONLN));
+  return one.ok && two.ok;
+}
+
+int Usage() {
+  std::fputs("usage: trim_bench [--rounds N] [--large] [--cli PATH] [--fixture FILE]\n", stderr);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long megabytes = argc > 1 ? std::atol(argv[1]) : 200;
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--large") {
+      options.large = true;
+    } else if (arg == "--rounds" && hasValue) {
+      options.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--cli" && hasValue) {
+      options.cli = argv[++i];
+    } else if (arg == "--fixture" && hasValue) {
+      options.fixture = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  const fs::path fixture = tarnwick::bench::ResolveFixture(options.fixture);
   const tarnwick::bench::ScratchFolder scratch;
-  const fs::path& dir = scratch.path();
-  const fs::path source = dir / "big.mp3";
-  if (!tarnwick::bench::BuildLargeFile(tarnwick::bench::ResolveFixture(argc > 2 ? argv[2] : "cbr128_joint_44k.mp3"),
-                                       megabytes, source)) {
-    return 1;
+  const fs::path& folder = scratch.path();
+  std::printf("program: %s\n", options.cli.c_str());
+  bool ok = true;
+  {
+    const fs::path source = folder / "208mb.mp3";
+    if (!tarnwick::bench::BuildLargeFile(fixture, kFileMegabytes, source)) return 1;
+    ok = CompareOnFile(options, folder, source, true) && ok;
+    fs::remove(source);
   }
-  std::printf("source: %.1f MB\n", static_cast<double>(fs::file_size(source)) / 1e6);
-
-  tarnwick::bench::SilentPort port;
-  tarnwick::ScanBuffer buffer;
-  tarnwick::AnalysisState state;
-  tarnwick::AnalysisContext analysis{port, buffer, {}, tarnwick::OnError::TryToContinue};
-  const auto analysisStart = Clock::now();
-  if (!tarnwick::AnalyzeFile(source.string(), tarnwick::AnalysisMode::SingleFile, analysis, state).ok) return 1;
-  std::printf("analysis: %.3f s, %d frames\n", std::chrono::duration<double>(Clock::now() - analysisStart).count(),
-              state.Frames.Count);
-
-  tarnwick::TrimPlan plan;
-  plan.CutFrames = {500, 700};
-  plan.AddFrames = {10, 10};
-  const tarnwick::WriteInput input{source.string(), &state, plan, {}};
-  tarnwick::WriterContext writer{port, buffer, {}};
-  PlainCopySeconds(source, dir / "warm.mp3", buffer);  // warms the page cache
-  fs::remove(dir / "warm.mp3");
-
-  double bestCopy = 1e9;
-  double bestTrim = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    bestCopy = std::min(bestCopy, PlainCopySeconds(source, dir / "copy.mp3", buffer));
-    fs::remove(dir / "copy.mp3");
-    const auto start = Clock::now();
-    const auto result = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, (dir / "trimmed.mp3").string(), input, writer);
-    bestTrim = std::min(bestTrim, std::chrono::duration<double>(Clock::now() - start).count());
-    if (!result.WriteSucceeded) return 1;
-    fs::remove(dir / "trimmed.mp3");
+  if (options.large) {
+    const fs::path source = folder / "1200mb.mp3";
+    if (!tarnwick::bench::BuildLargeFile(fixture, kLargeFileMegabytes, source)) return 1;
+    ok = CompareOnFile(options, folder, source, false) && ok;
+    fs::remove(source);
+  } else {
+    std::printf("\n(the 1.2 GB file is built and timed with --large)\n");
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("plain copy: %.3f s\ntrim:       %.3f s\ntrim / copy: %.2f (goal 1.5 or less)\npeak memory: %.1f MB\n",
-              bestCopy, bestTrim, bestTrim / bestCopy, static_cast<double>(usage.ru_maxrss) / 1024.0);
-  return 0;
+  ok = CompareBatchJobs(options, folder, fixture) && ok;
+  return ok ? 0 : 1;
 }
