@@ -9,9 +9,11 @@
 // live in a temporary folder that is removed at the end.
 //
 //   trim_bench [--rounds N] [--large] [--cli PATH] [--fixture FILE]
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "child_process.h"
 #include "engine/analyze_file.h"
 #include "large_file.h"
+#include "output/single_file_writer.h"
 
 namespace {
 
@@ -66,13 +69,40 @@ void WarmCache(const fs::path& file) {
   while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {}
 }
 
-int32_t FrameCount(const fs::path& file) {
+bool Analyze(const fs::path& file, tarnwick::AnalysisState& state) {
   tarnwick::bench::SilentPort port;
   tarnwick::ScanBuffer buffer;
   tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::TryToContinue};
-  tarnwick::AnalysisState state;
-  if (!tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).ok) return 0;
-  return state.Frames.Count;
+  return tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).ok &&
+         state.Frames.Count > 0;
+}
+
+double OwnCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The write alone, in this process, from an analysis made before: what the writer adds to a copy.
+ChildRun TimedWrite(const tarnwick::AnalysisState& state, const fs::path& source, const fs::path& output) {
+  tarnwick::bench::SilentPort port;
+  tarnwick::ScanBuffer buffer;
+  tarnwick::WriterContext writer{port, buffer, {}};
+  tarnwick::TrimPlan plan;
+  plan.CutFrames = {500, 700};
+  plan.AddFrames = {10, 10};
+  const tarnwick::WriteInput input{source.string(), &state, plan, {}};
+  ::sync();
+  ChildRun run;
+  const double cpuBefore = OwnCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  run.ok = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, output.string(), input, writer).WriteSucceeded;
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpuSeconds = OwnCpuSeconds() - cpuBefore;
+  std::error_code ignored;
+  fs::remove(output, ignored);
+  return run;
 }
 
 // One timed run from a settled start: no dirty pages of an earlier run are being written back.
@@ -84,40 +114,55 @@ ChildRun TimedRun(const std::vector<std::string>& argv, const fs::path& output) 
   return run;
 }
 
+// Medians, the fastest and slowest round, and the cores used (cpu / wall: a wide spread of rounds
+// or fewer cores than there are jobs means other work held the machine).
 void PrintTimes(const char* name, const Timings& t) {
-  std::printf("  %-26s %7.3f s wall, %7.3f s cpu (rounds %.3f..%.3f)%s\n", name, t.Wall(), Median(t.cpu),
-              *std::min_element(t.wall.begin(), t.wall.end()), *std::max_element(t.wall.begin(), t.wall.end()),
-              t.ok ? "" : "  FAILED");
+  std::printf("  %-22s %7.3f s wall, %7.3f s cpu, %.2f cores (rounds %.3f..%.3f)%s\n", name, t.Wall(), Median(t.cpu),
+              Median(t.cpu) / t.Wall(), *std::min_element(t.wall.begin(), t.wall.end()),
+              *std::max_element(t.wall.begin(), t.wall.end()), t.ok ? "" : "  FAILED");
+}
+
+// The system's load averages over 1, 5 and 15 minutes: how busy the machine was around the run.
+std::string LoadAverages() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 // The trim of one file against a plain copy (and, when asked, ffmpeg's cut without re-encoding).
 bool CompareOnFile(const Options& options, const fs::path& folder, const fs::path& source, bool withFfmpeg) {
-  const int32_t frames = FrameCount(source);
-  if (frames == 0) {
+  tarnwick::AnalysisState state;
+  if (!Analyze(source, state)) {
     std::fprintf(stderr, "no frames in %s\n", source.c_str());
     return false;
   }
+  const int32_t frames = state.Frames.Count;
   std::printf("\n%s: %.1f MB, %d frames, %d rounds\n", source.filename().c_str(),
               static_cast<double>(fs::file_size(source)) / 1e6, frames, options.rounds);
   const bool ffmpeg = withFfmpeg && tarnwick::bench::HaveProgram("ffmpeg");
   if (withFfmpeg && !ffmpeg) std::printf("  (ffmpeg not found: its comparison is left out)\n");
   const std::string out = (folder / "out.mp3").string();
-  Timings copy, trim, cut;
+  Timings copy, trim, cut, write;
   WarmCache(source);
   for (int round = 0; round < options.rounds; ++round) {
     copy.Add(TimedRun({"cp", source.string(), out}, out));
     trim.Add(TimedRun({options.cli, "trim", "--yes", source.string(), "-o", out}, out));
+    write.Add(TimedWrite(state, source, out));
     if (ffmpeg) cut.Add(TimedRun({"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "1", "-i", source.string(), "-c", "copy", out}, out));
   }
   PrintTimes("cp", copy);
   PrintTimes("tarnwick-cli trim", trim);
   if (ffmpeg) PrintTimes("ffmpeg -ss 1 -c copy", cut);
+  PrintTimes("the write alone", write);
   std::printf("  trim / cp:     %.2f (goal <= 2.0)\n", trim.Wall() / copy.Wall());
+  std::printf("  write / cp:    %.2f (the write without the analysis, in this process)\n", write.Wall() / copy.Wall());
   if (ffmpeg) std::printf("  trim / ffmpeg: %.2f\n", trim.Wall() / cut.Wall());
   const double peakMiB = static_cast<double>(trim.maxResidentKiB) / 1024.0;
-  std::printf("  trim peak memory: %.1f MiB = 16 MiB + %.1f bytes per frame (goal <= 28)\n", peakMiB,
-              (peakMiB - kBufferMiB) * 1024.0 * 1024.0 / frames);
-  return copy.ok && trim.ok;
+  std::printf("  trim peak memory: %.1f MiB = 16 MiB + %.1f bytes per frame (goal <= 16 MiB + 28 x %d = %.1f MiB)\n",
+              peakMiB, (peakMiB - kBufferMiB) * 1024.0 * 1024.0 / frames, frames,
+              kBufferMiB + 28.0 * frames / (1024.0 * 1024.0));
+  return copy.ok && trim.ok && write.ok;
 }
 
 // A batch over many small files with one job and with two.
@@ -177,7 +222,7 @@ int main(int argc, char** argv) {
   const fs::path fixture = tarnwick::bench::ResolveFixture(options.fixture);
   const tarnwick::bench::ScratchFolder scratch;
   const fs::path& folder = scratch.path();
-  std::printf("program: %s\n", options.cli.c_str());
+  std::printf("program: %s\nload average at the start: %s\n", options.cli.c_str(), LoadAverages().c_str());
   bool ok = true;
   {
     const fs::path source = folder / "208mb.mp3";
@@ -194,5 +239,6 @@ int main(int argc, char** argv) {
     std::printf("\n(the 1.2 GB file is built and timed with --large)\n");
   }
   ok = CompareBatchJobs(options, folder, fixture) && ok;
+  std::printf("\nload average at the end: %s\n", LoadAverages().c_str());
   return ok ? 0 : 1;
 }
