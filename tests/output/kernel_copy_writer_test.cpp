@@ -24,13 +24,6 @@ using testing::FakeUserPort;
 using testing::KernelCopyScript;
 using testing::TempDir;
 
-TrimPlan Plan(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
-  TrimPlan plan;
-  plan.CutFrames = {cut0, cut1};
-  plan.AddFrames = {add0, add1};
-  return plan;
-}
-
 // A variable-bitrate source with a 2.5 MB ID3v2 tag (copied in three chunks) and an ID3v1 tag,
 // trimmed at both ends with silence added: blocks, runs of frames, a "Xing" frame and its table.
 testing::SourceFile BigSource(const TempDir& dir) {
@@ -38,7 +31,7 @@ testing::SourceFile BigSource(const TempDir& dir) {
 }
 
 SingleWriteResult Write(const testing::SourceFile& source, const fs::path& target, FakeUserPort& port,
-                        KernelCopyCall kernelCopy, const TrimPlan& plan = Plan(100, 3, 200, 4)) {
+                        KernelCopyCall kernelCopy, const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}, std::move(kernelCopy)};
   const WriteInput input{source.path.string(), &source.state, plan, {}};
