@@ -3,6 +3,8 @@
 // memory of one run, as `/usr/bin/time -v` reports them.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct ChildRun {
 
 // Runs `argv` (argv[0] looked up in PATH) with stdin, stdout and stderr on /dev/null.
 ChildRun RunChild(const std::vector<std::string>& argv);
+
+// User and system time of a resource usage, in seconds.
+double CpuSeconds(const rusage& usage);
 
 // True when `program` is found in PATH.
 bool HaveProgram(const std::string& program);

@@ -80,8 +80,7 @@ bool Analyze(const fs::path& file, tarnwick::AnalysisState& state) {
 double OwnCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return tarnwick::bench::CpuSeconds(usage);
 }
 
 // The write alone, in this process, from an analysis made before: what the writer adds to a copy.
@@ -149,7 +148,11 @@ bool CompareOnFile(const Options& options, const fs::path& folder, const fs::pat
     copy.Add(TimedRun({"cp", source.string(), out}, out));
     trim.Add(TimedRun({options.cli, "trim", "--yes", source.string(), "-o", out}, out));
     write.Add(TimedWrite(state, source, out));
-    if (ffmpeg) cut.Add(TimedRun({"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "1", "-i", source.string(), "-c", "copy", out}, out));
+    if (ffmpeg) {
+      const std::vector<std::string> ffmpegCut = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "1",
+                                                  "-i", source.string(), "-c", "copy", out};
+      cut.Add(TimedRun(ffmpegCut, out));
+    }
   }
   PrintTimes("cp", copy);
   PrintTimes("tarnwick-cli trim", trim);
@@ -182,7 +185,8 @@ bool CompareBatchJobs(const Options& options, const fs::path& folder, const fs::
   Timings one, two;
   const auto batch = [&](const char* jobs) {
     fs::create_directories(out);
-    return TimedRun({options.cli, "batch", "--jobs", jobs, "--yes", "--save-as", "dir:" + out.string(), in.string()}, out);
+    return TimedRun(
+        {options.cli, "batch", "--jobs", jobs, "--yes", "--save-as", "dir:" + out.string(), in.string()}, out);
   };
   for (int round = 0; round < options.rounds; ++round) {
     one.Add(batch("1"));
