@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "session/batch_run.h"
@@ -16,7 +17,15 @@ namespace tarnwick {
 // Per file: the index of the last earlier file it shares a source or target with, or -1.
 std::vector<int64_t> EarlierFilesToWaitFor(const std::vector<std::string>& files, const BatchSettings& settings);
 
-// The name a path reaches a file by: absolute, with the links of its existing part followed.
-std::string PathIdentity(const std::string& path);
+// The names paths reach files by: absolute, with the links of their existing part followed. Each
+// folder is resolved once, so a batch of many files in few folders costs one lstat per path.
+class PathIdentities {
+ public:
+  std::string Of(const std::string& path);
+
+ private:
+  std::string currentFolder_;
+  std::unordered_map<std::string, std::string> folders_;  // folder as named -> resolved
+};
 
 }  // namespace tarnwick

@@ -16,7 +16,7 @@ namespace tarnwick {
 namespace {
 
 // How often the run looks at the port while it waits for a job: the time a Ctrl+C may take to
-// reach jobs that are writing (they only read the flags there).
+// reach the jobs, which only read the flags.
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // Files a job may start ahead of the first one not yet ended, per job: each finished one waits
 // with its temporary output (and a descriptor) open.
@@ -57,7 +57,8 @@ class ParallelBatch {
   const std::vector<int64_t> waitFor_;
 
   std::mutex mutex_;  // guards everything below
-  std::condition_variable changed_;
+  std::condition_variable nextDone_;  // the first file not ended is done: the run may end it
+  std::condition_variable mayStart_;  // a file was ended (or the run ends): jobs may start more
   std::vector<State> states_;
   std::vector<BatchFileTurn> turns_;
   size_t ended_ = 0;           // files 0..ended_-1 are ended: renamed and counted
@@ -85,7 +86,7 @@ void ParallelBatch::Work() {
   while (!noMoreStarts_ && !Stopped() && firstWaiting_ < files_.size()) {
     const std::optional<size_t> ready = ReadyFile();
     if (!ready) {
-      changed_.wait(lock);
+      mayStart_.wait(lock);
       continue;
     }
     const size_t i = *ready;
@@ -96,7 +97,8 @@ void ParallelBatch::Work() {
     lock.lock();
     turns_[i] = std::move(turn);
     states_[i] = State::Done;
-    changed_.notify_all();
+    // Only the first file not ended is waited for; the others are found when their turn comes.
+    if (i == ended_) nextDone_.notify_one();
   }
 }
 
@@ -105,7 +107,7 @@ void ParallelBatch::Work() {
 bool ParallelBatch::EndNextFile(BatchResult& result) {
   std::unique_lock lock(mutex_);
   while (states_[ended_] != State::Done && !Stopped()) {
-    changed_.wait_for(lock, kPollInterval);
+    nextDone_.wait_for(lock, kPollInterval);
     lock.unlock();
     shared_.Poll();
     lock.lock();
@@ -123,7 +125,7 @@ bool ParallelBatch::EndNextFile(BatchResult& result) {
   });
   lock.lock();
   if (goOn) ++ended_;
-  changed_.notify_all();
+  mayStart_.notify_all();
   return goOn && !Stopped();
 }
 
@@ -139,7 +141,7 @@ BatchResult ParallelBatch::Run() {
   {
     const std::lock_guard lock(mutex_);
     noMoreStarts_ = true;
-    changed_.notify_all();
+    mayStart_.notify_all();
   }
   for (std::thread& worker : workers) worker.join();
 

@@ -2,7 +2,8 @@
 // One user port for several threads. The port itself is not made for threads: every call into it
 // (message boxes, questions, processing events, the caller's progress) runs under one lock, one
 // at a time. The run flags it raises (a stop, the program closing) are copied into atomics that
-// each job reads at its own yield points, so a stop reaches every job.
+// each job reads at its own yield points, so a stop reaches every job. The jobs leave processing
+// the port's events to the thread that runs them, which polls the port while it waits.
 #pragma once
 
 #include <atomic>
@@ -48,7 +49,8 @@ class JobPort : public UserPort {
   int ShowMessageBox(const std::string& text, uint16_t style, const std::string& caption) override {
     return shared_.ShowMessageBox(text, style, caption);
   }
-  void ProcessEvents() override { shared_.Poll(); }
+  // The run's own thread polls the port; a job only looks at the flags that brings.
+  void ProcessEvents() override {}
   RunFlags& Flags() override {
     flags_.CancelRequested = shared_.StopRequested();
     flags_.Closing = shared_.ClosingRequested();

@@ -202,6 +202,8 @@ TEST(EarlierFilesToWaitFor, FilesSharingASourceOrTargetWaitForTheLastEarlierOne)
     testing::WriteBytes(dir / name, {1});
   }
   fs::create_symlink(dir / "a.mp3", dir / "link.mp3");
+  fs::create_directory_symlink(dir / "s1", dir / "s1link");
+  fs::create_directory_symlink(dir / "s1", dir / "s2" / "deep");
   struct Order {
     const char* name;
     uint8_t saveMode;
@@ -214,6 +216,10 @@ TEST(EarlierFilesToWaitFor, FilesSharingASourceOrTargetWaitForTheLastEarlierOne)
       {"one target folder", BatchSaveMode::BatchDir, {"s1/x.mp3", "s2/x.mp3", "s1/y.mp3", "x.mp3"}, {-1, 0, -1, 1}},
       {"overwrite: each its own target", BatchSaveMode::Overwrite, {"a.mp3", "b.mp3", "a.mp3"}, {-1, -1, 0}},
       {"a link to an earlier source", BatchSaveMode::Overwrite, {"a.mp3", "b.mp3", "link.mp3"}, {-1, -1, 0}},
+      {"through a linked folder", BatchSaveMode::Overwrite, {"s1/x.mp3", "s1link/x.mp3", "s2/x.mp3"}, {-1, 0, -1}},
+      // s2/deep is s1, so s2/deep/../y.mp3 is y.mp3 beside s1, not s2/y.mp3.
+      {"a step back after a link", BatchSaveMode::Overwrite, {"y.mp3", "s2/deep/../y.mp3", "s2/y.mp3"}, {-1, 0, -1}},
+      {"a step back", BatchSaveMode::Overwrite, {"s1/y.mp3", "s2/../s1/y.mp3"}, {-1, 0}},
   };
   for (const Order& order : orders) {
     SCOPED_TRACE(order.name);
