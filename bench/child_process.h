@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The programs a benchmark compares run as processes of their own: wall time, cpu time and peak
-// memory of one run, as `/usr/bin/time -v` reports them.
+// Runs another program as the benchmarks' peers run: a child process whose wall and CPU time
+// (from its own resource usage, not ours) are measured.
 #pragma once
-
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -11,22 +9,16 @@
 namespace tarnwick::bench {
 
 struct ChildRun {
-  bool ok = false;           // started and ended with status 0
+  bool ok = false;          // started and exited with status 0
   double wallSeconds = 0;
-  double cpuSeconds = 0;     // user + system
-  long maxResidentKiB = 0;   // the child's maximum resident set size
+  double cpuSeconds = 0;    // user + system time of the child
+  long peakMemoryKiB = 0;
 };
 
-// Runs `argv` (argv[0] looked up in PATH) with stdin, stdout and stderr on /dev/null.
-ChildRun RunChild(const std::vector<std::string>& argv);
+// Runs `arguments` (the program first, found on PATH) with its output thrown away.
+ChildRun RunChild(const std::vector<std::string>& arguments);
 
-// User and system time of a resource usage, in seconds.
-double CpuSeconds(const rusage& usage);
-
-// True when `program` is found in PATH.
-bool HaveProgram(const std::string& program);
-
-// The median of the values (the mean of the middle two for an even count); 0 for none.
-double Median(std::vector<double> values);
+// True when `program` is found on PATH.
+bool ProgramFound(const std::string& program);
 
 }  // namespace tarnwick::bench

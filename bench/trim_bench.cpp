@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole `tarnwick-cli trim` (analysis, detection, write) side by side with the tools a user
 // could run instead, every program a process of its own, the page cache warm:
-//   - trim against `cp` and `ffmpeg -ss 1 -c copy` on a 208 MB CBR file (the audio frames of a
-//     real file, repeated), and against `cp` on a 1.2 GB file with --large;
+//   - trim against `cp` and `ffmpeg -ss 1 -c copy` on a 208 MB CBR file (200 copies of a 65 s
+//     file from lame -b 128 -t), and against `cp` on a 1.2 GB file (1154 copies) with --large;
 //   - the trim's peak memory above the 16 MiB I/O buffer, per frame;
-//   - `tarnwick-cli batch --jobs 2` against `--jobs 1` over 200 files of 1 MB.
-// Each line gives the median of several rounds; the programs take turns within a round. The files
-// live in a temporary folder that is removed at the end.
+//   - `tarnwick-cli batch --jobs 2` against `--jobs 1` over 200 copies of the 65 s file (1 MB).
+// The sources are in the page cache as a read from the disk leaves them. Each line gives the
+// median of several rounds; the programs take turns within a round. The files live in a temporary
+// folder that is removed at the end.
 //
-//   trim_bench [--rounds N] [--large] [--cli PATH] [--fixture FILE]
+//   trim_bench [--rounds N] [--large] [--cli PATH]      (needs lame: scripts/deps)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "encoded_files.h"
 #include "engine/analyze_file.h"
 #include "large_file.h"
 #include "output/single_file_writer.h"
@@ -31,20 +33,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarnwick::bench::ChildRun;
-using tarnwick::bench::Median;
 using tarnwick::bench::RunChild;
 
 constexpr double kBufferMiB = 16.0;
-constexpr int64_t kFileMegabytes = 208;
-constexpr int64_t kLargeFileMegabytes = 1200;
+constexpr int kFileCopies = 200;        // of the 65 s file: 208 MB
+constexpr int kLargeFileCopies = 1154;  // 1.2 GB
 constexpr int kBatchFiles = 200;
 
 struct Options {
   int rounds = 5;
   bool large = false;
   std::string cli = TARNWICK_CLI;
-  std::string fixture = "cbr128_joint_44k.mp3";
 };
+
+// The median of the values (the mean of the middle two for an even count); 0 for none.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // Wall times of one program over the rounds, and the largest peak memory of any round.
 struct Timings {
@@ -57,17 +65,10 @@ struct Timings {
     ok = ok && run.ok;
     wall.push_back(run.wallSeconds);
     cpu.push_back(run.cpuSeconds);
-    maxResidentKiB = std::max(maxResidentKiB, run.maxResidentKiB);
+    maxResidentKiB = std::max(maxResidentKiB, run.peakMemoryKiB);
   }
   double Wall() const { return Median(wall); }
 };
-
-// Reads the file once, so that every program finds it in the page cache.
-void WarmCache(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> chunk(1 << 20);
-  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {}
-}
 
 bool Analyze(const fs::path& file, tarnwick::AnalysisState& state) {
   tarnwick::bench::SilentPort port;
@@ -80,7 +81,10 @@ bool Analyze(const fs::path& file, tarnwick::AnalysisState& state) {
 double OwnCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return tarnwick::bench::CpuSeconds(usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The write alone, in this process, from an analysis made before: what the writer adds to a copy.
@@ -139,11 +143,10 @@ bool CompareOnFile(const Options& options, const fs::path& folder, const fs::pat
   const int32_t frames = state.Frames.Count;
   std::printf("\n%s: %.1f MB, %d frames, %d rounds\n", source.filename().c_str(),
               static_cast<double>(fs::file_size(source)) / 1e6, frames, options.rounds);
-  const bool ffmpeg = withFfmpeg && tarnwick::bench::HaveProgram("ffmpeg");
+  const bool ffmpeg = withFfmpeg && tarnwick::bench::ProgramFound("ffmpeg");
   if (withFfmpeg && !ffmpeg) std::printf("  (ffmpeg not found: its comparison is left out)\n");
   const std::string out = (folder / "out.mp3").string();
   Timings copy, trim, cut, write;
-  WarmCache(source);
   for (int round = 0; round < options.rounds; ++round) {
     copy.Add(TimedRun({"cp", source.string(), out}, out));
     trim.Add(TimedRun({options.cli, "trim", "--yes", source.string(), "-o", out}, out));
@@ -169,19 +172,18 @@ bool CompareOnFile(const Options& options, const fs::path& folder, const fs::pat
 }
 
 // A batch over many small files with one job and with two.
-bool CompareBatchJobs(const Options& options, const fs::path& folder, const fs::path& fixture) {
+bool CompareBatchJobs(const Options& options, const fs::path& folder, const fs::path& part) {
   const fs::path in = folder / "batch-in";
   const fs::path out = folder / "batch-out";
   fs::create_directories(in);
-  if (!tarnwick::bench::BuildLargeFile(fixture, 1, in / "f000.mp3")) return false;
-  for (int k = 1; k < kBatchFiles; ++k) {
+  for (int k = 0; k < kBatchFiles; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "f%03d.mp3", k);
-    fs::copy_file(in / "f000.mp3", in / name);
+    fs::copy_file(part, in / name);
+    if (!tarnwick::bench::CacheAsReadFromDisk(in / name)) return false;
   }
-  std::printf("\nbatch of %d files of %.1f MB, %d rounds\n", kBatchFiles,
-              static_cast<double>(fs::file_size(in / "f000.mp3")) / 1e6, options.rounds);
-  for (const auto& entry : fs::directory_iterator(in)) WarmCache(entry.path());
+  std::printf("\nbatch of %d files of %.1f MB, %d rounds\n", kBatchFiles, static_cast<double>(fs::file_size(part)) / 1e6,
+              options.rounds);
   Timings one, two;
   const auto batch = [&](const char* jobs) {
     fs::create_directories(out);
@@ -199,8 +201,13 @@ bool CompareBatchJobs(const Options& options, const fs::path& folder, const fs::
   return one.ok && two.ok;
 }
 
+// `copies` copies of the 65 s file, in the page cache as a read from the disk leaves them.
+bool BuildSource(const fs::path& part, int copies, const fs::path& source) {
+  return tarnwick::bench::RepeatWholeFile(part, copies, source) && tarnwick::bench::CacheAsReadFromDisk(source);
+}
+
 int Usage() {
-  std::fputs("usage: trim_bench [--rounds N] [--large] [--cli PATH] [--fixture FILE]\n", stderr);
+  std::fputs("usage: trim_bench [--rounds N] [--large] [--cli PATH]\n", stderr);
   return 2;
 }
 
@@ -217,32 +224,37 @@ int main(int argc, char** argv) {
       options.rounds = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--cli" && hasValue) {
       options.cli = argv[++i];
-    } else if (arg == "--fixture" && hasValue) {
-      options.fixture = argv[++i];
     } else {
       return Usage();
     }
   }
-  const fs::path fixture = tarnwick::bench::ResolveFixture(options.fixture);
   const tarnwick::bench::ScratchFolder scratch;
   const fs::path& folder = scratch.path();
+  const fs::path wav = folder / "tone.wav";
+  const fs::path part = folder / "65s.mp3";
+  if (!tarnwick::bench::WriteWav(wav, tarnwick::bench::Signal::Tone, 65) ||
+      !tarnwick::bench::Encode(wav, {"-b", "128", "-t"}, part)) {
+    std::fputs("cannot encode the 65 s file (is lame installed? scripts/deps)\n", stderr);
+    return 1;
+  }
+  fs::remove(wav);
   std::printf("program: %s\nload average at the start: %s\n", options.cli.c_str(), LoadAverages().c_str());
   bool ok = true;
   {
     const fs::path source = folder / "208mb.mp3";
-    if (!tarnwick::bench::BuildLargeFile(fixture, kFileMegabytes, source)) return 1;
+    if (!BuildSource(part, kFileCopies, source)) return 1;
     ok = CompareOnFile(options, folder, source, true) && ok;
     fs::remove(source);
   }
   if (options.large) {
     const fs::path source = folder / "1200mb.mp3";
-    if (!tarnwick::bench::BuildLargeFile(fixture, kLargeFileMegabytes, source)) return 1;
+    if (!BuildSource(part, kLargeFileCopies, source)) return 1;
     ok = CompareOnFile(options, folder, source, false) && ok;
     fs::remove(source);
   } else {
     std::printf("\n(the 1.2 GB file is built and timed with --large)\n");
   }
-  ok = CompareBatchJobs(options, folder, fixture) && ok;
+  ok = CompareBatchJobs(options, folder, part) && ok;
   std::printf("\nload average at the end: %s\n", LoadAverages().c_str());
   return ok ? 0 : 1;
 }
