@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `tarnwick-cli batch [options] PATH...`: trim many files with one set of choices; each file gets
 // its own detection, errors are listed at the end.
+#include <sched.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
-#include "session/batch_run.h"
 #include "output/load_names.h"
+#include "session/batch_run.h"
+#include "session/parallel_batch.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -30,8 +37,27 @@ constexpr const char* kBatchUsage =
     "                       Replace it?' was answered Yes (or with --yes)\n"
     "  --unchanged WHEN     write files that nothing would change: never,\n"
     "                       not-overwrite (except when overwriting; default), always\n"
-    "  --no-subfolders      take only the files directly inside a given folder\n\n"
+    "  --no-subfolders      take only the files directly inside a given folder\n"
+    "  --jobs N             files worked on at once (default: the number of cores);\n"
+    "                       the results and files are those of one file at a time\n\n"
     "Trim (a method applies to each file's own detection):\n";
+
+constexpr int kMaxJobs = 64;  // more than any machine this runs on gains from, and few enough descriptors
+
+// The cores this process may run on.
+int UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::optional<int> ParseJobs(std::string_view text) {
+  int jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc{} || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+  return jobs;
+}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "tarnwick-cli batch: %s\nTry 'tarnwick-cli batch --help'.\n", message.c_str());
@@ -69,6 +95,7 @@ int RunBatch(std::span<char*> args) {
   BatchSettings settings;
   bool saveAsGiven = false;
   bool subfolders = true;
+  int jobs = UsableCores();
   std::vector<std::string> paths;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -112,6 +139,11 @@ int RunBatch(std::span<char*> args) {
       ++i;
     } else if (arg == "--no-subfolders") {
       subfolders = false;
+    } else if (arg == "--jobs") {
+      const std::optional<int> parsed = ParseJobs(value ? value : "");
+      if (!parsed) return UsageError("--jobs is a whole number from 1 to " + std::to_string(kMaxJobs));
+      jobs = *parsed;
+      ++i;
     } else {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
@@ -155,13 +187,18 @@ int RunBatch(std::span<char*> args) {
   settings.removal = options.removal;
   settings.removalByDefault = options.removalByDefault;
 
-  ScanBuffer buffer;
   bar.Show(std::to_string(loaded.Names.size()) + " files", 0);
-  const BatchResult result = tarnwick::RunBatch(
-      loaded.Names, settings, session, port, buffer, [&](size_t done, size_t total) {
-        bar.Show(std::to_string(done) + "/" + std::to_string(total) + " " + loaded.Names[done - 1],
-                 static_cast<int>(done * 100 / total));
-      });
+  const BatchProgress progress = [&](size_t done, size_t total) {
+    bar.Show(std::to_string(done) + "/" + std::to_string(total) + " " + loaded.Names[done - 1],
+             static_cast<int>(done * 100 / total));
+  };
+  BatchResult result;
+  if (jobs > 1 && loaded.Names.size() > 1) {
+    result = RunBatchInParallel(loaded.Names, settings, session, port, jobs, progress);
+  } else {
+    ScanBuffer buffer;
+    result = tarnwick::RunBatch(loaded.Names, settings, session, port, buffer, progress);
+  }
   bar.Clear();
 
   std::printf("%s\n", BatchClosingText(loaded.Names.size(), result.ProcessedCount, result.SavedCount).c_str());

@@ -2,6 +2,7 @@
 // Writing one file of a batch: the twin of the single-file writer that keeps its errors as text.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "output/trim_writer.h"
@@ -20,9 +21,23 @@ struct [[nodiscard]] BatchWriteResult {
   std::error_code cause;       // the system's reason for an I/O error or a failed rename
 };
 
-// Writes the trimmed `input` to `target` through a temporary file beside it; no message box but
-// the unknown-origin warning and the rename question. With KeepExisting a file under the target's
-// name is never replaced (kTargetExistsText).
+// A batch file written whole under its temporary name, waiting to take the target's name.
+struct PreparedBatchFile {
+  BatchWriteResult result;                  // the final result when `output` is empty
+  std::unique_ptr<ReplacementFile> output;  // removed again unless committed
+  ReplacePolicy policy = ReplacePolicy::Replace;
+};
+
+// Writes the trimmed `input` for `target` into a temporary file beside it; no message box but the
+// unknown-origin warning.
+PreparedBatchFile PrepareBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
+                                   ReplacePolicy policy = ReplacePolicy::Replace);
+
+// Renames a prepared file over its target; a failed rename asks whether to erase the temporary
+// file. With KeepExisting a file under the target's name is never replaced (kTargetExistsText).
+BatchWriteResult CommitBatchFile(PreparedBatchFile& prepared, UserPort& port);
+
+// Both steps at once.
 BatchWriteResult WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
                                 ReplacePolicy policy = ReplacePolicy::Replace);
 

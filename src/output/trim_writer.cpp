@@ -4,22 +4,22 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cerrno>
 #include <system_error>
 
 #include "common/message_box.h"
 #include "common/replacement_file.h"
+#include "output/range_copy.h"
 #include "output/target_names.h"
+#include "output/toc_frames.h"
 #include "output/written_frames.h"
 
 namespace tarnwick {
 namespace {
 
-// std::fseek takes a long: it must hold every offset of a large file.
-static_assert(sizeof(long) >= 8, "file offsets need a 64-bit long");
-
 constexpr int64_t kBlockChunkBytes = 1000000;  // CopyBlock moves blocks in chunks of this size
+// A run of kept frames that follow each other in the source is copied in one piece of at most this
+// many bytes: few system calls, and a stop never waits for more than one such copy.
+constexpr int64_t kMaxRunBytes = int64_t{8} << 20;
 constexpr int kYieldEveryFrames = 128;
 constexpr int kYieldPhase = 64;
 constexpr int32_t kMinFrameCopy = 16;
@@ -29,30 +29,9 @@ constexpr int64_t kSamplesPerFrame = 1152;
 // Results of CopyBlock.
 enum class CopyEnd { Done, IoError, Cancelled, Closing };
 
-class File {
- public:
-  File(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {
-    // Our own buffer does the batching; a second buffer would only copy every byte once more.
-    if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
-  }
-  ~File() {
-    if (file_) std::fclose(file_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  bool IsOpen() const { return file_ != nullptr; }
-  bool Seek(int64_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
-  bool ReadExactly(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; }
-  size_t ReadSome(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_); }
-
- private:
-  std::FILE* file_;
-};
-
 class OutputWriter {
  public:
-  OutputWriter(const WriteInput& input, const WriterStyle& style, WriterContext& context, File& source,
+  OutputWriter(const WriteInput& input, const WriterStyle& style, WriterContext& context, const SourceReader& source,
                ReplacementFile& out)
       : frames_(input.analysis->Frames),
         layout_(input.analysis->Layout),
@@ -62,7 +41,10 @@ class OutputWriter {
         context_(context),
         source_(source),
         out_(out),
-        buffer_(context.buffer.data()) {}
+        buffer_(context.buffer.data()),
+        // Bytes the kernel will not copy pass through the first megabyte of the buffer only: the
+        // rest of it is never touched by a write and costs no memory.
+        copier_(source, out, {buffer_, static_cast<size_t>(kBlockChunkBytes)}, context.kernelCopy) {}
 
   WriteEnd Run();
   // The system's reason for the first failed read or write.
@@ -71,10 +53,11 @@ class OutputWriter {
  private:
   CopyEnd CopyBlock(int64_t offset, int64_t length);
   bool WriteBytes(const uint8_t* bytes, size_t count);
+  bool AppendMadeFrames(const uint8_t* frames, size_t frameLength, int64_t count);
   bool WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3);
   WriteEnd CopyKeptFrames(int64_t first, int64_t last);
   WriteEnd AfterYield(bool processEvents);
-  bool ReadFailed();
+  bool Succeeded(const Outcome& outcome);
   bool PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, int64_t framesWritten);
   static WriteEnd FromCopy(CopyEnd end);
 
@@ -84,10 +67,15 @@ class OutputWriter {
   const WriteInput& input_;
   const WriterStyle& style_;
   WriterContext& context_;
-  File& source_;
+  const SourceReader& source_;
   ReplacementFile& out_;
   uint8_t* buffer_;
+  RangeCopier copier_;
   std::error_code cause_;
+  // Audio frames written behind the VBR header frame (or where it would stand): the yield points
+  // and the table of contents count them.
+  int64_t framesWritten_ = 0;
+  TocFrames toc_;  // empty unless a VBR header frame is written
 };
 
 WriteEnd OutputWriter::FromCopy(CopyEnd end) {
@@ -100,27 +88,21 @@ WriteEnd OutputWriter::FromCopy(CopyEnd end) {
   return WriteEnd::IoError;
 }
 
-bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) {
-  const Outcome written = out_.Append({bytes, count});
-  if (!written.Ok() && !cause_) cause_ = written.cause;
-  return written.Ok();
+// Keeps the system's reason of the first failure.
+bool OutputWriter::Succeeded(const Outcome& outcome) {
+  if (!outcome.Ok() && !cause_) cause_ = outcome.cause;
+  return outcome.Ok();
 }
 
-// A source read that failed or came up short: the file shrank or vanished since the analysis.
-bool OutputWriter::ReadFailed() {
-  if (!cause_) cause_ = errno != 0 ? LastSystemError() : std::make_error_code(std::errc::io_error);
-  return false;
-}
+bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) { return Succeeded(out_.Append({bytes, count})); }
 
 CopyEnd OutputWriter::CopyBlock(int64_t offset, int64_t length) {
-  errno = 0;
-  if (!source_.Seek(offset)) return ReadFailed(), CopyEnd::IoError;
   int64_t left = length;
   while (left > 0) {
-    const auto chunk = static_cast<size_t>(std::min(left, kBlockChunkBytes));
-    if (!source_.ReadExactly(buffer_, chunk)) return ReadFailed(), CopyEnd::IoError;
-    if (!WriteBytes(buffer_, chunk)) return CopyEnd::IoError;
-    left -= static_cast<int64_t>(chunk);
+    const int64_t chunk = std::min(left, kBlockChunkBytes);
+    if (!Succeeded(copier_.Copy(offset, chunk))) return CopyEnd::IoError;
+    offset += chunk;
+    left -= chunk;
     if (left > 0) {
       context_.port.ProcessEvents();
       if (context_.port.Flags().Closing) return CopyEnd::Closing;
@@ -130,21 +112,31 @@ CopyEnd OutputWriter::CopyBlock(int64_t offset, int64_t length) {
   return CopyEnd::Done;
 }
 
-// Silent frames are laid side by side in the buffer and written together.
+// Appends `count` frames of `frameLength` bytes that lie side by side at `frames`: frames the
+// writer makes itself, counted and placed in the table of contents like the kept ones.
+bool OutputWriter::AppendMadeFrames(const uint8_t* frames, size_t frameLength, int64_t count) {
+  const auto length = static_cast<int64_t>(frameLength);
+  while (toc_.NextWanted() < framesWritten_ + count) {
+    toc_.Record(out_.Size() + (toc_.NextWanted() - framesWritten_) * length);
+  }
+  framesWritten_ += count;
+  return WriteBytes(frames, static_cast<size_t>(count * length));
+}
+
+// Silent frames are laid side by side in the buffer (a chunk of it at most) and written together.
 bool OutputWriter::WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3) {
   if (count <= 0) return true;
   const uint8_t f = summary_.MainFrequencyIndex;
   const size_t length = SilentFrameLength(bitrateIndex, f);
-  const size_t perFill = context_.buffer.size() / length;
+  const size_t perFill = std::max<size_t>(static_cast<size_t>(kBlockChunkBytes) / length, 1);
   const size_t copies = std::min(perFill, static_cast<size_t>(count));
   FillSilentFrame({buffer_, length}, bitrateIndex, f, byte3);
   for (size_t k = 1; k < copies; ++k) std::copy_n(buffer_, length, buffer_ + k * length);
-  int32_t left = count;
+  int64_t left = count;
   while (left > 0) {
-    const auto now = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(copies)));
-    for (size_t k = 0; k < now; ++k) context_.framePositions.push_back(out_.Size() + static_cast<int64_t>(k * length));
-    if (!WriteBytes(buffer_, now * length)) return false;
-    left -= static_cast<int32_t>(now);
+    const int64_t now = std::min<int64_t>(left, static_cast<int64_t>(copies));
+    if (!AppendMadeFrames(buffer_, length, now)) return false;
+    left -= now;
   }
   return true;
 }
@@ -156,69 +148,42 @@ WriteEnd OutputWriter::AfterYield(bool processEvents) {
   return WriteEnd::Written;
 }
 
-// Frames that follow each other in the source are copied together: the buffer holds a large window
-// of the source, and a run of contiguous frames inside it goes out in one write, however many
-// yield points it spans (a cancelled output is deleted anyway, so nothing needs to be on disk at a
-// yield point). The bytes written are exactly those of copying every frame on its own.
+// Kept frames that follow each other in the source form runs, each copied in one piece (inside
+// the kernel where it can be) once it breaks off or reaches kMaxRunBytes; a frame's output offset
+// is where it lands in its run. The yield points fall between frames whether or not the run has
+// gone out yet: a stopped output is deleted anyway. The bytes written are exactly those of copying
+// every frame on its own.
 WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
   const std::vector<frametype>& table = frames_.Frames;
   const double span = last - first > 0 ? static_cast<double>(last - first) : 2000000000.0;
-  int64_t windowStart = 0;
-  int64_t windowEnd = 0;    // the source bytes windowStart..windowEnd-1 are in the buffer
-  int64_t pendingStart = 0;
-  int64_t pendingEnd = 0;   // source bytes in the window read but not yet written
-  const auto flush = [&]() {
-    if (pendingEnd == pendingStart) return true;
-    const bool ok = WriteBytes(buffer_ + (pendingStart - windowStart), static_cast<size_t>(pendingEnd - pendingStart));
-    pendingStart = pendingEnd = 0;
+  int64_t runStart = 0;
+  int64_t runEnd = 0;  // the source bytes runStart..runEnd-1 are still to be copied
+  const auto copyRun = [&]() {
+    const bool ok = runEnd == runStart || Succeeded(copier_.Copy(runStart, runEnd - runStart));
+    runStart = runEnd;
     return ok;
   };
-  int64_t i = first;
-  while (i < last) {
-    // The group: frames i..j-1, contiguous in the source, ending at a yield point at the latest.
-    const int64_t groupStart = table[static_cast<size_t>(i)].framepos;
-    const int64_t outputAt = out_.Size() + (pendingEnd - pendingStart);
-    int64_t groupEnd = groupStart;
-    int64_t j = i;
-    bool yieldAfter = false;
-    while (j < last) {
-      const frametype& frame = table[static_cast<size_t>(j)];
-      // Fields of the packed record are read by value: a reference to one could be misaligned.
-      const int64_t position = frame.framepos;
-      const int32_t length = frame.framelen;
-      if (position != groupEnd) break;
-      const int64_t bytes = std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
-      if (groupEnd + bytes - groupStart > static_cast<int64_t>(context_.buffer.size())) break;
-      context_.framePositions.push_back(outputAt + (groupEnd - groupStart));
-      groupEnd += bytes;
-      ++j;
-      if (context_.framePositions.size() % kYieldEveryFrames == kYieldPhase) {
-        yieldAfter = true;
-        break;
-      }
+  for (int64_t i = first; i < last; ++i) {
+    const frametype& frame = table[static_cast<size_t>(i)];
+    // Fields of the packed record are read by value: a reference to one could be misaligned.
+    const int64_t position = frame.framepos;
+    const int32_t length = frame.framelen;
+    const int64_t bytes = std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
+    if (position != runEnd || runEnd - runStart + bytes > kMaxRunBytes) {
+      if (!copyRun()) return WriteEnd::IoError;
+      runStart = runEnd = position;
     }
-    if (groupStart < windowStart || groupEnd > windowEnd) {
-      if (!flush()) return WriteEnd::IoError;
-      errno = 0;
-      if (groupStart < 0 || !source_.Seek(groupStart)) return ReadFailed(), WriteEnd::IoError;
-      windowStart = groupStart;
-      windowEnd = groupStart + static_cast<int64_t>(source_.ReadSome(buffer_, context_.buffer.size()));
-      if (groupEnd > windowEnd) return ReadFailed(), WriteEnd::IoError;  // the source is shorter than analysed
-    }
-    if (pendingEnd != groupStart || pendingEnd == pendingStart) {
-      if (!flush()) return WriteEnd::IoError;
-      pendingStart = groupStart;
-    }
-    pendingEnd = groupEnd;
-    if (yieldAfter) {
+    if (framesWritten_ == toc_.NextWanted()) toc_.Record(out_.Size() + (runEnd - runStart));
+    runEnd += bytes;
+    ++framesWritten_;
+    if (framesWritten_ % kYieldEveryFrames == kYieldPhase) {
       if (context_.progress) {
-        context_.progress(static_cast<int>(std::nearbyint(static_cast<double>(j - 1 - first) / span * 100.0)));
+        context_.progress(static_cast<int>(std::nearbyint(static_cast<double>(i - first) / span * 100.0)));
       }
       if (const WriteEnd end = AfterYield(!style_.batch); end != WriteEnd::Written) return end;
     }
-    i = j;
   }
-  return flush() ? WriteEnd::Written : WriteEnd::IoError;
+  return copyRun() ? WriteEnd::Written : WriteEnd::IoError;
 }
 
 // A kept RIFF header announces the new file: the RIFF chunk and its "data" chunk run to the end of
@@ -226,15 +191,12 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
 bool OutputWriter::PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, int64_t framesWritten) {
   const auto size = static_cast<size_t>(layout_.RiffSize);
   std::vector<uint8_t> header(size);
-  errno = 0;
-  if (!source_.Seek(layout_.RiffOffset) || !source_.ReadExactly(header.data(), size)) return ReadFailed();
+  if (!Succeeded(source_.ReadAt(layout_.RiffOffset, header))) return false;
   const auto put = [&](size_t at, int64_t value) {
     const auto v = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, 0xFFFFFFFF));
     const std::array<uint8_t, 4> bytes = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                                           static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    const Outcome written = out_.WriteAt(riffOutputOffset + static_cast<int64_t>(at), bytes);
-    if (!written.Ok() && !cause_) cause_ = written.cause;
-    return written.Ok();
+    return Succeeded(out_.WriteAt(riffOutputOffset + static_cast<int64_t>(at), bytes));
   };
   const auto le32 = [&](size_t at) {
     return static_cast<uint32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16) | uint32_t{header[at + 3]} << 24;
@@ -258,8 +220,6 @@ bool OutputWriter::PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, in
 }
 
 WriteEnd OutputWriter::Run() {
-  context_.framePositions.clear();
-  context_.framePositions.reserve(static_cast<size_t>(std::max<int64_t>(OutputFrameCount(frames_, input_.plan), 0)));
   const RemovalChoice& removal = input_.removal;
 
   // Head blocks: the ID3v2 tag and the RIFF header in the order they stand in the source.
@@ -325,10 +285,12 @@ WriteEnd OutputWriter::Run() {
   if (vbr) {
     const uint8_t f = summary_.MainFrequencyIndex;
     const size_t length = VbrHeaderLength(f);
-    const int64_t frameCount = (last - first) + addBegin + addEnd + 1;
-    FillVbrHeaderFrame({buffer_, length}, f, beginByte3, static_cast<uint32_t>(std::min<int64_t>(frameCount, 0xFFFFFFFF)));
+    const int64_t framesAfterHeader = (last - first) + addBegin + addEnd;
+    FillVbrHeaderFrame({buffer_, length}, f, beginByte3,
+                       static_cast<uint32_t>(std::min<int64_t>(framesAfterHeader + 1, 0xFFFFFFFF)));
     headerOffset = out_.Size();
     if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
+    toc_ = TocFrames(framesAfterHeader);
   }
   if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
   if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
@@ -346,7 +308,7 @@ WriteEnd OutputWriter::Run() {
   }
 
   if (vbr) {
-    const auto patch = VbrHeaderPatch(headerOffset, out_.Size(), context_.framePositions);
+    const auto patch = VbrHeaderPatch(headerOffset, out_.Size(), toc_);
     const Outcome written = out_.WriteAt(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3)), patch);
     if (!written.Ok()) {
       cause_ = written.cause;
@@ -397,7 +359,7 @@ int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan) {
 }
 
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context) {
-  File source(input.sourcePath, "rb");
+  const SourceReader source(input.sourcePath);
   if (!source.IsOpen()) return Outcome::Failure(kWriteErrorText, LastSystemError());
   OutputWriter writer(input, style, context, source, out);
   switch (writer.Run()) {
@@ -408,18 +370,26 @@ Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterS
   }
 }
 
-WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
-                                   const WriterStyle& style, WriterContext& context,
-                                   const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
-  ReplacementFile out;
-  Outcome written = out.Create(target, kTemporarySuffix);
-  if (written.Ok()) written = WriteOutput(input, out, style, context);
+PreparedOutput WriteToTemporary(const WriteInput& input, const std::string& target, const WriterStyle& style,
+                                WriterContext& context) {
+  PreparedOutput prepared;
+  prepared.file = std::make_unique<ReplacementFile>();
+  Outcome written = prepared.file->Create(target, kTemporarySuffix);
+  if (written.Ok()) written = WriteOutput(input, *prepared.file, style, context);
   if (!written.Ok()) {
-    const WriteEnd end = written.ending == Ending::Cancelled ? WriteEnd::Cancelled
-                         : written.ending == Ending::Closing ? WriteEnd::Closing
-                                                             : WriteEnd::IoError;
-    return {end, written.cause};
+    prepared.end = written.ending == Ending::Cancelled ? WriteEnd::Cancelled
+                   : written.ending == Ending::Closing ? WriteEnd::Closing
+                                                       : WriteEnd::IoError;
+    prepared.cause = written.cause;
+    prepared.file.reset();
+    return prepared;
   }
+  prepared.end = WriteEnd::Written;
+  return prepared;
+}
+
+WriteAttempt CommitOutput(ReplacementFile& out, ReplacePolicy policy,
+                          const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
   if (const Outcome committed = out.Commit(policy); !committed.Ok()) {
     if (policy == ReplacePolicy::KeepExisting && committed.cause == std::errc::file_exists) {
       return {WriteEnd::TargetExists, committed.cause};
@@ -428,6 +398,14 @@ WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& t
     return {WriteEnd::RenameFailed, committed.cause};
   }
   return {WriteEnd::Written, {}};
+}
+
+WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
+                                   const WriterStyle& style, WriterContext& context,
+                                   const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
+  PreparedOutput prepared = WriteToTemporary(input, target, style, context);
+  if (!prepared.file) return {prepared.end, prepared.cause};
+  return CommitOutput(*prepared.file, policy, eraseTemporary);
 }
 
 }  // namespace tarnwick

@@ -10,14 +10,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "common/outcome.h"
 #include "common/replacement_file.h"
 #include "common/user_port.h"
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
+#include "output/range_copy.h"
 #include "output/trim_plan.h"
 
 namespace tarnwick {
@@ -65,12 +66,12 @@ struct WriterStyle {
   std::string unknownOriginNote;  // appended to the unknown-origin warning (batch: the file name)
 };
 
-// Shared by every write of a run: the one I/O buffer and the table of output offsets.
+// Shared by every write of a run: the port and the one I/O buffer.
 struct WriterContext {
   UserPort& port;
   ScanBuffer& buffer;
   ProgressCallback progress;  // percent of the kept frames written; may be empty
-  std::vector<int64_t> framePositions{};
+  KernelCopyCall kernelCopy{};  // empty: the system's in-kernel copy
 };
 
 // Total frames the output would hold: F of the plan.
@@ -97,9 +98,22 @@ struct [[nodiscard]] WriteAttempt {
   std::error_code cause;  // the system's reason for IoError, RenameFailed or TargetExists
 };
 
+// An output written whole under its temporary name beside the target, not yet renamed.
+struct PreparedOutput {
+  WriteEnd end = WriteEnd::IoError;  // Written when `file` holds the complete output
+  std::error_code cause;
+  std::unique_ptr<ReplacementFile> file;  // removed again unless committed
+};
+PreparedOutput WriteToTemporary(const WriteInput& input, const std::string& target, const WriterStyle& style,
+                                WriterContext& context);
+
+// Gives a prepared output the target's name. When the rename fails, `eraseTemporary(temporaryPath)`
+// decides whether the temporary file is removed or kept.
+WriteAttempt CommitOutput(ReplacementFile& out, ReplacePolicy policy,
+                          const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);
+
 // The one way an output reaches its target: a temporary file beside it is written whole, then
-// renamed over the target. When the rename fails, `eraseTemporary(temporaryPath)` decides whether
-// the temporary file is removed or kept. Every other end leaves no new file behind.
+// renamed over the target (the two steps above). Every end but a failed rename leaves no new file.
 WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
                                    const WriterStyle& style, WriterContext& context,
                                    const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);

@@ -55,18 +55,14 @@ void FillVbrHeaderFrame(std::span<uint8_t> out, uint8_t frequencyIndex, uint8_t 
 
 size_t VbrTagOffset(uint8_t byte3) { return (byte3 >> 6) == 3 ? 4 + 17 : 4 + 32; }
 
-std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize,
-                                                  std::span<const int64_t> framePositions) {
+std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize, const TocFrames& toc) {
   std::array<uint8_t, kVbrPatchSize> patch{};
   const int64_t byteCount = outputSize - headerOffset;
   // The field is 32 bits wide; an output past 4 GiB keeps the largest count it can hold.
   PutBigEndian32(patch.data(), static_cast<uint32_t>(std::min<int64_t>(byteCount, 0xFFFFFFFF)));
-  const auto written = static_cast<int64_t>(framePositions.size());
   patch[4] = 0;
-  for (int i = 1; i < 100; ++i) {
-    const auto j = static_cast<int64_t>(std::nearbyint(i * 0.01 * static_cast<double>(written - 1)));
-    int64_t position = 0;
-    if (j >= 0 && j < written) position = std::max<int64_t>(framePositions[static_cast<size_t>(j)] - headerOffset, 0);
+  for (int i = 1; i < TocFrames::kEntries; ++i) {
+    const int64_t position = std::max<int64_t>(toc.OffsetFor(i) - headerOffset, 0);
     const double entry = static_cast<double>(position) / static_cast<double>(byteCount) * 256.0;
     patch[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(std::trunc(entry), 255.0));
   }

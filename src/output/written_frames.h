@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "output/toc_frames.h"
+
 namespace tarnwick {
 
 // Bytes of a silent frame of bitrate index `bitrateIndex` at sample-rate index `frequencyIndex`:
@@ -32,9 +34,8 @@ inline size_t VbrPatchOffset(uint8_t byte3) { return VbrTagOffset(byte3) + 12; }
 inline constexpr size_t kVbrPatchSize = 104;
 
 // The 104 bytes written at VbrPatchOffset once the output is complete: the byte count from the
-// header frame to the end of the file, then 100 table entries built from the output offsets of the
-// frames written after the header frame.
-std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize,
-                                                  std::span<const int64_t> framePositions);
+// header frame to the end of the file, then 100 table entries from the output offsets of the
+// frames `toc` recorded behind the header frame.
+std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize, const TocFrames& toc);
 
 }  // namespace tarnwick

@@ -26,76 +26,96 @@ bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCou
   return ShowMessageBox(port, text, MessageStyle::WarningQuestion, "Warning") == MessageAnswer::Yes;
 }
 
+BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& settings, TrimSession& session,
+                               AnalysisContext& analysis, WriterContext& writer, const std::function<void()>& analysed) {
+  BatchFileTurn turn;
+  UserPort& port = analysis.port;
+  const AnalysisOutcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
+  if (port.Flags().CancelRequested) {
+    turn.cancelled = turn.stoppedDuringAnalysis = true;
+    return turn;
+  }
+  if (port.Flags().Closing) {
+    turn.closing = true;
+    return turn;
+  }
+  if (analysed) analysed();
+  turn.analysed = outcome.ok;
+  turn.errorText = outcome.batchErrorText;
+  if (!turn.analysed) return turn;
+
+  SilenceResult& silence = session.Silence();
+  for (int side : {kBegin, kEnd}) {
+    if (settings.manualSeconds[side] && settings.checkedMethod[side] == TrimMethod::Manual) {
+      const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], session.FrequencyIndex()).value_or(kBatchTrimLimit);
+      silence.At(TrimMethod::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
+    }
+    if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
+  }
+  const TrimPlan plan = session.Plan();
+  turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
+               settings.noChangeMode == NoChangeMode::Always ||
+               (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
+  if (!turn.write) return turn;
+  turn.target = BatchTarget(settings.saveMode, file, settings.folders);
+  const std::optional<ReplacePolicy> policy =
+      settings.askBeforeReplacing ? AskBeforeReplacing(port, turn.target) : ReplacePolicy::Replace;
+  if (!policy) {
+    turn.prepared.result.BatchErrorText = kTargetExistsText;
+    return turn;
+  }
+  turn.prepared = session.PrepareBatchFile(turn.target, writer, *policy);
+  turn.cancelled = turn.prepared.result.end == WriteEnd::Cancelled;
+  turn.closing = turn.prepared.result.end == WriteEnd::Closing;
+  return turn;
+}
+
+bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
+  if (turn.cancelled) {
+    result.Cancelled = true;
+    result.StoppedDuringAnalysis = turn.stoppedDuringAnalysis;
+    return false;
+  }
+  if (turn.closing) {
+    result.Closing = true;
+    return false;
+  }
+  std::string errorText = turn.errorText;
+  bool counted = false;
+  if (turn.analysed) {
+    bool succeeded = true;
+    if (turn.write) {
+      const BatchWriteResult written = CommitBatchFile(turn.prepared, port);
+      succeeded = written.WriteSucceeded;
+      errorText = written.BatchErrorText;
+      if (succeeded) result.Saved.push_back(turn.target);
+    }
+    counted = succeeded;
+  }
+  result.BatchAnalysed.push_back(turn.analysed ? 1 : 0);
+  result.BatchWritten.push_back(counted ? 1 : 0);
+  if (counted) ++result.SavedCount;
+  result.BatchErrors.push_back(errorText);
+  ++result.ProcessedCount;
+  return true;
+}
+
 BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
                      UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
   BatchResult result;
   port.Flags().CancelRequested = false;
   session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault};
-  // One frame table and one table of output offsets serve every file.
+  // One frame table and one I/O buffer serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   WriterContext writer{port, buffer, ProgressCallback{}};
-
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string& file = files[i];
-    const AnalysisOutcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
-    if (port.Flags().CancelRequested) {
-      result.StoppedDuringAnalysis = true;
-      result.Cancelled = true;
+    BatchFileTurn turn = PrepareBatchTurn(files[i], settings, session, analysis, writer, [&]() {
+      if (progress) progress(i + 1, files.size());
+    });
+    if (!FinishBatchTurn(turn, port, result)) {
+      if (result.Closing) return result;
       break;
     }
-    if (port.Flags().Closing) {
-      result.Closing = true;
-      return result;
-    }
-    const bool analysed = outcome.ok;
-    if (progress) progress(i + 1, files.size());
-    std::string errorText = outcome.batchErrorText;
-    bool counted = false;
-
-    if (analysed) {
-      SilenceResult& silence = session.Silence();
-      for (int side : {kBegin, kEnd}) {
-        if (settings.manualSeconds[side] && settings.checkedMethod[side] == TrimMethod::Manual) {
-          const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], session.FrequencyIndex()).value_or(kBatchTrimLimit);
-          silence.At(TrimMethod::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
-        }
-        if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
-      }
-      const TrimPlan plan = session.Plan();
-      const bool write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
-                         settings.noChangeMode == NoChangeMode::Always ||
-                         (settings.noChangeMode == NoChangeMode::NotOverwrite &&
-                          settings.saveMode != BatchSaveMode::Overwrite);
-      bool succeeded = true;
-      if (write) {
-        const std::string target = BatchTarget(settings.saveMode, file, settings.folders);
-        const std::optional<ReplacePolicy> policy =
-            settings.askBeforeReplacing ? AskBeforeReplacing(port, target) : ReplacePolicy::Replace;
-        BatchWriteResult written;
-        if (policy) {
-          written = session.WriteBatchFile(target, writer, *policy);
-        } else {
-          written.BatchErrorText = kTargetExistsText;
-        }
-        if (written.end == WriteEnd::Cancelled) {
-          result.Cancelled = true;
-          break;
-        }
-        if (written.end == WriteEnd::Closing) {
-          result.Closing = true;
-          return result;
-        }
-        succeeded = written.WriteSucceeded;
-        errorText = written.BatchErrorText;
-        if (succeeded) result.Saved.push_back(target);
-      }
-      counted = succeeded;
-    }
-    result.BatchAnalysed.push_back(analysed ? 1 : 0);
-    result.BatchWritten.push_back(counted ? 1 : 0);
-    if (counted) ++result.SavedCount;
-    result.BatchErrors.push_back(errorText);
-    ++result.ProcessedCount;
   }
   port.Flags().CancelRequested = false;
   return result;

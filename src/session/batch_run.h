@@ -64,6 +64,27 @@ struct [[nodiscard]] BatchResult {
 // Called after each file's analysis with the number of files done and the total.
 using BatchProgress = std::function<void(size_t done, size_t total)>;
 
+// One file's turn up to the moment its output would take the target's name.
+struct BatchFileTurn {
+  bool cancelled = false;              // stopped at a yield point
+  bool closing = false;                // the program is closing
+  bool stoppedDuringAnalysis = false;  // with `cancelled`: before the analysis had ended
+  bool analysed = false;
+  bool write = false;       // the file is to be written (a prepared output, or a refusal's text)
+  std::string target;
+  std::string errorText;    // the analysis's note for the file
+  PreparedBatchFile prepared;
+};
+
+// Analyses `file` with `session` and, when it is to be written, writes its output under a
+// temporary name. `analysed` runs once the analysis has ended without a stop.
+BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& settings, TrimSession& session,
+                               AnalysisContext& analysis, WriterContext& writer, const std::function<void()>& analysed);
+
+// Ends a turn: its output takes the target's name and `result` gets the file's flags and text.
+// False when the batch stops with this file (a stop or the program closing).
+bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result);
+
 // The question before every target goes into one folder (modes 3, 4, 5) while folders were
 // loaded; true to go on.
 [[nodiscard]] bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);

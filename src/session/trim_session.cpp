@@ -51,4 +51,9 @@ BatchWriteResult TrimSession::WriteBatchFile(const std::string& target, WriterCo
   return tarnwick::WriteBatchFile(target, Input(), context, policy);
 }
 
+PreparedBatchFile TrimSession::PrepareBatchFile(const std::string& target, WriterContext& context,
+                                                ReplacePolicy policy) const {
+  return tarnwick::PrepareBatchFile(target, Input(), context, policy);
+}
+
 }  // namespace tarnwick

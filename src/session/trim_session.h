@@ -71,6 +71,9 @@ class TrimSession {
   // The loaded file as one file of a batch: errors become the result's text.
   BatchWriteResult WriteBatchFile(const std::string& target, WriterContext& context,
                                   ReplacePolicy policy = ReplacePolicy::Replace) const;
+  // The same, written whole under a temporary name; CommitBatchFile gives it the target's name.
+  PreparedBatchFile PrepareBatchFile(const std::string& target, WriterContext& context,
+                                     ReplacePolicy policy = ReplacePolicy::Replace) const;
 
  private:
   WriteInput Input() const;

@@ -3,7 +3,13 @@
 // every output played by a real decoder to the frame count the command reported.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "output/writer_fixture.h"
@@ -133,6 +139,115 @@ TEST(CliBatch, ClosingLineFailedFilesAndExitStatus) {
   EXPECT_EQ(Cli("batch " + in + " --save-as overwrite").status, 2);
   EXPECT_EQ(Cli("batch " + in).status, 2);
   EXPECT_EQ(Cli("batch --save-as append1").status, 2);
+}
+
+// Files the CLI test batches work on: good files of several kinds, one without frames, and two
+// sources of one name that go into one folder. Returns them, quoted, in a fixed order.
+std::string MakeBatchFolder(const fs::path& in) {
+  fs::create_directories(in / "sub");
+  const char* fixtures[] = {"cbr64_mono_32k.mp3", "vbr_joint_48k.mp3", "cbr128_joint_44k.mp3", "tagged_id3v2_id3v1_44k.mp3",
+                            "vbr_mono_44k.mp3"};
+  std::string files;
+  for (int k = 0; k < 10; ++k) {
+    const fs::path file = in / ("f" + std::to_string(k) + ".mp3");
+    fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / fixtures[k % 5], file);
+    files += testing::Quoted(file) + " ";
+    if (k == 4) {
+      testing::WriteBytes(in / "bad.mp3", std::vector<uint8_t>(2000, 0x41));
+      files += testing::Quoted(in / "bad.mp3") + " ";
+    }
+  }
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr96_stereo_44k.mp3", in / "sub" / "f3.mp3");
+  return files + testing::Quoted(in / "sub" / "f3.mp3");
+}
+
+TEST(CliBatch, JobsGiveThePrintedLinesAndFilesOfOneAtATime) {
+  struct Case {
+    const char* saveAs;
+    const char* answer;
+  };
+  const Case cases[] = {{"trimmed", "--no"}, {"dir:{dir}/out", "--yes"}, {"dir:{dir}/out", "--no"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.saveAs) + " " + c.answer);
+    std::map<std::string, std::vector<uint8_t>> files[2];
+    std::string printed[2];
+    for (int run = 0; run < 2; ++run) {
+      TempDir dir;
+      const std::string sources = MakeBatchFolder(dir / "in");
+      fs::create_directory(dir / "out");
+      const std::string saveAs = std::regex_replace(c.saveAs, std::regex("\\{dir\\}"), dir.path().string());
+      const CliRun batch = Cli("batch " + sources + " --jobs " + (run == 0 ? "1" : "3") +
+                               " --leave 2,2 --leave-method fill " + c.answer + " --save-as " + testing::Quoted(saveAs));
+      EXPECT_EQ(batch.status, 1) << batch.out;  // bad.mp3 fails
+      printed[run] = std::regex_replace(batch.out, std::regex(dir.path().string()), "{dir}");
+      for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) files[run][fs::relative(entry.path(), dir.path()).string()] = testing::ReadBytes(entry.path());
+      }
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+    EXPECT_TRUE(files[1] == files[0]);
+    EXPECT_NE(printed[0].find("12 files loaded, 12 files processed, "), std::string::npos) << printed[0];
+  }
+  for (const char* jobs : {"0", "-1", "x", "2x", "65", ""}) {
+    TempDir dir;
+    MakeBatchFolder(dir / "in");
+    const CliRun wrong = Cli("batch " + testing::Quoted(dir / "in") + " --save-as trimmed --jobs '" + jobs + "'");
+    EXPECT_EQ(wrong.status, 2) << jobs;
+    EXPECT_NE(wrong.out.find("--jobs is a whole number from 1 to 64"), std::string::npos) << wrong.out;
+  }
+}
+
+// The trimmed outputs ("x.trimmed.mp3" beside each source) in a folder.
+std::vector<fs::path> TrimmedOutputs(const fs::path& folder) {
+  std::vector<fs::path> outputs;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().string().ends_with(".trimmed.mp3")) outputs.push_back(entry.path());
+  }
+  return outputs;
+}
+
+// Ctrl+C while two jobs work on many small files: whenever it arrives, the files the closing line
+// counts are whole and as one job at a time writes them, and no other output or temporary file is
+// left.
+TEST(CliBatch, InterruptWithSeveralJobsLeavesOnlyCountedOutputs) {
+  TempDir reference;
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "vbr_mono_44k.mp3", reference / "f.mp3");
+  const std::string trim = " --leave 1,1 --leave-method fill --save-as trimmed";
+  ASSERT_EQ(Cli("batch " + testing::Quoted(reference / "f.mp3") + " --jobs 1" + trim).status, 0);
+  const std::vector<uint8_t> expected = testing::ReadBytes(reference / "f.trimmed.mp3");
+  TempDir dir;
+  constexpr int kFiles = 1500;
+  for (int k = 0; k < kFiles; ++k) {
+    fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "vbr_mono_44k.mp3", dir / ("f" + std::to_string(k) + ".mp3"));
+  }
+  const std::string command = "exec " + std::string(TARNWICK_CLI) + " batch " + testing::Quoted(dir.path()) +
+                              " --jobs 2" + trim + " </dev/null >" + testing::Quoted(dir / "log.txt") + " 2>&1";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the first outputs are there, the batch is under way.
+  for (int wait = 0; wait < 3000 && TrimmedOutputs(dir.path()).size() < 2; ++wait) usleep(10000);
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::vector<uint8_t> log = testing::ReadBytes(dir / "log.txt");
+  const std::string printed(log.begin(), log.end());
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(printed, counts, std::regex(R"(^(\d+) files loaded, (\d+) files saved\.)"))) << printed;
+  EXPECT_EQ(counts[1], std::to_string(kFiles));
+  const bool stopped = std::stoi(counts[2]) < kFiles;
+  EXPECT_EQ(WEXITSTATUS(status), stopped ? 1 : 0) << printed;
+  if (stopped) {
+    EXPECT_NE(printed.find("batch processing"), std::string::npos) << printed;
+  }
+  const std::vector<fs::path> outputs = TrimmedOutputs(dir.path());
+  EXPECT_EQ(outputs.size(), std::stoul(counts[2])) << printed;
+  for (const fs::path& output : outputs) EXPECT_TRUE(testing::ReadBytes(output) == expected) << output;
+  EXPECT_EQ(testing::FolderEntries(dir.path()).size(), kFiles + outputs.size() + 1);  // and the log
 }
 
 }  // namespace

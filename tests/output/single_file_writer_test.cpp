@@ -338,7 +338,12 @@ TEST(WriteTrimmedFile, LongFilesPastTheOldFrameLimitAreWritten) {
   const fs::path target = dir / "out.mp3";
   ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
   EXPECT_TRUE(port.messages.empty());
-  EXPECT_EQ(context.framePositions.size(), 270004u);
+  // The "Xing" frame counts every frame behind it, plus one, and its table reaches the last ones.
+  const std::vector<uint8_t> out = testing::ReadBytes(target);
+  ASSERT_EQ(std::string(out.begin() + 36, out.begin() + 40), "Xing");
+  EXPECT_EQ((uint32_t{out[44]} << 24) | (uint32_t{out[45]} << 16) | (uint32_t{out[46]} << 8) | out[47], 270005u);
+  EXPECT_EQ(out[52], 0);
+  EXPECT_GE(out[52 + 99], 250);
   const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
   EXPECT_TRUE(decoded.clean) << decoded.errors;
   EXPECT_EQ(decoded.packets, 270004);

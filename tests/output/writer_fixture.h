@@ -81,6 +81,14 @@ inline SourceFile MakeSource(const TempDir& dir, const std::string& name, int fr
   return source;
 }
 
+// A trim plan: frames cut and silent frames added at the beginning, then at the end.
+inline TrimPlan TrimPlanFor(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
+  TrimPlan plan;
+  plan.CutFrames = {cut0, cut1};
+  plan.AddFrames = {add0, add1};
+  return plan;
+}
+
 inline std::vector<uint8_t> SilentFrameBytes(size_t length, uint8_t byte2, uint8_t byte3, int count) {
   std::vector<uint8_t> frame(length, 0);
   frame[0] = 0xFF;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tarnwick {
@@ -60,11 +63,20 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   EXPECT_EQ(VbrPatchOffset(0xC0), 33u);
 }
 
+// Gives the table every frame's output offset in writing order, as a writer does.
+TocFrames RecordFrames(const std::vector<int64_t>& positions) {
+  TocFrames toc(static_cast<int64_t>(positions.size()));
+  for (size_t k = 0; k < positions.size(); ++k) {
+    if (static_cast<int64_t>(k) == toc.NextWanted()) toc.Record(positions[k]);
+  }
+  return toc;
+}
+
 TEST(VbrHeaderFrame, PatchHoldsByteCountAndTableOfContents) {
   // Header at 100; 201 frames of 10 bytes from 256 on; the file ends at 2266 (tail tag included).
   std::vector<int64_t> positions;
   for (int k = 0; k < 201; ++k) positions.push_back(256 + 10 * k);
-  const auto patch = VbrHeaderPatch(100, 2266, positions);
+  const auto patch = VbrHeaderPatch(100, 2266, RecordFrames(positions));
   EXPECT_EQ(patch[0], 0);
   EXPECT_EQ(patch[1], 0);
   EXPECT_EQ(patch[2], 0x08);  // 2166 = 0x876
@@ -76,6 +88,52 @@ TEST(VbrHeaderFrame, PatchHoldsByteCountAndTableOfContents) {
     EXPECT_EQ(patch[static_cast<size_t>(4 + i)], expected) << i;
   }
   EXPECT_TRUE(std::is_sorted(patch.begin() + 4, patch.end()));
+}
+
+// The table as it was built from an output offset kept for every frame written: entry i is the
+// offset of frame Round(i × 0.01 × (W − 1)) from the header, over the byte count, times 256.
+std::array<uint8_t, 100> TableFromEveryOffset(int64_t headerOffset, int64_t outputSize,
+                                              const std::vector<int64_t>& positions) {
+  std::array<uint8_t, 100> table{};
+  const auto written = static_cast<int64_t>(positions.size());
+  for (int i = 1; i < 100; ++i) {
+    const auto j = static_cast<int64_t>(std::nearbyint(i * 0.01 * static_cast<double>(written - 1)));
+    const int64_t p = std::max<int64_t>(positions[static_cast<size_t>(j)] - headerOffset, 0);
+    const double entry = static_cast<double>(p) / static_cast<double>(outputSize - headerOffset) * 256.0;
+    table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(std::trunc(entry), 255.0));
+  }
+  return table;
+}
+
+// Every frame count up to 5000 (repeated frames for W < 100, ties of the rounding at W = 51, 151,
+// ...), frames of uneven length: the 99 offsets kept give the table the offsets of every frame gave.
+TEST(TocFrames, EqualsTheTableFromEveryFrameOffsetForEveryFrameCountUpTo5000) {
+  const int64_t header = 4321;
+  std::vector<int64_t> positions;
+  int64_t at = header + 156;
+  for (int64_t written = 1; written <= 5000; ++written) {
+    positions.push_back(at);
+    at += 104 + (written * 7919) % 1337;  // uneven lengths, as VBR frames are
+    const int64_t size = at + 128;        // a tail tag behind the frames
+    const TocFrames toc = RecordFrames(positions);
+    EXPECT_GT(toc.NextWanted(), written - 1) << written;  // every wanted frame was recorded
+    for (int i = 1; i < 100; ++i) {
+      const auto j = static_cast<size_t>(std::nearbyint(i * 0.01 * static_cast<double>(written - 1)));
+      ASSERT_EQ(toc.OffsetFor(i), positions[j]) << "W " << written << " entry " << i;
+    }
+    const auto patch = VbrHeaderPatch(header, size, toc);
+    const auto table = TableFromEveryOffset(header, size, positions);
+    ASSERT_TRUE(std::equal(table.begin() + 1, table.end(), patch.begin() + 5)) << "W " << written;
+    ASSERT_EQ(patch[4], 0);
+  }
+}
+
+TEST(TocFrames, WithoutFramesNothingIsWanted) {
+  for (int64_t written : {int64_t{0}, int64_t{-3}}) {
+    const TocFrames toc(written);
+    EXPECT_EQ(toc.NextWanted(), std::numeric_limits<int64_t>::max());
+  }
+  EXPECT_EQ(TocFrames().NextWanted(), std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ class FakeUserPort : public UserPort {
       answers.pop_front();
       return answer;
     }
-    // Without a scripted answer the first button is pressed.
-    return (style & MessageStyle::ButtonMask) == MessageStyle::ButtonsYesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    // Without a scripted answer the first button is pressed, unless another answer is set.
+    return (style & MessageStyle::ButtonMask) == MessageStyle::ButtonsYesNo ? unscriptedYesNo : MessageAnswer::Ok;
   }
 
   void ProcessEvents() override {
@@ -40,6 +40,7 @@ class FakeUserPort : public UserPort {
 
   std::vector<ShownMessage> messages;
   std::deque<int> answers;
+  int unscriptedYesNo = MessageAnswer::Yes;  // the answer to a Yes/No question with none queued
   int processEventsCalls = 0;
   // Called with the 1-based call number and the flags, after the count is raised.
   std::function<void(int call, RunFlags& flags)> onProcessEvents;
