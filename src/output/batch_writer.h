@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "output/exact_output.h"
 #include "output/trim_writer.h"
 
 namespace tarnwick {
@@ -18,6 +19,7 @@ struct BatchWriteResult {
   WriteEnd end = WriteEnd::IoError;
   std::string BatchErrorText;  // empty on success and after a cancel
   std::error_code cause;       // the system's reason for an I/O error or a failed rename
+  ExactReport exact;           // when sample-exact output was asked for
 };
 
 // Writes the trimmed `input` to `target` through a temporary file beside it; no message box but

@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cerrno>
+#include <optional>
+#include <span>
 #include <system_error>
 
 #include "common/message_box.h"
 #include "common/replacement_file.h"
+#include "output/exact_output.h"
+#include "output/music_crc.h"
 #include "output/target_names.h"
 #include "output/written_frames.h"
 
@@ -72,6 +76,8 @@ class OutputWriter {
   CopyEnd CopyBlock(int64_t offset, int64_t length);
   bool WriteBytes(const uint8_t* bytes, size_t count);
   bool WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3);
+  bool WriteFrameRuns(std::span<const FrameRun> runs);
+  bool FinishExactTag(const ExactOutput& exact, int64_t headerOffset, int64_t audioEnd, SourceFramesCrc& crc);
   WriteEnd CopyKeptFrames(int64_t first, int64_t last);
   WriteEnd AfterYield(bool processEvents);
   bool ReadFailed();
@@ -149,6 +155,34 @@ bool OutputWriter::WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_
   return true;
 }
 
+// Exact output: the frames it makes, each run's frame repeated, one output offset per frame.
+bool OutputWriter::WriteFrameRuns(std::span<const FrameRun> runs) {
+  for (const FrameRun& run : runs) {
+    for (int32_t k = 0; k < run.count; ++k) {
+      context_.framePositions.push_back(out_.Size());
+      if (!WriteBytes(run.frame.data(), run.frame.size())) return false;
+    }
+  }
+  return true;
+}
+
+// Exact output: the tag frame gets what only the finished audio tells, and is written again whole.
+bool OutputWriter::FinishExactTag(const ExactOutput& exact, int64_t headerOffset, int64_t audioEnd,
+                                  SourceFramesCrc& crc) {
+  const std::optional<uint16_t> copied = crc.Result();
+  if (!copied) {
+    if (!cause_) cause_ = crc.Cause();
+    return false;
+  }
+  std::vector<uint8_t> tag = exact.tagFrame;
+  const auto patch = VbrHeaderPatch(headerOffset, audioEnd, context_.framePositions);
+  const auto musicLength = static_cast<uint32_t>(std::min<int64_t>(audioEnd - headerOffset, 0xFFFFFFFF));
+  FinishInfoTagFrame(tag, patch, musicLength, RunsCrc(exact.suffix, *copied));
+  const Outcome written = out_.WriteAt(headerOffset, tag);
+  if (!written.Ok() && !cause_) cause_ = written.cause;
+  return written.Ok();
+}
+
 WriteEnd OutputWriter::AfterYield(bool processEvents) {
   if (processEvents) context_.port.ProcessEvents();
   if (context_.port.Flags().CancelRequested) return WriteEnd::Cancelled;
@@ -185,9 +219,8 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
       const frametype& frame = table[static_cast<size_t>(j)];
       // Fields of the packed record are read by value: a reference to one could be misaligned.
       const int64_t position = frame.framepos;
-      const int32_t length = frame.framelen;
       if (position != groupEnd) break;
-      const int64_t bytes = std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
+      const int64_t bytes = CopiedFrameBytes(frame);
       if (groupEnd + bytes - groupStart > static_cast<int64_t>(context_.buffer.size())) break;
       context_.framePositions.push_back(outputAt + (groupEnd - groupStart));
       groupEnd += bytes;
@@ -298,8 +331,11 @@ WriteEnd OutputWriter::Run() {
     onlyIndex = k;
   }
   const bool vbr = usedIndexes > 1;
-  if (vbr && unknownHeaderCopied) ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
-                                                 MessageStyle::Warning, "Warning");
+  const ExactOutput* exact = input_.exact;
+  if ((vbr || exact != nullptr) && unknownHeaderCopied) {
+    ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote, MessageStyle::Warning,
+                   "Warning");
+  }
 
   uint8_t silenceIndex = 1;  // 32 kbps
   if (usedIndexes == 1 && onlyIndex >= 1) {
@@ -319,7 +355,10 @@ WriteEnd OutputWriter::Run() {
   const int32_t addBegin = std::max(input_.plan.AddFrames[0], 0);
   const int32_t addEnd = std::max(input_.plan.AddFrames[1], 0);
   int64_t headerOffset = -1;
-  if (vbr) {
+  if (exact != nullptr) {
+    headerOffset = out_.Size();
+    if (!WriteBytes(exact->tagFrame.data(), exact->tagFrame.size())) return WriteEnd::IoError;
+  } else if (vbr) {
     const uint8_t f = summary_.MainFrequencyIndex;
     const size_t length = VbrHeaderLength(f);
     const int64_t frameCount = (last - first) + addBegin + addEnd + 1;
@@ -327,9 +366,17 @@ WriteEnd OutputWriter::Run() {
     headerOffset = out_.Size();
     if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
   }
-  if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
-  if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
-  if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
+  std::optional<SourceFramesCrc> exactCrc;
+  if (exact != nullptr) {
+    if (!WriteFrameRuns(exact->prefix)) return WriteEnd::IoError;
+    exactCrc.emplace(input_.sourcePath, frames_, exact->copyFirst, exact->copyLast, RunsCrc(exact->prefix, 0));
+    if (const WriteEnd end = CopyKeptFrames(exact->copyFirst, exact->copyLast); end != WriteEnd::Written) return end;
+    if (!WriteFrameRuns(exact->suffix)) return WriteEnd::IoError;
+  } else {
+    if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
+    if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
+    if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
+  }
   const int64_t audioEnd = out_.Size();
 
   const std::array<Block, 3> tail = {
@@ -342,7 +389,9 @@ WriteEnd OutputWriter::Run() {
     if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
   }
 
-  if (vbr) {
+  if (exact != nullptr) {
+    if (!FinishExactTag(*exact, headerOffset, audioEnd, *exactCrc)) return WriteEnd::IoError;
+  } else if (vbr) {
     const auto patch = VbrHeaderPatch(headerOffset, out_.Size(), context_.framePositions);
     const Outcome written = out_.WriteAt(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3)), patch);
     if (!written.Ok()) {
@@ -350,7 +399,8 @@ WriteEnd OutputWriter::Run() {
       return WriteEnd::IoError;
     }
   }
-  if (riffOutputOffset >= 0 && !PatchRiffSizes(riffOutputOffset, audioEnd, (last - first) + addBegin + addEnd)) {
+  const int64_t framesWritten = exact != nullptr ? exact->audioFrames : (last - first) + addBegin + addEnd;
+  if (riffOutputOffset >= 0 && !PatchRiffSizes(riffOutputOffset, audioEnd, framesWritten)) {
     return WriteEnd::IoError;
   }
   return WriteEnd::Written;
@@ -381,6 +431,11 @@ KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
     }
   }
   return kept;
+}
+
+int64_t CopiedFrameBytes(const frametype& record) {
+  const int32_t length = record.framelen;
+  return std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
 }
 
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {

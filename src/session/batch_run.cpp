@@ -30,7 +30,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
                      UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
   BatchResult result;
   port.Flags().CancelRequested = false;
-  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal};
+  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.exact};
   // One frame table and one table of output offsets serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   WriterContext writer{port, buffer, ProgressCallback{}};
@@ -51,6 +51,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
     if (progress) progress(i + 1, files.size());
     std::string errorText = outcome.batchErrorText;
     bool counted = false;
+    ExactReport exact;
 
     if (analysed) {
       SilenceResult& silence = session.Silence();
@@ -87,6 +88,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
         }
         succeeded = written.WriteSucceeded;
         errorText = written.BatchErrorText;
+        exact = written.exact;
         if (succeeded) result.Saved.push_back(target);
       }
       counted = succeeded;
@@ -95,6 +97,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
     result.BatchWritten.push_back(counted ? 1 : 0);
     if (counted) ++result.SavedCount;
     result.BatchErrors.push_back(errorText);
+    result.Exact.push_back(exact);
     ++result.ProcessedCount;
   }
   port.Flags().CancelRequested = false;

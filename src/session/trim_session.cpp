@@ -30,16 +30,32 @@ TrimPlan TrimSession::Plan() const {
   return ComputeTrimPlan(trim_.TrimFrames, choices_.leaveFrames, choices_.leaveMethod);
 }
 
-WriteInput TrimSession::Input() const { return WriteInput{path_, &analysis_, Plan(), choices_.removal}; }
+ExactPreparation TrimSession::PrepareExact() const {
+  if (!choices_.exact) return {};
+  return PrepareExactOutput(path_, analysis_, Plan());
+}
+
+WriteInput TrimSession::Input(const ExactPreparation& exact) const {
+  return WriteInput{path_, &analysis_, Plan(), choices_.removal, exact.output ? &*exact.output : nullptr};
+}
 
 SingleWriteResult TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context,
                                      ReplacePolicy policy) const {
-  return WriteTrimmedFile(mode, target, Input(), context, policy);
+  const ExactPreparation exact = PrepareExact();
+  SingleWriteResult result = WriteTrimmedFile(mode, target, Input(exact), context, policy);
+  if (result.WriteSucceeded) {
+    result.exact = exact.report;
+    if (exact.output) result.framesWritten = exact.output->audioFrames;
+  }
+  return result;
 }
 
 BatchWriteResult TrimSession::WriteBatchFile(const std::string& target, WriterContext& context,
                                              ReplacePolicy policy) const {
-  return tarnwick::WriteBatchFile(target, Input(), context, policy);
+  const ExactPreparation exact = PrepareExact();
+  BatchWriteResult result = tarnwick::WriteBatchFile(target, Input(exact), context, policy);
+  if (result.WriteSucceeded) result.exact = exact.report;
+  return result;
 }
 
 }  // namespace tarnwick

@@ -22,6 +22,7 @@ struct TrimChoices {
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal;
+  bool exact = false;  // sample-exact, gapless output (output/exact_output.h)
 };
 
 class TrimSession {
@@ -59,7 +60,8 @@ class TrimSession {
                                   ReplacePolicy policy = ReplacePolicy::Replace) const;
 
  private:
-  WriteInput Input() const;
+  WriteInput Input(const ExactPreparation& exact) const;
+  ExactPreparation PrepareExact() const;
 
   std::string path_;
   AnalysisState analysis_;
