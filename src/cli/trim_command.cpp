@@ -142,7 +142,7 @@ int RunTrim(std::span<char*> args) {
 
   ChooseSide(session, options.sides[kBegin], kBegin);
   ChooseSide(session, options.sides[kEnd], kEnd);
-  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal};
+  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.exact};
   const TrimPlan plan = session.Plan();
   if (!ConfirmSave(port, plan, session.Analysis().Layout, options.removal)) {
     std::puts("Nothing written.");
@@ -172,6 +172,8 @@ int RunTrim(std::span<char*> args) {
   if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
     std::puts("note:      the incomplete last frame was left out (silent frames follow it)");
   }
+  if (written.exact.written) std::printf("%-10s %s\n", "exact:", PlayLengthText(written.exact).c_str());
+  for (const std::string& note : ExactNotes(written.exact)) std::printf("%-10s %s\n", "note:", note.c_str());
   std::printf("%-10s %s\n", "written:", target.c_str());
   return 0;
 }

@@ -68,6 +68,9 @@ const char* const kTrimOptionsHelp =
     "                       then add that many); default just\n"
     "  --remove LIST        blocks to leave out: id3v2,id3v1,riff,lyrics3,unknown-header,\n"
     "                       unknown-footer, or none (default riff,unknown-header,unknown-footer)\n"
+    "  --exact              sample-exact, gapless output: the bytes the first kept frame\n"
+    "                       borrows and the frame it overlaps are put back (hidden from\n"
+    "                       players), and an info tag tells where the audio starts and ends\n"
     "  --yes, --no          answer every question Yes or No (default: ask on the terminal;\n"
     "                       No without a terminal)\n";
 
@@ -86,6 +89,10 @@ std::optional<uint8_t> ParseOnError(std::string_view text) {
 bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
                      std::string& error) {
   usedValue = false;
+  if (arg == "--exact") {
+    options.exact = true;
+    return true;
+  }
   if (arg == "--yes" || arg == "--no") {
     options.policy = arg == "--yes" ? QuestionPolicy::AnswerYes : QuestionPolicy::AnswerNo;
     return true;

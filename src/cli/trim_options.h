@@ -28,6 +28,7 @@ struct TrimOptions {
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal{false, false, true, false, true, true};  // the program's default checks
   QuestionPolicy policy = QuestionPolicy::Ask;
+  bool exact = false;
 };
 
 // Tries `arg` (and, for options with a value, `value`) as one of the shared options. Returns
