@@ -170,6 +170,7 @@ class Tmainform : public QMainWindow {
   void RememberLeaveClick(int value);
   void MultiCallClick(bool useM3u);
   void ToggleOptionBit(QAction* item, uint8_t bit);
+  void ExactOutputClick();
   void LabInfoDoubleClick();
   void LabFilenameDoubleClick();
   void HelpClick(int row);
@@ -290,6 +291,7 @@ class Tmainform : public QMainWindow {
   std::array<QAction*, 3> rememberItem_{};  // MenuRemNever, MenuRemSession, MenuRemAlways
   QAction* MenuAutoRem_ = nullptr;
   QAction* MenuAutoIncSub_ = nullptr;
+  QAction* MenuExact_ = nullptr;  // sample-exact output, bit 2 of AppOptions.LeaveMethod
   QAction* MenuAbout_ = nullptr;
 };
 

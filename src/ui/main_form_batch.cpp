@@ -33,6 +33,7 @@ BatchSettings Tmainform::CurrentBatchSettings() {
   settings.leaveFrames = options_.LeaveFrames;
   settings.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
   settings.removal = CheckedRemoval();
+  settings.exact = (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0;
   settings.onErrorChoice = options_.OptFlags & 0x03;
   return settings;
 }

@@ -68,6 +68,7 @@ void Tmainform::ConnectHandlers() {
   connect(MenuM3u_, &QAction::triggered, this, [this] { MultiCallClick(true); });
   connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, 0x10); });
   connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, 0x20); });
+  connect(MenuExact_, &QAction::triggered, this, &Tmainform::ExactOutputClick);
 
   ConnectOutputHandlers();
   connect(LabInfo_, &ClickLabel::doubleClicked, this, &Tmainform::LabInfoDoubleClick);

@@ -67,7 +67,8 @@ RemovalChoice Tmainform::CheckedRemoval() const {
 
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
-  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval()};
+  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval(),
+                                   (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0};
 }
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
@@ -144,6 +145,9 @@ void Tmainform::savebutClick() {
     lastSavedTarget_ = targetName_;
     playbut_->setEnabled(true);
     playmenu_->setEnabled(true);
+    if (result.exact.requested) {
+      ShowMessageBox(*port_, ExactSaveInformation(result.exact), MessageStyle::Information, "save information:");
+    }
   }
 }
 

@@ -133,6 +133,38 @@ class WindowPlayTest : public QObject {
     QVERIFY(!window.form().IsBusy());
   }
 
+  // With sample-exact output on, the save tells the gapless play length, and the preview is the
+  // very file the save wrote.
+  void exactSaveTellsThePlayLengthAndThePreviewIsExactToo() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString source = Copy(QStringLiteral("speech_cbr128_44k.mp3"), QStringLiteral("speech.mp3"));
+    Open(window, {source});
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    window.action("MenuExact")->trigger();
+    window.form().Options().OptFlags = 4;
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+    window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("0.5"));
+    QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
+    const QString target = work_->path() + QStringLiteral("/speech (1).mp3");
+    QVERIFY(DecodesCleanly(target));
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    const auto& shown = window.port().messages[0];
+    QCOMPARE(shown.caption, std::string("save information:"));
+    QCOMPARE(shown.style, uint16_t{64});
+    // 126 frames, 38 and 19 of them cut.
+    QCOMPARE(shown.text, std::string("Sample-exact output (gapless).\r\nPlay length: 79,488 samples (1.802 sec)"));
+
+    window.action("PlayPreviewMenu")->trigger();
+    const QString preview = QString::fromStdString(window.form().DataDir()) + QStringLiteral("tarnwick.Preview.mp3");
+    QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), preview, QStringLiteral("--after")}));
+    QFile saved(target);
+    QFile previewed(preview);
+    QVERIFY(saved.open(QIODevice::ReadOnly) && previewed.open(QIODevice::ReadOnly));
+    QCOMPARE(previewed.readAll(), saved.readAll());
+    QCOMPARE(window.port().messages.size(), size_t{1});
+  }
+
   void severalFilesGoThroughTheM3uOrM3u8List() {
     struct Case {
       QString secondName;
