@@ -2,7 +2,8 @@
 // Trim throughput: the 200 MB file of the analysis benchmark (the audio frames of a real file,
 // repeated), analysed once, then trimmed and plainly copied with a warm page cache. A
 // variable-bitrate fixture makes the trim write a "Xing" frame and its table as well.
-// Prints the best of three runs of each, their ratio (goal: 1.5 or less) and the peak memory.
+// Prints the best of three runs of each, their ratio (goal: 1.5 or less) and the peak memory; then
+// the same trim with sample-exact output over the plain trim (goal: 1.05 or less).
 //
 //   build/bench/trim_bench [MEGABYTES [FIXTURE]]   (default: 200 cbr128_joint_44k.mp3)
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 #include "common/user_port.h"
 #include "engine/analyze_file.h"
 #include "large_file.h"
+#include "output/exact_output.h"
 #include "output/single_file_writer.h"
 
 namespace {
@@ -39,6 +41,19 @@ double PlainCopySeconds(const fs::path& from, const fs::path& to, tarnwick::Scan
   std::fclose(out);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Processor time of every thread of the process so far.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Best {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
 
 }  // namespace
 
@@ -70,20 +85,36 @@ int main(int argc, char** argv) {
   PlainCopySeconds(source, dir / "warm.mp3", buffer);  // warms the page cache
   fs::remove(dir / "warm.mp3");
 
+  // Exact output plans from the source as the session does, then writes through the same writer.
+  const auto timedTrim = [&](bool exact, Best& best) {
+    const double cpuStart = CpuSeconds();
+    const auto start = Clock::now();
+    tarnwick::WriteInput trim = input;
+    const tarnwick::ExactPreparation preparation =
+        exact ? tarnwick::PrepareExactOutput(source.string(), state, plan) : tarnwick::ExactPreparation{};
+    if (exact && !preparation.output) return false;
+    if (preparation.output) trim.exact = &*preparation.output;
+    const auto result = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, (dir / "trimmed.mp3").string(), trim, writer);
+    best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - start).count());
+    best.cpu = std::min(best.cpu, CpuSeconds() - cpuStart);
+    fs::remove(dir / "trimmed.mp3");
+    return result.WriteSucceeded;
+  };
   double bestCopy = 1e9;
-  double bestTrim = 1e9;
+  Best trim;
+  Best exact;
   for (int run = 0; run < 3; ++run) {
     bestCopy = std::min(bestCopy, PlainCopySeconds(source, dir / "copy.mp3", buffer));
     fs::remove(dir / "copy.mp3");
-    const auto start = Clock::now();
-    const auto result = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, (dir / "trimmed.mp3").string(), input, writer);
-    bestTrim = std::min(bestTrim, std::chrono::duration<double>(Clock::now() - start).count());
-    if (!result.WriteSucceeded) return 1;
-    fs::remove(dir / "trimmed.mp3");
+    if (!timedTrim(false, trim) || !timedTrim(true, exact)) return 1;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("plain copy: %.3f s\ntrim:       %.3f s\ntrim / copy: %.2f (goal 1.5 or less)\npeak memory: %.1f MB\n",
-              bestCopy, bestTrim, bestTrim / bestCopy, static_cast<double>(usage.ru_maxrss) / 1024.0);
+              bestCopy, trim.wall, trim.wall / bestCopy, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  // The processor time shows the music CRC's share: it runs on a thread of its own, so it costs
+  // wall time only when no second core is free.
+  std::printf("exact trim: %.3f s\nexact / trim: %.3f (goal 1.05 or less)\nprocessor time: trim %.3f s, exact %.3f s\n",
+              exact.wall, exact.wall / trim.wall, trim.cpu, exact.cpu);
   return 0;
 }
