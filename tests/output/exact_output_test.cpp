@@ -232,6 +232,29 @@ TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
   }
 }
 
+// Esc in the middle of an exact write: the music CRC's thread stops with it, nothing is left.
+TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
+  TempDir dir;
+  const Source s = LoadSource(dir, "speech_cbr128_44k.mp3");
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+  port.onProcessEvents = [](int, RunFlags& flags) { flags.CancelRequested = true; };
+  session.Silence().At(TrimMethod::Manual, kBegin) = 30;
+  session.UseMethod(kBegin, TrimMethod::Manual);
+  session.Choices().exact = true;
+  WriterContext writer{port, buffer, {}};
+  const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
+  EXPECT_EQ(result.end, WriteEnd::Cancelled);
+  EXPECT_FALSE(result.exact.requested);  // nothing was written to report on
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "speech_cbr128_44k.mp3" || name.ends_with("-errors")) << name;  // the decoders' logs
+  }
+}
+
 // Frames of two sample rates, or of free format, get no reservoir frame: the plain writer writes
 // the file, byte for byte as without the option, and the report says why.
 TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
