@@ -212,6 +212,13 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
     out.delay = static_cast<int32_t>(FrameCount(out.prefix)) * kSamplesPerFrame + hiddenFrame;
   } else if (source.tag) {
     out.delay = source.tag->delay;
+    // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame
+    // gets a silent one in front, hidden by a delay that much longer.
+    const bool lone = range.last - range.first + range.addEnd < 2;
+    if (lone && out.delay + kSamplesPerFrame <= kMostDelayOrPadding) {
+      out.prefix.push_back({SilentFrame(silenceIndex, f, byte3), 1});
+      out.delay += kSamplesPerFrame;
+    }
   } else {
     // Decoders skip at least their own delay: a silent frame takes it, and the audio starts whole.
     // (It carries what a damaged first frame points back for, so that frame decodes at all.)

@@ -71,8 +71,9 @@ struct Trim {
   int32_t add0 = 0, add1 = 0;  // silent frames added (the replace method)
 };
 
-// Through the session, as the window and the CLI write: Manual frames at both ends.
-SingleWriteResult WriteExact(const Source& s, const Trim& t, const fs::path& target) {
+// Through the session, as the window and the CLI write: Manual frames at both ends, or what a
+// detection method finds (then `t` gets the frames it cut).
+SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, int method = TrimMethod::Manual) {
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
@@ -80,10 +81,12 @@ SingleWriteResult WriteExact(const Source& s, const Trim& t, const fs::path& tar
   EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
   for (int side : {kBegin, kEnd}) {
     session.Silence().At(TrimMethod::Manual, side) = side == kBegin ? t.cut0 : t.cut1;
-    session.UseMethod(side, TrimMethod::Manual);
+    session.UseMethod(side, method);
   }
   const bool add = t.add0 > 0 || t.add1 > 0;
   session.Choices() = TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, true};
+  t.cut0 = session.Plan().CutFrames[0];
+  t.cut1 = session.Plan().CutFrames[1];
   WriterContext writer{port, buffer, {}};
   return session.Write(WriteMode::Save, target.string(), writer);
 }
@@ -120,19 +123,26 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
     ASSERT_GE(s.state.Frames.Frames[static_cast<size_t>(borrower)].main_data_end, 480) << fixture;
     // The cut's first kept frame and the frames cut at the end; the fixtures' first and last 19
     // frames (half a second) are silence.
-    const Trim trims[] = {
-        {1, 1},                    // the first frame cut, and the last
-        {2, 0},                    // the first two cut, nothing at the end: the source's padding
-        {0, 2},                    // nothing cut at the beginning: the source's delay
-        {borrower, 20},            // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
-        {8, 8},                    // in the silence at both ends
-        {n / 2, n / 2 - 3},        // three frames from the middle of the audio
-        {n - 1, 0},                // only the last frame kept
+    struct Case {
+      Trim trim;
+      int method = TrimMethod::Manual;
     };
-    for (const Trim& t : trims) {
-      SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1);
+    const Case cases[] = {
+        {{1, 1}},                 // the first frame cut, and the last
+        {{2, 0}},                 // the first two cut, nothing at the end: the source's padding
+        {{0, 2}},                 // nothing cut at the beginning: the source's delay
+        {{borrower, 20}},         // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
+        {{8, 8}},                 // in the silence at both ends
+        {{n / 2, n / 2 - 3}},     // three frames from the middle of the audio
+        {{n - 1, 0}},             // only the last frame kept
+        {{0, n - 1}},             // only the first frame kept
+        {{}, TrimMethod::Method1},  // the silence detection's cut
+    };
+    for (const Case& c : cases) {
+      Trim t = c.trim;
       const fs::path out = dir / "out.mp3";
-      const SingleWriteResult result = WriteExact(s, t, out);
+      const SingleWriteResult result = WriteExact(s, t, out, c.method);
+      SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1);
       ASSERT_TRUE(result.WriteSucceeded);
       ASSERT_TRUE(result.exact.written) << result.exact.fallback;
       EXPECT_EQ(result.exact.missingBytes, 0);
@@ -154,7 +164,7 @@ TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
   for (const char* fixture : {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3"}) {
     TempDir dir;
     const Source s = LoadSource(dir, fixture);
-    for (const Trim& t : trims) {
+    for (Trim t : trims) {
       SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1 << " add " << t.add0 << "/"
                                         << t.add1);
       const fs::path out = dir / "out.mp3";
@@ -219,7 +229,7 @@ TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
   ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer)
                   .WriteSucceeded);
   const Source damaged = Examine(cut);
-  for (const Trim& t : {Trim{0, 5}, Trim{1, 5}}) {
+  for (Trim t : {Trim{0, 5}, Trim{1, 5}}) {
     SCOPED_TRACE(t.cut0);
     const SingleWriteResult result = WriteExact(damaged, t, dir / "out.mp3");
     ASSERT_TRUE(result.WriteSucceeded);
