@@ -168,10 +168,12 @@ std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const A
   const std::vector<frametype>& records = analysis.Frames.Frames;
   ExactSourceBytes source;
   for (int64_t k = range.windowFirst; k < range.windowEnd; ++k) {
+    // Fields of the packed record are read by value.
     const frametype& record = records[static_cast<size_t>(k)];
-    const int64_t length = std::min(record.framelen, record.estimatedlen);
+    const int32_t real = record.framelen;
+    const int32_t announced = record.estimatedlen;
     source.window.emplace_back();
-    if (!ReadFrameBytes(file, record.framepos, length, source.window.back())) return std::nullopt;
+    if (!ReadFrameBytes(file, record.framepos, std::min(real, announced), source.window.back())) return std::nullopt;
   }
   if (!file.ReadAt(records[static_cast<size_t>(range.last - 1)].framepos + 3, &source.lastByte3, 1)) {
     return std::nullopt;

@@ -103,11 +103,14 @@ std::vector<int16_t> Expected(const Source& s, const Trim& t) {
   return pcm;
 }
 
+// The back pointer of record k (read by value: the record is packed).
+int BackPointer(const Source& s, int32_t k) { return s.state.Frames.Frames[static_cast<size_t>(k)].main_data_end; }
+
 // The frame with the largest back pointer that is not at either end.
 int32_t FurthestBorrower(const Source& s) {
   int32_t best = 3;
   for (int32_t k = 3; k < s.frames - 3; ++k) {
-    if (s.state.Frames.Frames[static_cast<size_t>(k)].main_data_end > s.state.Frames.Frames[static_cast<size_t>(best)].main_data_end) best = k;
+    if (BackPointer(s, k) > BackPointer(s, best)) best = k;
   }
   return best;
 }
@@ -120,7 +123,7 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
     const Source s = LoadSource(dir, fixture);
     const auto n = static_cast<int32_t>(s.frames);
     const int32_t borrower = FurthestBorrower(s);
-    ASSERT_GE(s.state.Frames.Frames[static_cast<size_t>(borrower)].main_data_end, 480) << fixture;
+    ASSERT_GE(BackPointer(s, borrower), 480) << fixture;
     // The cut's first kept frame and the frames cut at the end; the fixtures' first and last 19
     // frames (half a second) are silence.
     struct Case {
