@@ -16,6 +16,7 @@
 #include "engine/info_text.h"
 #include "engine/known_tags.h"
 #include "engine/silence.h"
+#include "output/exact_output.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -32,7 +33,9 @@ constexpr const char* kAnalyzeHelp =
     "  --batch            analyse as one file of a batch: never ask, keep a seek-header\n"
     "                     (Xing/Info) frame as record 0, give up after too many bad headers\n"
     "  --json             one JSON object per file and line, with the keys file, ok, error,\n"
-    "                     warning, info, frames, play_time, layout, summary and silence\n"
+    "                     warning, info, frames, play_time, layout, summary, silence, and\n"
+    "                     lame_encoder, encoder_delay and encoder_padding (in samples; null\n"
+    "                     without a LAME tag)\n"
     "  --records          with --json: add 'records', every frame record\n"
     "  -h, --help         show this help\n"
     "\n"
@@ -114,6 +117,7 @@ struct FileResult {
   const AnalysisOutcome& outcome;
   const AnalysisState& state;
   const SilenceResult& silence;
+  const std::optional<LameTag>& lameTag;
 };
 
 double FrameSeconds(const FileSummary& summary) { return FrameDuration[summary.MainFrequencyIndex & 3]; }
@@ -213,7 +217,8 @@ void PrintJson(const FileResult& r, bool withRecords) {
                     ",\"error\":" + (ok ? "null" : JsonString(r.outcome.error)) +
                     ",\"warning\":" + textOrNull(r.outcome.warning);
   if (!ok) {
-    out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null";
+    out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null"
+           ",\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null";
     if (withRecords) out += ",\"records\":null";
     std::printf("%s}\n", out.c_str());
     return;
@@ -222,6 +227,11 @@ void PrintJson(const FileResult& r, bool withRecords) {
          ",\"play_time\":" + FormatFixed(PlayTimeSeconds(r.state.Summary), 6, true) +
          ",\"layout\":" + LayoutJson(r.state.Layout) + ",\"summary\":" + SummaryJson(r.state.Summary) +
          ",\"silence\":{\"limit\":" + Int(r.silence.Limit) + ",\"frames\":" + IntArray(r.silence.Frames) + "}";
+  // The source's own gapless information, as its LAME tag gives it.
+  const std::optional<LameTag>& tag = r.lameTag;
+  out += ",\"lame_encoder\":" + (tag ? JsonString(tag->Encoder()) : "null") +
+         ",\"encoder_delay\":" + (tag ? Int(tag->delay) : "null") +
+         ",\"encoder_padding\":" + (tag ? Int(tag->padding) : "null");
   std::fputs(out.c_str(), stdout);
   if (withRecords) {
     std::fputs(",\"records\":", stdout);
@@ -258,7 +268,9 @@ int RunAnalyze(std::span<char*> args) {
         checked.cause = detected.cause;
       }
     }
-    const FileResult result{file, checked, state, silence};
+    std::optional<LameTag> lameTag;
+    if (checked.ok && options.json) lameTag = ReadSourceLameTag(file, state);
+    const FileResult result{file, checked, state, silence, lameTag};
     if (!checked.ok) {
       const std::string why = checked.ErrorWithReason();
       std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(why).c_str());

@@ -186,6 +186,7 @@ int RunBatch(std::span<char*> args) {
   settings.leaveMethod = options.leaveMethod;
   settings.removal = options.removal;
   settings.removalByDefault = options.removalByDefault;
+  settings.exact = options.exact;
 
   bar.Show(std::to_string(loaded.Names.size()) + " files", 0);
   const BatchProgress progress = [&](size_t done, size_t total) {
@@ -203,6 +204,11 @@ int RunBatch(std::span<char*> args) {
 
   std::printf("%s\n", BatchClosingText(loaded.Names.size(), result.ProcessedCount, result.SavedCount).c_str());
   if (result.Cancelled) std::puts(result.StoppedDuringAnalysis ? "batch processing (STOPPED)" : "batch processing stopped");
+  for (size_t i = 0; i < result.Exact.size(); ++i) {
+    const ExactReport& exact = result.Exact[i];
+    if (exact.written) std::printf("%s: exact, %s\n", loaded.Names[i].c_str(), PlayLengthText(exact).c_str());
+    for (const std::string& note : ExactNotes(exact)) std::printf("%s: note: %s\n", loaded.Names[i].c_str(), note.c_str());
+  }
   for (size_t i = 0; i < result.BatchErrors.size(); ++i) {
     if (result.BatchWritten[i]) continue;
     const char* kind = result.BatchAnalysed[i] ? "saving error:" : "processing error:";

@@ -159,6 +159,8 @@ int RunTrim(std::span<char*> args) {
   if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
     std::puts("note:      the incomplete last frame was left out (silent frames follow it)");
   }
+  if (written.exact.written) std::printf("%-10s %s\n", "exact:", PlayLengthText(written.exact).c_str());
+  for (const std::string& note : ExactNotes(written.exact)) std::printf("%-10s %s\n", "note:", note.c_str());
   std::printf("%-10s %s\n", "written:", target.c_str());
   return 0;
 }

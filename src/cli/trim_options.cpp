@@ -68,7 +68,8 @@ void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
     }
     session.UseMethod(which, side.method);
   }
-  session.Choices() = TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault};
+  session.Choices() =
+      TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact};
 }
 
 const char* const kTrimLengthHelp =
@@ -86,6 +87,9 @@ const char* const kRemovalHelp =
     "  --remove LIST        blocks to leave out: id3v2,id3v1,riff,lyrics3,unknown-header,\n"
     "                       unknown-footer, or none (default riff,unknown-header,unknown-footer,\n"
     "                       keeping unknown data that is exactly APEv2 or ID3v2 tags)\n"
+    "  --exact              sample-exact, gapless output: the bytes the first kept frame\n"
+    "                       borrows and the frame it overlaps are put back (hidden from\n"
+    "                       players), and an info tag tells where the audio starts and ends\n"
     "  --yes, --no          answer every question Yes or No (default: ask on the terminal;\n"
     "                       No without a terminal)\n";
 
@@ -104,6 +108,10 @@ std::optional<uint8_t> ParseOnError(std::string_view text) {
 bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
                      std::string& error) {
   usedValue = false;
+  if (arg == "--exact") {
+    options.exact = true;
+    return true;
+  }
   if (arg == "--yes" || arg == "--no") {
     options.policy = arg == "--yes" ? QuestionPolicy::AnswerYes : QuestionPolicy::AnswerNo;
     return true;

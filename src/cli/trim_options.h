@@ -30,6 +30,7 @@ struct TrimOptions {
   RemovalChoice removal{false, false, true, false, true, true};  // the program's default checks
   RemovalByDefault removalByDefault{true, true};                  // until --remove is given
   QuestionPolicy policy = QuestionPolicy::Ask;
+  bool exact = false;
 };
 
 // Tries `arg` (and, for options with a value, `value`) as one of the shared options. Returns

@@ -53,7 +53,9 @@ BatchWriteResult CommitBatchFile(PreparedBatchFile& prepared, UserPort& port) {
                           MessageStyle::WarningQuestion, "Warning!") == MessageAnswer::Yes;
   });
   prepared.output.reset();
+  const ExactReport exact = prepared.result.exact;
   prepared.result = FromAttempt(attempt.end, attempt.cause);
+  if (prepared.result.WriteSucceeded) prepared.result.exact = exact;
   return prepared.result;
 }
 

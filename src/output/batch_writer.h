@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "output/exact_output.h"
 #include "output/trim_writer.h"
 
 namespace tarnwick {
@@ -19,6 +20,7 @@ struct [[nodiscard]] BatchWriteResult {
   WriteEnd end = WriteEnd::IoError;
   std::string BatchErrorText;  // empty on success and after a cancel
   std::error_code cause;       // the system's reason for an I/O error or a failed rename
+  ExactReport exact;           // when sample-exact output was asked for
 };
 
 // A batch file written whole under its temporary name, waiting to take the target's name.

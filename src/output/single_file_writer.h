@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "output/exact_output.h"
 #include "output/trim_writer.h"
 
 namespace tarnwick {
@@ -19,6 +20,7 @@ struct [[nodiscard]] SingleWriteResult {
   WriteEnd end = WriteEnd::IoError;
   std::error_code cause;      // the system's reason for an I/O error or a failed rename
   int64_t framesWritten = 0;  // audio frames in the output (silent and kept)
+  ExactReport exact;          // when sample-exact output was asked for
 };
 
 // Writes `target` through a temporary file beside it that takes the target's name in one rename

@@ -18,6 +18,8 @@ namespace LeaveMethod {
 inline constexpr uint8_t JustLeave = 0;  // keep that many frames of the detected silence
 inline constexpr uint8_t Fill = 1;       // add artificial silence up to that many frames
 inline constexpr uint8_t Replace = 2;    // cut all detected silence, then add that many frames
+// Bit 2 of the same stored byte: sample-exact, gapless output. Older files hold 0 there.
+inline constexpr uint8_t ExactOutputBit = 0x04;
 }  // namespace LeaveMethod
 
 // The most frames one side may trim while several files are loaded (no single file bounds it).

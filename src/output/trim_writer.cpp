@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <system_error>
 
 #include "common/message_box.h"
 #include "common/replacement_file.h"
+#include "output/exact_output.h"
+#include "output/music_crc.h"
 #include "output/range_copy.h"
 #include "output/target_names.h"
 #include "output/toc_frames.h"
@@ -24,7 +28,6 @@ constexpr int kYieldEveryFrames = 128;
 constexpr int kYieldPhase = 64;
 constexpr int32_t kMinFrameCopy = 16;
 constexpr int32_t kMaxFrameCopy = 32767;
-constexpr int64_t kSamplesPerFrame = 1152;
 
 // Results of CopyBlock.
 enum class CopyEnd { Done, IoError, Cancelled, Closing };
@@ -55,6 +58,8 @@ class OutputWriter {
   bool WriteBytes(const uint8_t* bytes, size_t count);
   bool AppendMadeFrames(const uint8_t* frames, size_t frameLength, int64_t count);
   bool WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3);
+  bool WriteFrameRuns(std::span<const FrameRun> runs);
+  bool FinishExactTag(const ExactOutput& exact, int64_t headerOffset, int64_t audioEnd, SourceFramesCrc& crc);
   WriteEnd CopyKeptFrames(int64_t first, int64_t last);
   WriteEnd AfterYield(bool processEvents);
   bool Succeeded(const Outcome& outcome);
@@ -141,6 +146,31 @@ bool OutputWriter::WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_
   return true;
 }
 
+// Exact output: the frames it makes, each run's frame repeated.
+bool OutputWriter::WriteFrameRuns(std::span<const FrameRun> runs) {
+  for (const FrameRun& run : runs) {
+    for (int32_t k = 0; k < run.count; ++k) {
+      if (!AppendMadeFrames(run.frame.data(), run.frame.size(), 1)) return false;
+    }
+  }
+  return true;
+}
+
+// Exact output: the tag frame gets what only the finished audio tells, and is written again whole.
+bool OutputWriter::FinishExactTag(const ExactOutput& exact, int64_t headerOffset, int64_t audioEnd,
+                                  SourceFramesCrc& crc) {
+  const std::optional<uint16_t> copied = crc.Result();
+  if (!copied) {
+    if (!cause_) cause_ = crc.Cause();
+    return false;
+  }
+  std::vector<uint8_t> tag = exact.tagFrame;
+  const auto patch = VbrHeaderPatch(headerOffset, audioEnd, toc_);
+  const auto musicLength = static_cast<uint32_t>(std::min<int64_t>(audioEnd - headerOffset, 0xFFFFFFFF));
+  FinishInfoTagFrame(tag, patch, musicLength, RunsCrc(exact.suffix, *copied));
+  return Succeeded(out_.WriteAt(headerOffset, tag));
+}
+
 WriteEnd OutputWriter::AfterYield(bool processEvents) {
   if (processEvents) context_.port.ProcessEvents();
   if (context_.port.Flags().CancelRequested) return WriteEnd::Cancelled;
@@ -167,8 +197,7 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
     const frametype& frame = table[static_cast<size_t>(i)];
     // Fields of the packed record are read by value: a reference to one could be misaligned.
     const int64_t position = frame.framepos;
-    const int32_t length = frame.framelen;
-    const int64_t bytes = std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
+    const int64_t bytes = CopiedFrameBytes(frame);
     if (position != runEnd || runEnd - runStart + bytes > kMaxRunBytes) {
       if (!copyRun()) return WriteEnd::IoError;
       runStart = runEnd = position;
@@ -212,7 +241,7 @@ bool OutputWriter::PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, in
     const uint32_t length = le32(at + 4);
     if (std::equal(header.begin() + static_cast<long>(at), header.begin() + static_cast<long>(at) + 4, "fact") &&
         length >= 4 && at + 12 <= dataAt) {
-      return put(at + 8, framesWritten * kSamplesPerFrame);
+      return put(at + 8, framesWritten * int64_t{kSamplesPerFrame});
     }
     at += 8 + static_cast<size_t>(length) + (length & 1);
   }
@@ -258,8 +287,9 @@ WriteEnd OutputWriter::Run() {
     onlyIndex = k;
   }
   const bool vbr = usedIndexes > 1;
+  const ExactOutput* exact = input_.exact;
   // Known tags in front of the seek header are skipped by players like the first tag.
-  if (vbr && unknownHeaderCopied && layout_.UnknownHeaderTags == 0) {
+  if ((vbr || exact != nullptr) && unknownHeaderCopied && layout_.UnknownHeaderTags == 0) {
     ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
                    MessageStyle::Warning, "Warning");
   }
@@ -282,7 +312,11 @@ WriteEnd OutputWriter::Run() {
   const int32_t addBegin = std::max(input_.plan.AddFrames[0], 0);
   const int32_t addEnd = std::max(input_.plan.AddFrames[1], 0);
   int64_t headerOffset = -1;
-  if (vbr) {
+  if (exact != nullptr) {
+    headerOffset = out_.Size();
+    if (!WriteBytes(exact->tagFrame.data(), exact->tagFrame.size())) return WriteEnd::IoError;
+    toc_ = TocFrames(exact->audioFrames);
+  } else if (vbr) {
     const uint8_t f = summary_.MainFrequencyIndex;
     const size_t length = VbrHeaderLength(f);
     const int64_t framesAfterHeader = (last - first) + addBegin + addEnd;
@@ -292,9 +326,17 @@ WriteEnd OutputWriter::Run() {
     if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
     toc_ = TocFrames(framesAfterHeader);
   }
-  if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
-  if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
-  if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
+  std::optional<SourceFramesCrc> exactCrc;
+  if (exact != nullptr) {
+    if (!WriteFrameRuns(exact->prefix)) return WriteEnd::IoError;
+    exactCrc.emplace(input_.sourcePath, frames_, exact->copyFirst, exact->copyLast, RunsCrc(exact->prefix, 0));
+    if (const WriteEnd end = CopyKeptFrames(exact->copyFirst, exact->copyLast); end != WriteEnd::Written) return end;
+    if (!WriteFrameRuns(exact->suffix)) return WriteEnd::IoError;
+  } else {
+    if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
+    if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
+    if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
+  }
   const int64_t audioEnd = out_.Size();
 
   const std::array<Block, 3> tail = {
@@ -307,7 +349,9 @@ WriteEnd OutputWriter::Run() {
     if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
   }
 
-  if (vbr) {
+  if (exact != nullptr) {
+    if (!FinishExactTag(*exact, headerOffset, audioEnd, *exactCrc)) return WriteEnd::IoError;
+  } else if (vbr) {
     const auto patch = VbrHeaderPatch(headerOffset, out_.Size(), toc_);
     const Outcome written = out_.WriteAt(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3)), patch);
     if (!written.Ok()) {
@@ -315,7 +359,8 @@ WriteEnd OutputWriter::Run() {
       return WriteEnd::IoError;
     }
   }
-  if (riffOutputOffset >= 0 && !PatchRiffSizes(riffOutputOffset, audioEnd, (last - first) + addBegin + addEnd)) {
+  const int64_t framesWritten = exact != nullptr ? exact->audioFrames : (last - first) + addBegin + addEnd;
+  if (riffOutputOffset >= 0 && !PatchRiffSizes(riffOutputOffset, audioEnd, framesWritten)) {
     return WriteEnd::IoError;
   }
   return WriteEnd::Written;
@@ -346,6 +391,11 @@ KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
     }
   }
   return kept;
+}
+
+int64_t CopiedFrameBytes(const frametype& record) {
+  const int32_t length = record.framelen;
+  return std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
 }
 
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {

@@ -23,6 +23,8 @@
 
 namespace tarnwick {
 
+struct ExactOutput;
+
 // The six removal boxes: a found block is copied unless its box is checked.
 struct RemovalChoice {
   bool Id3v2 = false;
@@ -58,6 +60,7 @@ struct WriteInput {
   const AnalysisState* analysis = nullptr;  // FrameTable, SourceLayout, FileSummary of the source
   TrimPlan plan;
   RemovalChoice removal;
+  const ExactOutput* exact = nullptr;  // sample-exact output (exact_output.h) in place of the plan's frames
 };
 
 // The twin writers differ only in these points.
@@ -85,6 +88,9 @@ struct KeptFrames {
   bool droppedIncompleteLast = false;
 };
 KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan);
+
+// The bytes of a kept record that are copied: its real length, bounded to 16..32767.
+int64_t CopiedFrameBytes(const frametype& record);
 
 // Audio frames the output really holds: the silent frames and the kept frames.
 int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);

@@ -82,12 +82,14 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
   }
   std::string errorText = turn.errorText;
   bool counted = false;
+  ExactReport exact;
   if (turn.analysed) {
     bool succeeded = true;
     if (turn.write) {
       const BatchWriteResult written = CommitBatchFile(turn.prepared, port);
       succeeded = written.WriteSucceeded;
       errorText = written.BatchErrorText;
+      exact = written.exact;
       if (succeeded) result.Saved.push_back(turn.target);
     }
     counted = succeeded;
@@ -96,6 +98,7 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
   result.BatchWritten.push_back(counted ? 1 : 0);
   if (counted) ++result.SavedCount;
   result.BatchErrors.push_back(errorText);
+  result.Exact.push_back(exact);
   ++result.ProcessedCount;
   return true;
 }
@@ -104,7 +107,8 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
                      UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
   BatchResult result;
   port.Flags().CancelRequested = false;
-  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault};
+  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault,
+                                  settings.exact};
   // One frame table and one I/O buffer serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   WriterContext writer{port, buffer, ProgressCallback{}};

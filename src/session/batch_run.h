@@ -16,6 +16,7 @@
 #include "engine/silence.h"
 #include "output/target_names.h"
 #include "output/trim_plan.h"
+#include "output/exact_output.h"
 #include "output/trim_writer.h"
 #include "session/trim_session.h"
 
@@ -47,6 +48,7 @@ struct BatchSettings {
   // An existing target is replaced only after the port's "OUT exists. Replace it?" was answered
   // Yes (the CLI); otherwise the batch replaces it as the save-as mode says (the window).
   bool askBeforeReplacing = false;
+  bool exact = false;  // sample-exact, gapless output
 };
 
 struct [[nodiscard]] BatchResult {
@@ -54,6 +56,7 @@ struct [[nodiscard]] BatchResult {
   std::vector<uint8_t> BatchAnalysed;    // per processed file: the analysis succeeded
   std::vector<uint8_t> BatchWritten;     // per processed file: it counts as saved
   std::vector<std::string> Saved;        // targets actually written, in order
+  std::vector<ExactReport> Exact;        // per processed file: what its exact output came to
   int64_t ProcessedCount = 0;
   int64_t SavedCount = 0;
   bool StoppedDuringAnalysis = false;  // the label then reads "batch processing (STOPPED)"

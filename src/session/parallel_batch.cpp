@@ -167,7 +167,8 @@ BatchResult ParallelBatch::Run() {
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
                                const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress) {
   TrimSession prepared = session;
-  prepared.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault};
+  prepared.Choices() =
+      TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault, settings.exact};
   ParallelBatch batch(files, settings, prepared, port, static_cast<size_t>(std::max(jobs, 1)), progress);
   return batch.Run();
 }

@@ -39,21 +39,39 @@ RemovalChoice TrimSession::Removal() const {
   return removal;
 }
 
-WriteInput TrimSession::Input() const { return WriteInput{path_, &analysis_, Plan(), Removal()}; }
+ExactPreparation TrimSession::PrepareExact() const {
+  if (!choices_.exact) return {};
+  return PrepareExactOutput(path_, analysis_, Plan());
+}
+
+// `exact` must outlive the write: the writer reads its frames.
+WriteInput TrimSession::Input(const ExactPreparation& exact) const {
+  return WriteInput{path_, &analysis_, Plan(), Removal(), exact.output ? &*exact.output : nullptr};
+}
 
 SingleWriteResult TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context,
                                      ReplacePolicy policy) const {
-  return WriteTrimmedFile(mode, target, Input(), context, policy);
+  const ExactPreparation exact = PrepareExact();
+  SingleWriteResult result = WriteTrimmedFile(mode, target, Input(exact), context, policy);
+  if (result.WriteSucceeded) {
+    result.exact = exact.report;
+    if (exact.output) result.framesWritten = exact.output->audioFrames;
+  }
+  return result;
 }
 
 BatchWriteResult TrimSession::WriteBatchFile(const std::string& target, WriterContext& context,
                                              ReplacePolicy policy) const {
-  return tarnwick::WriteBatchFile(target, Input(), context, policy);
+  PreparedBatchFile prepared = PrepareBatchFile(target, context, policy);
+  return CommitBatchFile(prepared, context.port);
 }
 
 PreparedBatchFile TrimSession::PrepareBatchFile(const std::string& target, WriterContext& context,
                                                 ReplacePolicy policy) const {
-  return tarnwick::PrepareBatchFile(target, Input(), context, policy);
+  const ExactPreparation exact = PrepareExact();
+  PreparedBatchFile prepared = tarnwick::PrepareBatchFile(target, Input(exact), context, policy);
+  prepared.result.exact = exact.report;
+  return prepared;
 }
 
 }  // namespace tarnwick

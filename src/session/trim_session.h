@@ -31,6 +31,7 @@ struct TrimChoices {
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal;
   RemovalByDefault removalByDefault;
+  bool exact = false;  // sample-exact, gapless output (output/exact_output.h)
 };
 
 class TrimSession {
@@ -76,7 +77,8 @@ class TrimSession {
                                      ReplacePolicy policy = ReplacePolicy::Replace) const;
 
  private:
-  WriteInput Input() const;
+  WriteInput Input(const ExactPreparation& exact) const;
+  ExactPreparation PrepareExact() const;
 
   std::string path_;
   uint64_t loadNumber_ = 0;

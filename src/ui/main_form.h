@@ -178,6 +178,7 @@ class Tmainform : public QMainWindow {
   void RememberLeaveClick(int value);
   void MultiCallClick(bool useM3u);
   void ToggleOptionBit(QAction* item, uint8_t bit);
+  void ExactOutputClick();
   void LabInfoDoubleClick();
   void LabFilenameDoubleClick();
   void HelpClick(int row);
@@ -187,7 +188,8 @@ class Tmainform : public QMainWindow {
   void BuildDesktopParts();
   void ConnectDesktopHandlers();
   bool IgnoresShortcutWhileBusy(const QObject* watched, const QEvent* event) const;
-  void ShowSavedStatus(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex);
+  void ShowSavedStatus(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex,
+                       const ExactReport& exact);
   void ClearSavedStatus();
 
   // main_form_picture.cpp
@@ -325,6 +327,7 @@ class Tmainform : public QMainWindow {
   QAction* MenuAutoRem_ = nullptr;
   QAction* MenuAutoIncSub_ = nullptr;
   QAction* MenuPicture_ = nullptr;
+  QAction* MenuExact_ = nullptr;  // sample-exact output, bit 2 of AppOptions.LeaveMethod
   QAction* MenuAbout_ = nullptr;
   QAction* QuitAction_ = nullptr;           // Ctrl+Q, in no menu
   std::vector<QAction*> shortcutActions_;  // the commands that have keys; none of them runs while busy

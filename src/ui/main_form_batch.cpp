@@ -34,6 +34,7 @@ BatchSettings Tmainform::CurrentBatchSettings() {
   settings.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
   settings.removal = CheckedRemoval();
   settings.removalByDefault = {!unknownBoxChosen_[0], !unknownBoxChosen_[1]};
+  settings.exact = (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0;
   settings.onErrorChoice = options_.OptFlags & 0x03;
   return settings;
 }

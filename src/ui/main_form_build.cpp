@@ -31,6 +31,13 @@ constexpr int kHintRemoval = 3001;
 constexpr int kHintSpin = 4500;
 
 const char* const kSpinHint = "enter the value w/ keyboard\r\nor use the arrows to alter it";
+const char* const kExactHint = "no click at the cut, the right length in every player";
+// Shown by Shift+F1 on the item, as the "?" buttons show theirs.
+const char* const kExactHelp =
+    "Sample-exact output:\r\n\nA frame may borrow bytes from the frames before it, and\r\nits sound overlaps "
+    "with the frame in front. Cutting whole\r\nframes takes both away: a click where the audio begins.\r\n\n"
+    "With this option Tarnwick puts them back, hidden from the\r\nplayer, and writes a gapless info tag, so that "
+    "players\r\nstart and stop exactly at the kept audio.\r\n\nThe save tells the play length in samples.";
 
 QString HintText(const char* text) {
   QString hint = QString::fromUtf8(text);
@@ -99,6 +106,10 @@ void Tmainform::BuildMenus() {
       NamedAction(optmenu_, "MenuAutoRem", QStringLiteral(" Automatically check &Remove RIFF && unknown data"));
   MenuAutoIncSub_ = NamedAction(optmenu_, "MenuAutoIncSub",
                                 QStringLiteral(" &Include subfolders in folder drag && drop operations"));
+  MenuExact_ = NamedAction(optmenu_, "MenuExact", QStringLiteral(" Sample-e&xact output (gapless)"));
+  MenuExact_->setToolTip(HintText(kExactHint));
+  MenuExact_->setWhatsThis(HintText(kExactHelp));
+  optmenu_->setToolTipsVisible(true);  // only the items given a hint show one
   for (QAction* item : errorItem_) item->setCheckable(true);
   for (QAction* item : saveNameItem_) item->setCheckable(true);
   for (QAction* item : rememberItem_) item->setCheckable(true);
@@ -106,6 +117,7 @@ void Tmainform::BuildMenus() {
   MenuM3u_->setCheckable(true);
   MenuAutoRem_->setCheckable(true);
   MenuAutoIncSub_->setCheckable(true);
+  MenuExact_->setCheckable(true);
 
   menuplaytop_ = Named(bar->addMenu(QStringLiteral(" Pla&y ")), "menuplaytop");
   playsrcmenu_ = NamedAction(menuplaytop_, "playsrcmenu", QStringLiteral("Play &source (loaded file)"));

@@ -70,6 +70,7 @@ void Tmainform::ConnectHandlers() {
   connect(UfootCheck_, &QCheckBox::clicked, this, [this] { unknownBoxChosen_[1] = true; });
   connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, 0x10); });
   connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, 0x20); });
+  connect(MenuExact_, &QAction::triggered, this, &Tmainform::ExactOutputClick);
 
   ConnectDesktopHandlers();  // before the Save command is connected: it clears the status line first
   ConnectOutputHandlers();

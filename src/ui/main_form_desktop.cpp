@@ -96,13 +96,17 @@ void Tmainform::OpenForwardedNames(const QStringList& names) {
 
 // "Saved: song (1).mp3 — 2,345 frames, 61.257 s"; a name too long for the line is shortened in
 // the middle, and the full path is the line's tooltip.
-void Tmainform::ShowSavedStatus(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex) {
+void Tmainform::ShowSavedStatus(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex,
+                                const ExactReport& exact) {
   const QString path = QString::fromStdString(target);
   const QString prefix = QStringLiteral("Saved: ");
-  const QString details = QStringLiteral(" \u2014 %1 %2, %3 s")
-                              .arg(QString::fromStdString(FormatThousands(framesWritten)),
-                                   framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
-                                   QString::fromStdString(FramesToSecondsText(framesWritten, frequencyIndex)));
+  // A sample-exact output plays exactly so many samples in a gapless player: that is its length.
+  const QString details =
+      exact.written ? QStringLiteral(" \u2014 gapless %1").arg(QString::fromStdString(PlayLengthText(exact)))
+                    : QStringLiteral(" \u2014 %1 %2, %3 s")
+                          .arg(QString::fromStdString(FormatThousands(framesWritten)),
+                               framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
+                               QString::fromStdString(FramesToSecondsText(framesWritten, frequencyIndex)));
   const QFontMetrics metrics = LabSaved_->fontMetrics();
   const int room = layout::kTextWidth - metrics.horizontalAdvance(prefix + details);
   const QString name = metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, std::max(room, 0));

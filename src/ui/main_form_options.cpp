@@ -54,6 +54,7 @@ void Tmainform::SetOptControls() {
   MenuAutoIncSub_->setChecked((options_.OptFlags & kSubfolderBit) != 0);
   MenuDefCall_->setChecked((options_.OptFlags & kM3uBit) == 0);
   MenuM3u_->setChecked((options_.OptFlags & kM3uBit) != 0);
+  MenuExact_->setChecked((options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0);
   options_.RememberLeave = static_cast<uint8_t>(options_.RememberLeave % 3);
   for (size_t i = 0; i < rememberItem_.size(); ++i) rememberItem_[i]->setChecked(i == options_.RememberLeave);
   ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);
@@ -107,6 +108,15 @@ void Tmainform::ToggleOptionBit(QAction* item, uint8_t bit) {
     options_.OptFlags |= bit;
   } else {
     options_.OptFlags = static_cast<uint8_t>(options_.OptFlags & ~bit);
+  }
+}
+
+// The item keeps its own bit of the leave-method byte; the other bits stay as they are.
+void Tmainform::ExactOutputClick() {
+  if (MenuExact_->isChecked()) {
+    options_.LeaveMethod |= LeaveMethod::ExactOutputBit;
+  } else {
+    options_.LeaveMethod = static_cast<uint8_t>(options_.LeaveMethod & ~LeaveMethod::ExactOutputBit);
   }
 }
 

@@ -68,7 +68,8 @@ RemovalChoice Tmainform::CheckedRemoval() const {
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
   // The boxes on screen are the user's choice for this one file, known tags included.
-  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval(), {}};
+  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval(), {},
+                                   (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0};
 }
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
@@ -145,7 +146,11 @@ void Tmainform::savebutClick() {
     lastSavedTarget_ = targetName_;
     playbut_->setEnabled(true);
     playmenu_->setEnabled(true);
-    ShowSavedStatus(targetName_, result.framesWritten, session_.FrequencyIndex());
+    ShowSavedStatus(targetName_, result.framesWritten, session_.FrequencyIndex(), result.exact);
+    // An output that could not be exact, or lacked reservoir bytes, is worth a word of its own.
+    if (!ExactNotes(result.exact).empty()) {
+      ShowMessageBox(*port_, ExactSaveInformation(result.exact), MessageStyle::Information, "save information:");
+    }
   }
 }
 

@@ -135,5 +135,26 @@ TEST(AnalyzeCli, JsonLinesPerFile) {
   EXPECT_EQ(second.back(), '\n');
 }
 
+// The source's own gapless information, from its LAME tag, in the single-file and the batch
+// analysis (where the tag frame is record 0), and null for a file without one.
+TEST(AnalyzeCli, JsonGivesTheEncoderDelayAndPaddingOfALameTag) {
+  TempDir dir;
+  struct Case {
+    const char* fixture;
+    const char* options;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"speech_cbr128_44k.mp3", "--json", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1251}"},
+      {"speech_crc160_48k.mp3", "--json --batch", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1248}"},
+      {"speech_notag96_44k.mp3", "--json", "\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null}"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(dir, std::string(c.options) + " " + Quoted(FixturePath(c.fixture)));
+    EXPECT_EQ(run.status, 0) << c.fixture;
+    EXPECT_TRUE(Contains(run.out, c.expected)) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::testing

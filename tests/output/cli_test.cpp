@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "output/writer_fixture.h"
+#include "support/frame_builder.h"
 
 namespace tarnwick {
 namespace {
@@ -248,6 +249,65 @@ TEST(CliBatch, InterruptWithSeveralJobsLeavesOnlyCountedOutputs) {
   EXPECT_EQ(outputs.size(), std::stoul(counts[2])) << printed;
   for (const fs::path& output : outputs) EXPECT_TRUE(testing::ReadBytes(output) == expected) << output;
   EXPECT_EQ(testing::FolderEntries(dir.path()).size(), kFiles + outputs.size() + 1);  // and the log
+}
+
+
+// The play length the closing lines give, and what ffmpeg's gapless decode of the file holds.
+long ReportedSamples(const std::string& text) {
+  const std::regex length(R"(exact[:,]\s+([\d,]+) samples)");
+  std::smatch match;
+  if (!std::regex_search(text, match, length)) return -1;
+  return std::stol(std::regex_replace(match[1].str(), std::regex(","), ""));
+}
+
+long DecodedSamples(const fs::path& file, int channels) {
+  int status = 0;
+  const std::string pcm =
+      testing::RunCommand("ffmpeg -nostdin -v error -i " + testing::Quoted(file) + " -f s16le - 2>/dev/null", status);
+  return status == 0 ? static_cast<long>(pcm.size()) / (2 * channels) : -1;
+}
+
+TEST(CliExact, TrimAndBatchTellTheGaplessPlayLength) {
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  fs::create_directories(dir / "out");
+  const fs::path fixtures(TARNWICK_FIXTURE_DIR);
+  fs::copy_file(fixtures / "speech_cbr128_44k.mp3", dir / "in" / "stereo.mp3");
+  fs::copy_file(fixtures / "speech_mono64_32k.mp3", dir / "in" / "mono.mp3");
+
+  const fs::path trimmed = dir / "trimmed.mp3";
+  const CliRun trim = Cli("trim " + testing::Quoted(dir / "in" / "stereo.mp3") + " -o " + testing::Quoted(trimmed) +
+                          " --begin frames:30 --end frames:20 --exact");
+  ASSERT_EQ(trim.status, 0) << trim.out;
+  EXPECT_EQ(ReportedSamples(trim.out), (126 - 50) * 1152) << trim.out;
+  EXPECT_EQ(DecodedSamples(trimmed, 2), ReportedSamples(trim.out));
+
+  const CliRun batch = Cli("batch --exact --save-as dir:" + testing::Quoted(dir / "out") +
+                           " --begin frames:30 --end frames:20 " + testing::Quoted(dir / "in"));
+  ASSERT_EQ(batch.status, 0) << batch.out;
+  for (const auto& [name, channels] : {std::pair{"stereo.mp3", 2}, std::pair{"mono.mp3", 1}}) {
+    SCOPED_TRACE(name);
+    const size_t line = batch.out.find(std::string(name) + ": exact, ");
+    ASSERT_NE(line, std::string::npos) << batch.out;
+    const long reported = ReportedSamples(batch.out.substr(line));
+    EXPECT_GT(reported, 0);
+    EXPECT_EQ(DecodedSamples(dir / "out" / name, channels), reported);
+  }
+}
+
+TEST(CliExact, FileThatCannotBeExactIsWrittenPlainWithANote) {
+  TempDir dir;
+  testing::FrameSpec at48;
+  at48.sampleRateIndex = 1;
+  const fs::path mixed = testing::WriteFrames(
+      dir, "mixed.mp3", testing::Concat({testing::RepeatFrame(testing::FrameSpec{}, 40), testing::RepeatFrame(at48, 40)}));
+  const CliRun run = Cli("trim " + testing::Quoted(mixed) + " -o " + testing::Quoted(dir / "out.mp3") + " --begin frames:5 --exact");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("note:      not sample-exact: the file mixes sample rates; written as a plain trim"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReportedSamples(run.out), -1);
+  EXPECT_TRUE(fs::exists(dir / "out.mp3"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/settings_file.h"
 #include "output/trim_plan.h"
 #include "ui/click_label.h"
 #include "private_home.h"
@@ -431,6 +432,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.form().Options().OptFlags & 0xC0, 0);
     QVERIFY(window.action("MenuDefCall")->isChecked());
     QVERIFY(!window.action("MenuM3u")->isChecked());
+  }
+
+  // Sample-exact output lives in bit 2 of the leave-method byte; the other bits stay as read, and
+  // a settings file of an older version (bit 2 clear) starts with the item off.
+  void exactOutputItemKeepsItsOwnBit() {
+    for (const uint8_t stored : {uint8_t{0x02}, uint8_t{0x86}}) {
+      tarnwick::AppOptions options;
+      options.LeaveMethod = stored;
+      QVERIFY(tarnwick::WriteSettings(data_.toStdString() + "/" + tarnwick::kSettingsFileName, options).Ok());
+      WindowHarness window(data_);
+      QVERIFY(window.ShowAndActivate());
+      QAction* item = window.action("MenuExact");
+      QCOMPARE(item->text(), QStringLiteral(" Sample-e&xact output (gapless)"));
+      QVERIFY(item->isCheckable());
+      QVERIFY(!item->toolTip().isEmpty());
+      QVERIFY(item->whatsThis().startsWith(QStringLiteral("Sample-exact output:\n")));
+      QCOMPARE(item->isChecked(), (stored & 0x04) != 0);
+      item->trigger();
+      QCOMPARE(window.form().Options().LeaveMethod, uint8_t(stored ^ 0x04));
+      item->trigger();
+      QCOMPARE(window.form().Options().LeaveMethod, stored);
+    }
   }
 
   void helpButtonsExplainTheirRow() {

@@ -3,6 +3,7 @@
 // as the default mp3 player of the test's own desktop folders; it records the arguments it gets.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -131,6 +132,37 @@ class WindowPlayTest : public QObject {
     QCOMPARE(QFileInfo(preview).size(), QFileInfo(target).size());  // the same trim as the save
     QVERIFY(window.port().messages.empty());
     QVERIFY(!window.form().IsBusy());
+  }
+
+  // With sample-exact output on, the save tells the gapless play length, and the preview is the
+  // very file the save wrote.
+  void exactSaveTellsThePlayLengthAndThePreviewIsExactToo() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString source = Copy(QStringLiteral("speech_cbr128_44k.mp3"), QStringLiteral("speech.mp3"));
+    Open(window, {source});
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    window.action("MenuExact")->trigger();
+    window.form().Options().OptFlags = 4;
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+    window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("0.5"));
+    QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
+    const QString target = work_->path() + QStringLiteral("/speech (1).mp3");
+    QVERIFY(DecodesCleanly(target));
+    // An exact output that needed no note is told in the status line alone.
+    QVERIFY(window.port().messages.empty());
+    // 126 frames, 38 and 19 of them cut.
+    QCOMPARE(window.form().findChild<QLabel*>(QStringLiteral("LabSaved"))->text(),
+             QStringLiteral("Saved: speech (1).mp3 \u2014 gapless 79,488 samples (1.802 sec)"));
+
+    window.action("PlayPreviewMenu")->trigger();
+    const QString preview = QString::fromStdString(window.form().DataDir()) + QStringLiteral("tarnwick.Preview.mp3");
+    QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), preview, QStringLiteral("--after")}));
+    QFile saved(target);
+    QFile previewed(preview);
+    QVERIFY(saved.open(QIODevice::ReadOnly) && previewed.open(QIODevice::ReadOnly));
+    QCOMPARE(previewed.readAll(), saved.readAll());
+    QVERIFY(window.port().messages.empty());
   }
 
   void severalFilesGoThroughTheM3uOrM3u8List() {

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The CRC-16 of the info tag: polynomial 0x8005, bits taken least significant first, start value
+// 0 and no final XOR. Both the tag's own check value and the music check value use it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tarnwick {
+
+// Continues `crc` over `bytes`: Crc16(a + b) == Crc16(b, Crc16(a)).
+uint16_t Crc16(std::span<const uint8_t> bytes, uint16_t crc = 0);
+
+// The same, one byte at a time: the reference the fast path is checked against.
+uint16_t Crc16Bytewise(std::span<const uint8_t> bytes, uint16_t crc = 0);
+
+}  // namespace tarnwick

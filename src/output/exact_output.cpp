@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/exact_output.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/number_text.h"
+#include "engine/frame_header.h"
+#include "engine/source_file.h"
+#include "output/crc16.h"
+#include "output/main_data.h"
+#include "output/trim_writer.h"
+#include "output/written_frames.h"
+
+namespace tarnwick {
+namespace {
+
+// Frames the plan reads in front of the first copied one: a frame holds at least 58 bytes of main
+// data (32 kbps at 48 kHz in stereo, with CRC), so 32 of them cover the 511 a frame may borrow.
+constexpr int64_t kWindowBefore = 32;
+// And behind it: 17 frames lie more than 511 main-data bytes further on.
+constexpr int64_t kWindowAfter = 17;
+constexpr size_t kLongestFrame = 2881;  // also covers a free-format step gone wrong
+// Carriers chained at the audio's own bitrate; four hidden frames still fit the 12-bit delay.
+constexpr int32_t kMostChainedCarriers = 3;
+
+int32_t SampleRateHz(uint8_t frequencyIndex) { return frame_header_detail::kSampleRateHz[frequencyIndex & 3]; }
+
+// The bitrate index every record first..last-1 shares; 0 when they use several.
+uint8_t SharedBitrate(const std::vector<frametype>& records, int64_t first, int64_t last) {
+  if (first >= last) return 0;
+  const uint8_t index = records[static_cast<size_t>(first)].kbps;
+  for (int64_t k = first + 1; k < last; ++k) {
+    if (records[static_cast<size_t>(k)].kbps != index) return 0;
+  }
+  return index;
+}
+
+// A frame with empty granules: it decodes to silence whatever its main-data area holds. Byte 3 is
+// that of the audio beside it, so decoders that compare neighbouring headers take it as audio.
+std::vector<uint8_t> SilentFrame(uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3) {
+  std::vector<uint8_t> frame(SilentFrameLength(bitrateIndex, frequencyIndex));
+  FillSilentFrame(frame, bitrateIndex, frequencyIndex, byte3);
+  frame[3] = byte3;
+  return frame;
+}
+
+// The first 9 bits of the side information of a frame without CRC.
+void SetMainDataBegin(std::vector<uint8_t>& frame, uint16_t bytes) {
+  frame[4] = static_cast<uint8_t>(bytes >> 1);
+  frame[5] = static_cast<uint8_t>((frame[5] & 0x7F) | (bytes & 1) << 7);
+}
+
+// Silent frames whose main-data areas end with `borrowed`, then nothing else behind them:
+// chained at `index` when at most `chain` frames hold the bytes, else one frame of the lowest
+// bitrate that holds them.
+std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowed, uint8_t index, int32_t chain,
+                                                uint8_t frequencyIndex, uint8_t byte3) {
+  std::vector<std::vector<uint8_t>> carriers;
+  if (borrowed.empty()) return carriers;
+  const auto mode = static_cast<uint8_t>(byte3 >> 6);
+  const size_t capacity = index >= 1 && index <= 14 ? MainDataCapacity(SilentFrameLength(index, frequencyIndex), mode) : 0;
+  if (capacity == 0 || (borrowed.size() + capacity - 1) / capacity > static_cast<size_t>(chain)) {
+    index = 1;
+    while (index < 14 && MainDataCapacity(SilentFrameLength(index, frequencyIndex), mode) < borrowed.size()) ++index;
+    carriers.push_back(SilentFrame(index, frequencyIndex, byte3));
+    std::vector<uint8_t>& frame = carriers.back();
+    const size_t take = std::min(borrowed.size(), MainDataCapacity(frame.size(), mode));
+    std::copy(borrowed.end() - static_cast<long>(take), borrowed.end(), frame.end() - static_cast<long>(take));
+    return carriers;
+  }
+  const size_t count = (borrowed.size() + capacity - 1) / capacity;
+  carriers.assign(count, SilentFrame(index, frequencyIndex, byte3));
+  size_t left = borrowed.size();
+  for (size_t k = count; k > 0 && left > 0; --k) {
+    const size_t take = std::min(left, capacity);
+    std::vector<uint8_t>& frame = carriers[k - 1];
+    std::copy(borrowed.begin() + static_cast<long>(left - take), borrowed.begin() + static_cast<long>(left),
+              frame.end() - static_cast<long>(take));
+    left -= take;
+    // A decoder keeps only the bytes from a frame's main_data_begin on: pointing back over the
+    // bytes the carriers in front hold keeps them in the reservoir (this frame itself reads none).
+    SetMainDataBegin(frame, static_cast<uint16_t>(left));
+  }
+  return carriers;
+}
+
+// `total` frames at least (plain silent frames in front), the carriers last.
+std::vector<FrameRun> PrefixFrames(int32_t total, std::span<const uint8_t> borrowed, uint8_t index, int32_t chain,
+                                   uint8_t frequencyIndex, uint8_t byte3) {
+  std::vector<std::vector<uint8_t>> carriers = CarrierFrames(borrowed, index, chain, frequencyIndex, byte3);
+  std::vector<FrameRun> runs;
+  const auto plain = total - static_cast<int32_t>(carriers.size());
+  if (plain > 0) runs.push_back({SilentFrame(index >= 1 ? index : 1, frequencyIndex, byte3), plain});
+  for (std::vector<uint8_t>& carrier : carriers) runs.push_back({std::move(carrier), 1});
+  return runs;
+}
+
+// The bitrate index all frames behind the tag share, 0 when they use several.
+uint8_t SharedBehindTag(const ExactOutput& out, const std::vector<frametype>& records) {
+  uint8_t index = SharedBitrate(records, out.copyFirst, out.copyLast);
+  for (const auto* runs : {&out.prefix, &out.suffix}) {
+    for (const FrameRun& run : *runs) {
+      if ((run.frame[2] >> 4) != index) index = 0;
+    }
+  }
+  return index;
+}
+
+bool ReadFrameBytes(SourceFile& file, int64_t position, int64_t length, std::vector<uint8_t>& bytes) {
+  bytes.resize(static_cast<size_t>(std::clamp<int64_t>(length, 0, kLongestFrame)));
+  return file.ReadAt(position, bytes.data(), bytes.size());
+}
+
+std::optional<LameTag> ReadLameTag(SourceFile& file, const AnalysisState& analysis) {
+  if (analysis.Frames.Count == 0) return std::nullopt;
+  const frametype& first = analysis.Frames.Frames[0];
+  const int64_t firstPosition = first.framepos;
+  int64_t position = analysis.Layout.FirstFrameOffset;
+  int64_t length = firstPosition - position;
+  if ((first.spec & SeekHeader::KindMask) != SeekHeader::None) {
+    // A batch analysis keeps the seek-header frame as record 0.
+    position = firstPosition;
+    length = first.framelen;
+  } else if (position < 0 || length <= 0) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadFrameBytes(file, position, length, bytes)) return std::nullopt;
+  return ParseLameTag(bytes);
+}
+
+}  // namespace
+
+ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
+  ExactRange range;
+  const KeptFrames kept = KeptFrameRange(frames, plan);
+  range.firstAudio =
+      frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
+  range.first = std::max(kept.first, range.firstAudio);
+  range.last = std::max(kept.last, range.first);
+  range.addBegin = std::max(plan.AddFrames[0], 0);
+  range.addEnd = std::max(plan.AddFrames[1], 0);
+  const bool cutBegin = range.first > range.firstAudio;
+  range.copyFirst = cutBegin && range.addBegin == 0 ? range.first - 1 : range.first;
+  range.windowFirst = std::max(range.firstAudio, range.copyFirst - kWindowBefore);
+  range.windowEnd = std::clamp(range.copyFirst + kWindowAfter, range.windowFirst, range.last);
+  return range;
+}
+
+std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange& range) {
+  if (analysis.Summary.FrequencyIndex > 2) return "the file mixes sample rates";
+  if (analysis.Summary.BitrateCounts[0] > 0) return "the file has free-format frames";
+  if (range.last <= range.first) return "no audio frame is kept";
+  return {};
+}
+
+std::optional<LameTag> ReadSourceLameTag(const std::string& path, const AnalysisState& analysis) {
+  SourceFile file;
+  if (!file.Open(path)) return std::nullopt;
+  return ReadLameTag(file, analysis);
+}
+
+std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const AnalysisState& analysis,
+                                                const ExactRange& range) {
+  SourceFile file;
+  if (!file.Open(path) || range.last <= range.first) return std::nullopt;
+  const std::vector<frametype>& records = analysis.Frames.Frames;
+  ExactSourceBytes source;
+  for (int64_t k = range.windowFirst; k < range.windowEnd; ++k) {
+    // Fields of the packed record are read by value.
+    const frametype& record = records[static_cast<size_t>(k)];
+    const int32_t real = record.framelen;
+    const int32_t announced = record.estimatedlen;
+    source.window.emplace_back();
+    if (!ReadFrameBytes(file, record.framepos, std::min(real, announced), source.window.back())) return std::nullopt;
+  }
+  if (!file.ReadAt(records[static_cast<size_t>(range.last - 1)].framepos + 3, &source.lastByte3, 1)) {
+    return std::nullopt;
+  }
+  source.tag = ReadLameTag(file, analysis);
+  if (source.tag && !source.tag->GaplessForFfmpeg()) source.tag.reset();
+  return source;
+}
+
+ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& range, const ExactSourceBytes& source) {
+  const std::vector<frametype>& records = analysis.Frames.Frames;
+  const uint8_t f = analysis.Summary.MainFrequencyIndex;
+  std::vector<MainDataFrame> mainData;
+  for (const std::vector<uint8_t>& bytes : source.window) {
+    const MainDataLayout layout = ReadMainDataLayout(bytes);
+    mainData.push_back(layout.ok ? MainDataFrame{layout.mainDataBegin, std::span(bytes).subspan(layout.areaOffset)}
+                                 : MainDataFrame{});
+  }
+  const auto anchor = static_cast<size_t>(range.copyFirst - range.windowFirst);
+  const uint8_t byte3 = anchor < source.window.size() && source.window[anchor].size() > 3 ? source.window[anchor][3]
+                                                                                         : source.lastByte3;
+  const BorrowedBytes borrowed = BorrowedBefore(mainData, anchor);
+  const uint8_t shared = SharedBitrate(records, range.first, range.last);
+  const uint8_t silenceIndex = shared != 0 ? shared : 1;
+
+  ExactOutput out;
+  out.copyFirst = range.copyFirst;
+  out.copyLast = range.last;
+  out.missingBytes = borrowed.missing;
+  const int32_t hiddenFrame = kSamplesPerFrame - kDecoderDelaySamples;
+  if (range.addBegin > 0) {
+    // The added silence plus one frame hidden by the delay; the last of them carry what b borrows.
+    // Frame b-1 is not written: b's first granule misses its overlap, at the join with silence.
+    out.prefix = PrefixFrames(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1, f, byte3);
+    out.delay = hiddenFrame;
+  } else if (range.first > range.firstAudio) {
+    out.prefix = PrefixFrames(0, borrowed.bytes, shared, kMostChainedCarriers, f, byte3);
+    out.delay = static_cast<int32_t>(FrameCount(out.prefix)) * kSamplesPerFrame + hiddenFrame;
+  } else if (source.tag) {
+    out.delay = source.tag->delay;
+    // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame
+    // gets a silent one in front, hidden by a delay that much longer.
+    const bool lone = range.last - range.first + range.addEnd < 2;
+    if (lone && out.delay + kSamplesPerFrame <= kMostDelayOrPadding) {
+      out.prefix.push_back({SilentFrame(silenceIndex, f, byte3), 1});
+      out.delay += kSamplesPerFrame;
+    }
+  } else {
+    // Decoders skip at least their own delay: a silent frame takes it, and the audio starts whole.
+    // (It carries what a damaged first frame points back for, so that frame decodes at all.)
+    out.prefix = PrefixFrames(1, borrowed.bytes, silenceIndex, 1, f, byte3);
+    out.delay = hiddenFrame;
+  }
+  if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, f, source.lastByte3), range.addEnd});
+  const bool untouchedEnd = range.addEnd == 0 && range.last == analysis.Frames.Count;
+  out.padding = !untouchedEnd ? kDecoderDelaySamples : source.tag ? source.tag->padding : 0;
+  out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
+
+  const uint8_t behindTag = SharedBehindTag(out, records);
+  InfoTagFields fields;
+  fields.bitrateIndex = behindTag != 0 && HoldsInfoTag(behindTag, f, byte3) ? behindTag : SmallestInfoTagBitrate(f, byte3);
+  fields.frequencyIndex = f;
+  fields.byte3 = byte3;
+  fields.constantBitrate = behindTag != 0;
+  fields.frameCount = static_cast<uint32_t>(std::min<int64_t>(out.audioFrames, 0xFFFFFFFF));
+  fields.delay = out.delay;
+  fields.padding = out.padding;
+  fields.source = source.tag ? &*source.tag : nullptr;
+  out.tagFrame = BuildInfoTagFrame(fields);
+
+  // A padding below the decoders' own delay ends nothing early: they stop at the last sample.
+  const int64_t decoded = out.audioFrames * kSamplesPerFrame - std::max(out.padding - kDecoderDelaySamples, 0);
+  out.playSamples = std::max<int64_t>(decoded - out.delay - kDecoderDelaySamples, 0);
+  out.sampleRate = SampleRateHz(f);
+  return out;
+}
+
+int64_t FrameCount(std::span<const FrameRun> runs) {
+  int64_t count = 0;
+  for (const FrameRun& run : runs) count += run.count;
+  return count;
+}
+
+uint16_t RunsCrc(std::span<const FrameRun> runs, uint16_t crc) {
+  for (const FrameRun& run : runs) {
+    for (int32_t k = 0; k < run.count; ++k) crc = Crc16(run.frame, crc);
+  }
+  return crc;
+}
+
+ExactReport ReportOf(const ExactOutput& output) {
+  ExactReport report;
+  report.requested = true;
+  report.written = true;
+  report.playSamples = output.playSamples;
+  report.sampleRate = output.sampleRate;
+  report.missingBytes = output.missingBytes;
+  return report;
+}
+
+std::string ExactSaveInformation(const ExactReport& report) {
+  std::string text = report.written ? "Sample-exact output (gapless).\r\nPlay length: " + PlayLengthText(report) : "";
+  for (const std::string& note : ExactNotes(report)) {
+    if (!text.empty()) text += "\r\n\n";
+    text += note;
+    text[text.size() - note.size()] = static_cast<char>(std::toupper(static_cast<unsigned char>(note.front())));
+    text += ".";
+  }
+  return text;
+}
+
+ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis, const TrimPlan& plan) {
+  ExactPreparation preparation;
+  preparation.report.requested = true;
+  const ExactRange range = ExactRangeOf(analysis.Frames, plan);
+  preparation.report.fallback = ExactFallbackReason(analysis, range);
+  if (!preparation.report.fallback.empty()) return preparation;
+  const std::optional<ExactSourceBytes> source = ReadExactSource(sourcePath, analysis, range);
+  if (!source) {
+    preparation.report.fallback = "the source could not be read";
+    return preparation;
+  }
+  preparation.output = PlanExactOutput(analysis, range, *source);
+  preparation.report = ReportOf(*preparation.output);
+  return preparation;
+}
+
+std::string PlayLengthText(const ExactReport& report) {
+  const double seconds = report.sampleRate > 0 ? static_cast<double>(report.playSamples) / report.sampleRate : 0.0;
+  return FormatThousands(report.playSamples) + " samples (" + FormatFixed(seconds, 3, true) + " sec)";
+}
+
+std::vector<std::string> ExactNotes(const ExactReport& report) {
+  std::vector<std::string> notes;
+  if (report.requested && !report.written) {
+    notes.push_back("not sample-exact: " + report.fallback + "; written as a plain trim");
+  }
+  if (report.missingBytes > 0) {
+    notes.push_back("the source lacks " + std::to_string(report.missingBytes) +
+                    " bytes that its first kept frame borrows; what there was is put back");
+  }
+  return notes;
+}
+
+}  // namespace tarnwick

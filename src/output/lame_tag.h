@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The seek-header frame of an exact output: a "Xing" (variable bitrate) or "Info" (constant
+// bitrate) tag with the frame count, byte count and table of contents, followed by the LAME-style
+// extension that gapless decoders read: encoder delay and padding, music length, music CRC and the
+// tag's own CRC-16.
+//
+// Layout behind the side information (offsets from the tag name, as LAME writes it):
+//   0 "Xing"/"Info"   4 flags (15)   8 frames   12 bytes   16 table of contents (100)
+//   116 quality       120 encoder string (9)   129 revision and VBR method   130 lowpass
+//   131 replay gain (peak 4, radio 2, audiophile 2)   139 encoding flags   140 bitrate
+//   141 delay (12 bits) and padding (12 bits)   144 misc   145 MP3 gain   146 preset and surround
+//   148 music length   152 music CRC   154 CRC-16 of every frame byte before it
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+inline constexpr size_t kLameExtensionOffset = 120;
+inline constexpr size_t kLameExtensionBytes = 36;
+inline constexpr size_t kInfoTagBytes = kLameExtensionOffset + kLameExtensionBytes;
+inline constexpr int32_t kMostDelayOrPadding = 4095;
+
+// What the source's own tag says; read from its seek-header frame.
+struct LameTag {
+  std::array<uint8_t, kLameExtensionBytes> extension{};  // from the encoder string to the tag CRC
+  uint32_t quality = 0;
+  bool hasQuality = false;
+  int32_t delay = 0;
+  int32_t padding = 0;
+
+  std::string Encoder() const;
+  // ffmpeg honours delay and padding only behind these encoder names: LAME, Lavf, Lavc.
+  bool GaplessForFfmpeg() const;
+};
+
+// The LAME extension of `frame`, the bytes of a "Xing" or "Info" frame (header first); empty when
+// the frame has no such tag or no extension behind it (no readable encoder name).
+std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame);
+
+struct InfoTagFields {
+  uint8_t bitrateIndex = 0;
+  uint8_t frequencyIndex = 0;
+  uint8_t byte3 = 0;  // channel mode, mode extension, copyright, original, emphasis of the audio
+  bool constantBitrate = false;  // "Info" rather than "Xing"
+  uint32_t frameCount = 0;       // the audio frames behind the tag frame
+  int32_t delay = 0;
+  int32_t padding = 0;
+  const LameTag* source = nullptr;  // the source's tag: its encoder and settings carry over
+};
+
+// The tag frame without byte count, table of contents, music length and CRCs; those follow once
+// the audio is written (FinishInfoTagFrame). Its length is that of a frame of `bitrateIndex`.
+std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields);
+
+// The smallest bitrate index whose frame holds the whole tag at `frequencyIndex`.
+uint8_t SmallestInfoTagBitrate(uint8_t frequencyIndex, uint8_t byte3);
+// True when a frame of `bitrateIndex` holds the whole tag.
+bool HoldsInfoTag(uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3);
+
+// Puts in the byte count and table of contents (`patch`, as the writer builds it for the VBR
+// header frame), the music length (tag frame and audio, in bytes), the music CRC (of the audio
+// behind the tag frame) and the tag CRC.
+void FinishInfoTagFrame(std::span<uint8_t> frame, std::span<const uint8_t> patch, uint32_t musicLength,
+                        uint16_t musicCrc);
+
+}  // namespace tarnwick

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bit reservoir of MPEG-1 Layer III: each frame's main data (scale factors and Huffman data)
+// may begin up to 511 bytes before its header, inside the main-data areas of earlier frames. Only
+// the bytes behind the header, the CRC and the side information count; headers never do.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tarnwick {
+
+// One frame as the reservoir sees it: its back pointer and its main-data area.
+struct MainDataFrame {
+  uint16_t mainDataBegin = 0;
+  std::span<const uint8_t> area;
+};
+
+// Reads `frame` (header first, as long as the header announces, or shorter when the source is):
+// empty when the bytes do not even hold the header, CRC and side information.
+struct MainDataLayout {
+  bool ok = false;
+  uint16_t mainDataBegin = 0;
+  size_t areaOffset = 0;  // 4 header bytes, 2 CRC bytes when present, 17 or 32 of side information
+};
+MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame);
+
+// Bytes of the main-data area a frame of `frameBytes` bytes has in channel mode `channelMode`,
+// without CRC (the frames the writer makes never carry one).
+size_t MainDataCapacity(size_t frameBytes, uint8_t channelMode);
+
+// The reservoir bytes that frames[first] and the frames after it reach back for in front of
+// frames[first]: the tail of the main-data areas of frames[0..first). `missing` counts the bytes
+// that reach further back than those frames go (a damaged or earlier cut source); they are given
+// as zeros at the front, so every frame still finds as many bytes as it points back.
+struct BorrowedBytes {
+  std::vector<uint8_t> bytes;
+  int32_t missing = 0;
+};
+BorrowedBytes BorrowedBefore(std::span<const MainDataFrame> frames, size_t first);
+
+}  // namespace tarnwick

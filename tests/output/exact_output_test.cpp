@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sample-exact output judged by real decoders. S is ffmpeg's decode of the source's audio frames
+// without gapless trimming; with the kept audio frames b..e-1, the gapless decode of the output
+// must equal S[b*1152, e*1152) sample for sample (where nothing is cut, that end is where the
+// source's own gapless decode has it), and mpg123 must play as many samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/analyze_file.h"
+#include "output/pcm_decoders.h"
+#include "session/batch_run.h"
+#include "session/trim_session.h"
+#include "support/fake_user_port.h"
+#include "support/frame_builder.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserPort;
+using testing::TempDir;
+
+constexpr int64_t kFrame = 1152;
+
+// One fixture copied into the test's folder, its decode without trimming and where ffmpeg's
+// gapless decode of it starts and ends (in samples per channel).
+struct Source {
+  fs::path path;
+  AnalysisState state;
+  int64_t frames = 0;  // audio frames
+  int channels = 0;
+  std::vector<int16_t> raw;
+  int64_t start = 0;
+  int64_t end = 0;
+};
+
+std::vector<int16_t> Slice(const Source& s, int64_t from, int64_t to) {
+  return {s.raw.begin() + from * s.channels, s.raw.begin() + to * s.channels};
+}
+
+Source Examine(const fs::path& path) {
+  Source s;
+  s.path = path;
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+  EXPECT_TRUE(AnalyzeFile(s.path.string(), AnalysisMode::SingleFile, context, s.state).ok);
+  s.frames = s.state.Frames.Count;
+  s.channels = s.state.Summary.ChannelMode == 3 ? 1 : 2;
+  s.raw = testing::DecodeWithFfmpegToPcm(s.path, false).samples;
+  EXPECT_EQ(static_cast<int64_t>(s.raw.size()), s.frames * kFrame * s.channels);
+  s.end = s.frames * kFrame;
+  if (const std::optional<LameTag> tag = ReadSourceLameTag(s.path.string(), s.state)) {
+    s.start = tag->delay + kDecoderDelaySamples;
+    s.end -= std::max(tag->padding - kDecoderDelaySamples, 0);
+  }
+  // The model of the decoder, checked on the source itself.
+  EXPECT_EQ(testing::DecodeWithFfmpegToPcm(s.path, true).samples, Slice(s, s.start, s.end));
+  return s;
+}
+
+Source LoadSource(const TempDir& dir, const std::string& fixture) {
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / fixture, dir / fixture);
+  return Examine(dir / fixture);
+}
+
+struct Trim {
+  int32_t cut0 = 0, cut1 = 0;  // frames cut at each end
+  int32_t add0 = 0, add1 = 0;  // silent frames added (the replace method)
+};
+
+// Through the session, as the window and the CLI write: Manual frames at both ends, or what a
+// detection method finds (then `t` gets the frames it cut).
+SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, int method = TrimMethod::Manual) {
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+  for (int side : {kBegin, kEnd}) {
+    session.Silence().At(TrimMethod::Manual, side) = side == kBegin ? t.cut0 : t.cut1;
+    session.UseMethod(side, method);
+  }
+  const bool add = t.add0 > 0 || t.add1 > 0;
+  session.Choices() = TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true};
+  t.cut0 = session.Plan().CutFrames[0];
+  t.cut1 = session.Plan().CutFrames[1];
+  WriterContext writer{port, buffer, {}};
+  return session.Write(WriteMode::Save, target.string(), writer);
+}
+
+// Frames b and e of the property for a cut of `cut0` and `cut1` frames.
+std::vector<int16_t> Expected(const Source& s, const Trim& t) {
+  const int64_t b = t.cut0;
+  const int64_t e = s.frames - t.cut1;
+  std::vector<int16_t> pcm(static_cast<size_t>(t.add0 * kFrame * s.channels), 0);
+  const std::vector<int16_t> kept = Slice(s, b == 0 && t.add0 == 0 ? s.start : b * kFrame,
+                                          e == s.frames && t.add1 == 0 ? s.end : e * kFrame);
+  pcm.insert(pcm.end(), kept.begin(), kept.end());
+  pcm.resize(pcm.size() + static_cast<size_t>(t.add1 * kFrame * s.channels), 0);
+  return pcm;
+}
+
+// The back pointer of record k (read by value: the record is packed).
+int BackPointer(const Source& s, int32_t k) { return s.state.Frames.Frames[static_cast<size_t>(k)].main_data_end; }
+
+// The frame with the largest back pointer that is not at either end.
+int32_t FurthestBorrower(const Source& s) {
+  int32_t best = 3;
+  for (int32_t k = 3; k < s.frames - 3; ++k) {
+    if (BackPointer(s, k) > BackPointer(s, best)) best = k;
+  }
+  return best;
+}
+
+TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
+  const char* fixtures[] = {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3",
+                            "speech_crc160_48k.mp3", "speech_notag96_44k.mp3"};
+  for (const char* fixture : fixtures) {
+    TempDir dir;
+    const Source s = LoadSource(dir, fixture);
+    const auto n = static_cast<int32_t>(s.frames);
+    const int32_t borrower = FurthestBorrower(s);
+    ASSERT_GE(BackPointer(s, borrower), 480) << fixture;
+    // The cut's first kept frame and the frames cut at the end; the fixtures' first and last 19
+    // frames (half a second) are silence.
+    struct Case {
+      Trim trim;
+      int method = TrimMethod::Manual;
+    };
+    const Case cases[] = {
+        {{1, 1}},                 // the first frame cut, and the last
+        {{2, 0}},                 // the first two cut, nothing at the end: the source's padding
+        {{0, 2}},                 // nothing cut at the beginning: the source's delay
+        {{borrower, 20}},         // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
+        {{8, 8}},                 // in the silence at both ends
+        {{n / 2, n / 2 - 3}},     // three frames from the middle of the audio
+        {{n - 1, 0}},             // only the last frame kept
+        {{0, n - 1}},             // only the first frame kept
+        {{}, TrimMethod::Method1},  // the silence detection's cut
+    };
+    for (const Case& c : cases) {
+      Trim t = c.trim;
+      const fs::path out = dir / "out.mp3";
+      const SingleWriteResult result = WriteExact(s, t, out, c.method);
+      SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1);
+      ASSERT_TRUE(result.WriteSucceeded);
+      ASSERT_TRUE(result.exact.written) << result.exact.fallback;
+      EXPECT_EQ(result.exact.missingBytes, 0);
+      const std::vector<int16_t> expected = Expected(s, t);
+      const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
+      EXPECT_EQ(ffmpeg.errors, "");
+      EXPECT_TRUE(ffmpeg.samples == expected) << ffmpeg.samples.size() << " samples, expected " << expected.size();
+      const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
+      EXPECT_EQ(mpg123.samples.size(), expected.size());
+      EXPECT_EQ(result.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
+    }
+  }
+}
+
+// Added silence: the output plays the silent frames and the kept frames and differs from that
+// only in the frame behind a join (the first kept frame has no frame in front to overlap with).
+TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
+  const Trim trims[] = {{20, 15, 3, 4}, {30, 20, 0, 5}, {25, 25, 6, 0}, {0, 0, 2, 2}};
+  for (const char* fixture : {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3"}) {
+    TempDir dir;
+    const Source s = LoadSource(dir, fixture);
+    for (Trim t : trims) {
+      SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1 << " add " << t.add0 << "/"
+                                        << t.add1);
+      const fs::path out = dir / "out.mp3";
+      const SingleWriteResult result = WriteExact(s, t, out);
+      ASSERT_TRUE(result.WriteSucceeded && result.exact.written);
+      const std::vector<int16_t> expected = Expected(s, t);
+      const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
+      EXPECT_EQ(ffmpeg.errors, "");
+      ASSERT_EQ(ffmpeg.samples.size(), expected.size());
+      const int64_t join0 = t.add0 * kFrame;
+      const int64_t join1 = static_cast<int64_t>(expected.size()) / s.channels - t.add1 * kFrame;
+      for (int64_t k = 0; k < static_cast<int64_t>(expected.size()); ++k) {
+        const int64_t sample = k / s.channels;
+        const bool nearJoin = (t.add0 > 0 && sample >= join0 && sample < join0 + kFrame) ||
+                              (t.add1 > 0 && sample >= join1 && sample < join1 + kFrame);
+        if (!nearJoin && ffmpeg.samples[static_cast<size_t>(k)] != expected[static_cast<size_t>(k)]) {
+          ADD_FAILURE() << "sample " << sample << " differs";
+          break;
+        }
+      }
+      const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
+      EXPECT_EQ(mpg123.errors, "");
+      EXPECT_EQ(mpg123.samples.size(), expected.size());
+    }
+  }
+}
+
+// The batch analysis keeps the seek-header frame as record 0: the exact output leaves it out and
+// counts the cut from the audio, as the single-file writer does.
+TEST(ExactOutput, BatchFilesAreExactToo) {
+  TempDir dir;
+  const Source s = LoadSource(dir, "speech_vbr2_44k.mp3");
+  fs::create_directory(dir / "out");
+  BatchSettings settings;
+  settings.saveMode = BatchSaveMode::BatchDir;
+  settings.folders.batchSaveDir = (dir / "out").string();
+  settings.exact = true;
+  TrimSession session;
+  session.Silence().At(TrimMethod::Manual, kBegin) = 41;  // the seek-header frame and 40 audio frames
+  session.Silence().At(TrimMethod::Manual, kEnd) = 30;
+  FakeUserPort port;
+  ScanBuffer buffer;
+  const BatchResult result = RunBatch({s.path.string()}, settings, session, port, buffer, {});
+  ASSERT_EQ(result.SavedCount, 1);
+  ASSERT_TRUE(result.Exact[0].written);
+  const fs::path out = dir / "out" / s.path.filename();
+  EXPECT_TRUE(testing::DecodeWithFfmpegToPcm(out, true).samples == Expected(s, {40, 30}));
+}
+
+// A source cut before without care: its first frame points back at bytes that are gone. What
+// there is goes back, the write succeeds and says how many bytes were missing.
+TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
+  TempDir dir;
+  const Source s = LoadSource(dir, "speech_cbr128_44k.mp3");
+  const int32_t borrower = FurthestBorrower(s);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  TrimPlan plan;
+  plan.CutFrames = {borrower, 0};
+  WriterContext writer{port, buffer, {}};
+  const fs::path cut = dir / "cut.mp3";
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer)
+                  .WriteSucceeded);
+  const Source damaged = Examine(cut);
+  for (Trim t : {Trim{0, 5}, Trim{1, 5}}) {
+    SCOPED_TRACE(t.cut0);
+    const SingleWriteResult result = WriteExact(damaged, t, dir / "out.mp3");
+    ASSERT_TRUE(result.WriteSucceeded);
+    EXPECT_TRUE(result.exact.written);
+    EXPECT_GT(result.exact.missingBytes, 0);
+    EXPECT_FALSE(ExactNotes(result.exact).empty());
+    const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(dir / "out.mp3", true);
+    EXPECT_EQ(ffmpeg.errors, "");
+    EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), result.exact.playSamples * damaged.channels);
+  }
+}
+
+// Esc in the middle of an exact write: the music CRC's thread stops with it, nothing is left.
+TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
+  TempDir dir;
+  const Source s = LoadSource(dir, "speech_cbr128_44k.mp3");
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+  port.onProcessEvents = [](int, RunFlags& flags) { flags.CancelRequested = true; };
+  session.Silence().At(TrimMethod::Manual, kBegin) = 30;
+  session.UseMethod(kBegin, TrimMethod::Manual);
+  session.Choices().exact = true;
+  WriterContext writer{port, buffer, {}};
+  const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
+  EXPECT_EQ(result.end, WriteEnd::Cancelled);
+  EXPECT_FALSE(result.exact.requested);  // nothing was written to report on
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "speech_cbr128_44k.mp3" || name.ends_with("-errors")) << name;  // the decoders' logs
+  }
+}
+
+// Frames of two sample rates, or of free format, get no reservoir frame: the plain writer writes
+// the file, byte for byte as without the option, and the report says why.
+TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
+  using testing::FrameSpec;
+  const FrameSpec at44{};
+  const FrameSpec at48{.sampleRateIndex = 1};
+  const FrameSpec freeFormat{.bitrateIndex = 0, .length = 400};
+  struct Case {
+    const char* reason;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"the file mixes sample rates", testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(at48, 40)})},
+      {"the file has free-format frames",
+       testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(freeFormat, 5), testing::RepeatFrame(at44, 30)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    const fs::path source = testing::WriteFrames(dir, "odd.mp3", c.bytes);
+    std::vector<std::vector<uint8_t>> outputs;
+    for (const bool exact : {false, true}) {
+      FakeUserPort port;
+      ScanBuffer buffer;
+      AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+      TrimSession session;
+      ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).ok);
+      session.Silence().At(TrimMethod::Manual, kBegin) = 5;
+      session.UseMethod(kBegin, TrimMethod::Manual);
+      session.Choices().exact = exact;
+      WriterContext writer{port, buffer, {}};
+      const fs::path out = dir / (exact ? "exact.mp3" : "plain.mp3");
+      const SingleWriteResult result = session.Write(WriteMode::Save, out.string(), writer);
+      ASSERT_TRUE(result.WriteSucceeded);
+      EXPECT_EQ(result.exact.requested, exact);
+      EXPECT_FALSE(result.exact.written);
+      if (exact) {
+        EXPECT_EQ(result.exact.fallback, c.reason);
+        ASSERT_EQ(ExactNotes(result.exact).size(), 1u);
+        EXPECT_NE(ExactNotes(result.exact)[0].find(c.reason), std::string::npos);
+      }
+      outputs.push_back(testing::ReadBytes(out));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
