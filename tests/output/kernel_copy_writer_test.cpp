@@ -64,6 +64,27 @@ TEST(KernelCopyWriter, DeclinedAtAnyCallTheOutputIsByteForByteTheSame) {
   EXPECT_TRUE(port.messages.empty());
 }
 
+// A run of kept frames longer than one piece is cut where the source is at a page boundary (an
+// in-kernel copy that ends inside a page is much slower); the bytes are those of the frames.
+TEST(KernelCopyWriter, LongRunsAreCutAtPageBoundaries) {
+  TempDir dir;
+  // 12.5 MB of frames behind a 1,000-byte tag: no frame boundary falls on a page boundary by design.
+  const auto source = testing::MakeSource(dir, "long.mp3", 30000, {9}, 990, false);
+  std::vector<std::pair<int64_t, size_t>> calls;
+  const KernelCopyCall recording = [&](int from, int64_t* fromOffset, int to, size_t bytes) {
+    calls.emplace_back(*fromOffset, bytes);
+    return SystemKernelCopy(from, fromOffset, to, bytes);
+  };
+  FakeUserPort port;
+  const fs::path target = dir / "out.mp3";
+  ASSERT_TRUE(Write(source, target, port, recording, testing::TrimPlanFor(7, 0, 0, 0)).WriteSucceeded);
+  EXPECT_TRUE(testing::ReadBytes(target) == testing::Concat({source.head, source.Frames(7, 30000)}));
+  ASSERT_GE(calls.size(), 3u);  // the tag, then the frames in more than one piece
+  for (size_t k = 1; k + 1 < calls.size(); ++k) {
+    EXPECT_EQ((calls[k].first + static_cast<int64_t>(calls[k].second)) % 4096, 0) << "piece " << k;
+  }
+}
+
 // The target on another file system (a tmpfs where the system has one): the kernel declines
 // across file systems on most kernels, and the bytes go through the buffer instead.
 TEST(KernelCopyWriter, TargetOnAnotherFileSystemGetsTheSameBytes) {
