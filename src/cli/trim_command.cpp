@@ -116,6 +116,7 @@ int RunTrim(std::span<char*> args) {
   ScanBuffer buffer;
   TrimSession session;
   AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, onError};
+  session.Choices().exact = options.exact;  // known before the load: the file is summed beside its analysis
   const AnalysisOutcome outcome = session.Load(file, AnalysisMode::SingleFile, analysis);
   bar.Clear();
   if (!outcome.ok) {

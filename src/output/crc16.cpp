@@ -151,4 +151,38 @@ uint16_t Crc16(std::span<const uint8_t> bytes, uint16_t crc) {
   return Crc16Bytewise(bytes, crc);
 }
 
+namespace {
+
+// A linear map of the 16-bit sum: column k is the image of bit k.
+using Gf2Matrix = std::array<uint16_t, 16>;
+
+uint16_t Times(const Gf2Matrix& matrix, uint16_t value) {
+  uint16_t sum = 0;
+  for (size_t k = 0; value != 0; ++k, value = static_cast<uint16_t>(value >> 1)) {
+    if (value & 1) sum ^= matrix[k];
+  }
+  return sum;
+}
+
+Gf2Matrix Square(const Gf2Matrix& matrix) {
+  Gf2Matrix squared{};
+  for (size_t k = 0; k < squared.size(); ++k) squared[k] = Times(matrix, matrix[k]);
+  return squared;
+}
+
+}  // namespace
+
+uint16_t Crc16Shift(uint16_t crc, uint64_t zeroBytes) {
+  // One zero bit: the sum moves down one place, and the bit that falls out brings the polynomial.
+  Gf2Matrix step{};
+  step[0] = kReflectedPolynomial;
+  for (size_t k = 1; k < step.size(); ++k) step[k] = static_cast<uint16_t>(1u << (k - 1));
+  for (int bit = 0; bit < 3; ++bit) step = Square(step);  // one zero byte
+  for (; zeroBytes != 0 && crc != 0; zeroBytes >>= 1) {
+    if (zeroBytes & 1) crc = Times(step, crc);
+    step = Square(step);
+  }
+  return crc;
+}
+
 }  // namespace tarnwick

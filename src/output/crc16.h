@@ -14,4 +14,9 @@ uint16_t Crc16(std::span<const uint8_t> bytes, uint16_t crc = 0);
 // The same, one byte at a time: the reference the fast path is checked against.
 uint16_t Crc16Bytewise(std::span<const uint8_t> bytes, uint16_t crc = 0);
 
+// `crc` continued over `zeroBytes` zero bytes, in a few steps whatever their number. As the
+// sum is linear, the CRC of b alone follows from those of a and a + b:
+// Crc16(b) == Crc16(a + b) ^ Crc16Shift(Crc16(a), b.size()).
+uint16_t Crc16Shift(uint16_t crc, uint64_t zeroBytes);
+
 }  // namespace tarnwick

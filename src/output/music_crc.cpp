@@ -17,9 +17,67 @@ constexpr size_t kChunkBytes = size_t{256} << 10;
 
 }  // namespace
 
+FileCrcCheckpoints::FileCrcCheckpoints(std::string path) : path_(std::move(path)) {
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: RangeCrc reports nothing and the copied frames are summed directly.
+  }
+}
+
+FileCrcCheckpoints::~FileCrcCheckpoints() {
+  stop_ = true;
+  Wait();
+}
+
+void FileCrcCheckpoints::Wait() const {
+  if (thread_.joinable()) thread_.join();
+}
+
+void FileCrcCheckpoints::Run() {
+  SourceFile file;
+  if (!file.Open(path_)) return;
+  file.AdviseSequential();
+  std::vector<uint8_t> chunk(kChunkBytes);
+  static_assert(FileCrcCheckpoints::kCheckpointBytes % kChunkBytes == 0);
+  uint16_t crc = 0;
+  prefix_.push_back(0);
+  for (int64_t at = 0; at < file.Size();) {
+    if (stop_) return;
+    const auto bytes = static_cast<size_t>(std::min<int64_t>(file.Size() - at, static_cast<int64_t>(chunk.size())));
+    if (!file.ReadAt(at, chunk.data(), bytes)) return;
+    crc = Crc16({chunk.data(), bytes}, crc);
+    at += static_cast<int64_t>(bytes);
+    if (at % kCheckpointBytes == 0) prefix_.push_back(crc);
+  }
+  size_ = file.Size();
+  ok_ = true;
+}
+
+std::optional<uint16_t> FileCrcCheckpoints::PrefixCrc(int64_t offset) const {
+  const int64_t checkpoint = offset / kCheckpointBytes;
+  const int64_t start = checkpoint * kCheckpointBytes;
+  if (static_cast<size_t>(checkpoint) >= prefix_.size()) return std::nullopt;
+  SourceFile file;
+  std::vector<uint8_t> rest(static_cast<size_t>(offset - start));
+  if (!file.Open(path_) || !file.ReadAt(start, rest.data(), rest.size())) return std::nullopt;
+  return Crc16(rest, prefix_[static_cast<size_t>(checkpoint)]);
+}
+
+std::optional<uint16_t> FileCrcCheckpoints::RangeCrc(int64_t from, int64_t to) const {
+  Wait();
+  if (!ok_ || from < 0 || to < from || to > size_) return std::nullopt;
+  const std::optional<uint16_t> before = PrefixCrc(from);
+  const std::optional<uint16_t> through = PrefixCrc(to);
+  if (!before || !through) return std::nullopt;
+  return static_cast<uint16_t>(*through ^ Crc16Shift(*before, static_cast<uint64_t>(to - from)));
+}
+
 SourceFramesCrc::SourceFramesCrc(std::string sourcePath, const FrameTable& frames, int64_t first, int64_t last,
-                                 uint16_t crc)
-    : path_(std::move(sourcePath)), frames_(frames), first_(first), last_(last), crc_(crc) {
+                                 uint16_t crc, const FileCrcCheckpoints* checkpoints)
+    : path_(std::move(sourcePath)), frames_(frames), checkpoints_(checkpoints), first_(first), last_(last), crc_(crc) {
+  // With the file summed already, nothing is left to do until the result is asked for.
+  if (checkpoints_ != nullptr) return;
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -32,9 +90,30 @@ SourceFramesCrc::~SourceFramesCrc() {
   if (thread_.joinable()) thread_.join();
 }
 
+std::optional<std::pair<int64_t, int64_t>> SourceFramesCrc::ContiguousBytes() const {
+  const std::vector<frametype>& records = frames_.Frames;
+  if (first_ >= last_) return std::pair<int64_t, int64_t>{0, 0};
+  const int64_t start = records[static_cast<size_t>(first_)].framepos;
+  int64_t end = start;
+  for (int64_t k = first_; k < last_; ++k) {
+    if (records[static_cast<size_t>(k)].framepos != end) return std::nullopt;
+    end += CopiedFrameBytes(records[static_cast<size_t>(k)]);
+  }
+  return std::pair{start, end};
+}
+
 std::optional<uint16_t> SourceFramesCrc::Result() {
   if (thread_.joinable()) {
     thread_.join();
+  } else if (!done_ && checkpoints_ != nullptr) {
+    const auto bytes = ContiguousBytes();
+    const std::optional<uint16_t> copied = bytes ? checkpoints_->RangeCrc(bytes->first, bytes->second) : std::nullopt;
+    if (copied) {
+      crc_ = static_cast<uint16_t>(Crc16Shift(crc_, static_cast<uint64_t>(bytes->second - bytes->first)) ^ *copied);
+      ok_ = true;
+    } else {
+      Run();  // frames apart from each other, or a file that changed: sum them directly
+    }
   } else if (!done_) {
     Run();
   }

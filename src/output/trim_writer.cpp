@@ -343,7 +343,8 @@ WriteEnd OutputWriter::Run() {
   std::optional<SourceFramesCrc> exactCrc;
   if (exact != nullptr) {
     if (!WriteFrameRuns(exact->prefix)) return WriteEnd::IoError;
-    exactCrc.emplace(input_.sourcePath, frames_, exact->copyFirst, exact->copyLast, RunsCrc(exact->prefix, 0));
+    exactCrc.emplace(input_.sourcePath, frames_, exact->copyFirst, exact->copyLast, RunsCrc(exact->prefix, 0),
+                     input_.sourceCrc);
     if (const WriteEnd end = CopyKeptFrames(exact->copyFirst, exact->copyLast); end != WriteEnd::Written) return end;
     if (!WriteFrameRuns(exact->suffix)) return WriteEnd::IoError;
   } else {

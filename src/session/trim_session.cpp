@@ -7,8 +7,15 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
                                   std::array<bool, 2> keepManual) {
   path_ = path;
   ++loadNumber_;
+  // The music CRC of an exact output needs every byte of the audio: summed now, on a core the
+  // analysis leaves free, instead of during the write.
+  sourceCrc_.reset();
+  if (choices_.exact) sourceCrc_ = std::make_shared<const FileCrcCheckpoints>(path);
   AnalysisOutcome outcome = AnalyzeFile(path, mode, context, analysis_);
-  if (!outcome.ok) return outcome;
+  if (!outcome.ok) {
+    sourceCrc_.reset();  // nothing to write: stop summing
+    return outcome;
+  }
   const bool single = mode == AnalysisMode::SingleFile;
   if (Outcome detected = DetectSilence(path, analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
     // The file went away between the analysis and the detection.
@@ -46,7 +53,7 @@ ExactPreparation TrimSession::PrepareExact() const {
 
 // `exact` must outlive the write: the writer reads its frames.
 WriteInput TrimSession::Input(const ExactPreparation& exact) const {
-  return WriteInput{path_, &analysis_, Plan(), Removal(), exact.output ? &*exact.output : nullptr};
+  return WriteInput{path_, &analysis_, Plan(), Removal(), exact.output ? &*exact.output : nullptr, sourceCrc_.get()};
 }
 
 SingleWriteResult TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context,

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/analyze_file.h"
 #include "engine/silence.h"
 #include "output/batch_writer.h"
+#include "output/music_crc.h"
 #include "output/single_file_writer.h"
 #include "output/trim_plan.h"
 #include "output/trim_writer.h"
@@ -81,6 +83,8 @@ class TrimSession {
   ExactPreparation PrepareExact() const;
 
   std::string path_;
+  // With exact output chosen before the load, the file is summed beside its analysis.
+  std::shared_ptr<const FileCrcCheckpoints> sourceCrc_;  // shared by copies of the session
   uint64_t loadNumber_ = 0;
   AnalysisState analysis_;
   SilenceResult silence_;

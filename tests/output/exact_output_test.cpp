@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "engine/analyze_file.h"
+#include "engine/frame_header.h"
+#include "output/crc16.h"
+#include "output/lame_tag.h"
 #include "output/pcm_decoders.h"
 #include "session/batch_run.h"
 #include "session/trim_session.h"
@@ -73,11 +76,16 @@ struct Trim {
 
 // Through the session, as the window and the CLI write: Manual frames at both ends, or what a
 // detection method finds (then `t` gets the frames it cut).
-SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, int method = TrimMethod::Manual) {
+// With `summedDuringAnalysis` exact output is chosen before the load, as the CLI does, and the
+// music CRC comes from the sums taken beside the analysis; otherwise after it, as when the
+// window's item is switched on with a file loaded, and the copied frames are summed during the write.
+SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, int method = TrimMethod::Manual,
+                             bool summedDuringAnalysis = true) {
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
+  session.Choices().exact = summedDuringAnalysis;
   EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
   for (int side : {kBegin, kEnd}) {
     session.Silence().At(TrimMethod::Manual, side) = side == kBegin ? t.cut0 : t.cut1;
@@ -89,6 +97,20 @@ SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, i
   t.cut1 = session.Plan().CutFrames[1];
   WriterContext writer{port, buffer, {}};
   return session.Write(WriteMode::Save, target.string(), writer);
+}
+
+// The music CRC the tag frame holds, and the CRC of the audio it stands for: the frames behind the
+// tag frame up to the music length the tag gives (which counts from the tag frame's first byte).
+std::pair<uint16_t, uint16_t> MusicCrcs(const fs::path& file) {
+  const std::vector<uint8_t> out = testing::ReadBytes(file);
+  const std::optional<LameTag> tag = ParseLameTag(out);
+  if (!tag || out.size() < 4) return {1, 0};
+  const auto& e = tag->extension;
+  const uint32_t musicLength = uint32_t{e[28]} << 24 | uint32_t{e[29]} << 16 | uint32_t{e[30]} << 8 | e[31];
+  const size_t tagFrame = static_cast<size_t>(frame_header_detail::kFrameBytes[out[2] >> 4][(out[2] >> 2) & 3]) +
+                          ((out[2] >> 1) & 1);
+  if (musicLength > out.size() || musicLength < tagFrame) return {1, 0};
+  return {static_cast<uint16_t>(e[32] << 8 | e[33]), Crc16({out.data() + tagFrame, musicLength - tagFrame})};
 }
 
 // Frames b and e of the property for a cut of `cut0` and `cut1` frames.
@@ -144,7 +166,8 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
     for (const Case& c : cases) {
       Trim t = c.trim;
       const fs::path out = dir / "out.mp3";
-      const SingleWriteResult result = WriteExact(s, t, out, c.method);
+      const bool summed = (&c - cases) % 2 == 0;  // both ways of taking the music CRC
+      const SingleWriteResult result = WriteExact(s, t, out, c.method, summed);
       SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1);
       ASSERT_TRUE(result.WriteSucceeded);
       ASSERT_TRUE(result.exact.written) << result.exact.fallback;
@@ -155,6 +178,8 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       EXPECT_TRUE(ffmpeg.samples == expected) << ffmpeg.samples.size() << " samples, expected " << expected.size();
       const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
       EXPECT_EQ(mpg123.samples.size(), expected.size());
+      const auto [stored, computed] = MusicCrcs(out);
+      EXPECT_EQ(stored, computed) << (summed ? "summed beside the analysis" : "summed during the write");
       EXPECT_EQ(result.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
     }
   }

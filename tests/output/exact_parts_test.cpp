@@ -11,6 +11,7 @@
 #include "output/crc16.h"
 #include "output/lame_tag.h"
 #include "output/main_data.h"
+#include "output/music_crc.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
 
@@ -44,6 +45,37 @@ TEST(Crc16, KnownValueAndEveryPathAgree) {
   // Continuing a sum is the sum of the joined bytes.
   const std::span<const uint8_t> all(data);
   EXPECT_EQ(Crc16(all.subspan(3001), Crc16(all.first(3001))), Crc16(all));
+}
+
+// The sum of a stretch follows from sums around it: how the music CRC of copied frames is had from
+// a file summed during its analysis, without reading the stretch again.
+TEST(Crc16, ShiftAndRangesFromCheckpoints) {
+  std::vector<uint8_t> data((size_t{3} << 20) + 4321);
+  std::mt19937 random(11);
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+  const std::span<const uint8_t> all(data);
+  for (const size_t zeros : {size_t{0}, size_t{1}, size_t{2}, size_t{17}, size_t{4096}, size_t{1000003}}) {
+    const std::vector<uint8_t> zeroBytes(zeros, 0);
+    EXPECT_EQ(Crc16Shift(0xBEEF, zeros), Crc16(zeroBytes, 0xBEEF)) << zeros;
+  }
+  const auto [a, b] = std::pair{all.first(123457), all.subspan(123457)};
+  EXPECT_EQ(Crc16(b), Crc16(all) ^ Crc16Shift(Crc16(a), b.size()));
+
+  testing::TempDir dir;
+  const fs::path file = dir / "summed.bin";
+  testing::WriteBytes(file, data);
+  const FileCrcCheckpoints checkpoints(file.string());
+  const int64_t size = static_cast<int64_t>(data.size());
+  const int64_t mib = FileCrcCheckpoints::kCheckpointBytes;
+  const std::pair<int64_t, int64_t> ranges[] = {{0, size},       {5, mib},         {mib, 2 * mib + 7}, {size - 1, size},
+                                                {77, 77},        {mib - 1, mib + 1}, {0, 0},             {3 * mib, size}};
+  for (const auto& [from, to] : ranges) {
+    EXPECT_EQ(checkpoints.RangeCrc(from, to), Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
+        << from << ".." << to;
+  }
+  EXPECT_FALSE(checkpoints.RangeCrc(0, size + 1).has_value());
+  const FileCrcCheckpoints missing((dir / "missing.bin").string());
+  EXPECT_FALSE(missing.RangeCrc(0, 0).has_value());
 }
 
 // lame's own tag: its CRC covers the frame up to the CRC field, its music CRC the audio behind it.
