@@ -3,7 +3,9 @@
 // could run instead, every program a process of its own, the page cache warm:
 //   - trim against `cp` and `ffmpeg -ss 1 -c copy` on a 208 MB CBR file (200 copies of a 65 s
 //     file from lame -b 128 -t), and against `cp` on a 1.2 GB file (1154 copies) with --large;
-//   - the same trim with sample-exact output (--exact) against the plain trim;
+//   - a cut of the first second with sample-exact output (--exact) against the same cut without
+//     it (the file has no silence, so the default trim is a copy; with a cut, both move the kept
+//     frames off the source's page alignment, which the in-kernel copy pays for);
 //   - the trim's peak memory above the 16 MiB I/O buffer, per frame;
 //   - `tarnwick-cli batch --jobs 2` against `--jobs 1` over 200 copies of the 65 s file (1 MB).
 // The sources are in the page cache as a read from the disk leaves them. Each line gives the
@@ -147,11 +149,12 @@ bool CompareOnFile(const Options& options, const fs::path& folder, const fs::pat
   const bool ffmpeg = withFfmpeg && tarnwick::bench::ProgramFound("ffmpeg");
   if (withFfmpeg && !ffmpeg) std::printf("  (ffmpeg not found: its comparison is left out)\n");
   const std::string out = (folder / "out.mp3").string();
-  Timings copy, trim, exact, cut, write;
+  Timings copy, trim, cutOne, exact, cut, write;
   for (int round = 0; round < options.rounds; ++round) {
     copy.Add(TimedRun({"cp", source.string(), out}, out));
     trim.Add(TimedRun({options.cli, "trim", "--yes", source.string(), "-o", out}, out));
-    exact.Add(TimedRun({options.cli, "trim", "--yes", "--exact", source.string(), "-o", out}, out));
+    cutOne.Add(TimedRun({options.cli, "trim", "--yes", "--begin", "1", source.string(), "-o", out}, out));
+    exact.Add(TimedRun({options.cli, "trim", "--yes", "--begin", "1", "--exact", source.string(), "-o", out}, out));
     write.Add(TimedWrite(state, source, out));
     if (ffmpeg) {
       const std::vector<std::string> ffmpegCut = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "1",
@@ -161,18 +164,19 @@ bool CompareOnFile(const Options& options, const fs::path& folder, const fs::pat
   }
   PrintTimes("cp", copy);
   PrintTimes("tarnwick-cli trim", trim);
-  PrintTimes("trim --exact", exact);
+  PrintTimes("trim --begin 1", cutOne);
+  PrintTimes("  the same, --exact", exact);
   if (ffmpeg) PrintTimes("ffmpeg -ss 1 -c copy", cut);
   PrintTimes("the write alone", write);
   std::printf("  trim / cp:     %.2f (goal <= 2.0)\n", trim.Wall() / copy.Wall());
   std::printf("  write / cp:    %.2f (the write without the analysis, in this process)\n", write.Wall() / copy.Wall());
-  std::printf("  exact / trim:  %.2f (goal <= 1.05)\n", exact.Wall() / trim.Wall());
+  std::printf("  exact / trim:  %.2f (goal <= 1.05; both cutting the first second)\n", exact.Wall() / cutOne.Wall());
   if (ffmpeg) std::printf("  trim / ffmpeg: %.2f\n", trim.Wall() / cut.Wall());
   const double peakMiB = static_cast<double>(trim.maxResidentKiB) / 1024.0;
   std::printf("  trim peak memory: %.1f MiB = 16 MiB + %.1f bytes per frame (goal <= 16 MiB + 28 x %d = %.1f MiB)\n",
               peakMiB, (peakMiB - kBufferMiB) * 1024.0 * 1024.0 / frames, frames,
               kBufferMiB + 28.0 * frames / (1024.0 * 1024.0));
-  return copy.ok && trim.ok && exact.ok && write.ok;
+  return copy.ok && trim.ok && cutOne.ok && exact.ok && write.ok;
 }
 
 // A batch over many small files with one job and with two.

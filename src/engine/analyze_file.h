@@ -63,6 +63,7 @@ struct AnalysisContext {
   // Scan positions per block read; where the blocks are cut changes no record (tests cut them
   // small to show it).
   int64_t scanBlockBytes = kScanBlockBytes;
+  ScanObserver* observer = nullptr;  // may be null
 };
 
 // Error texts of the analysis.

@@ -177,6 +177,9 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       result.error = kDiskErrorText;
       return result;
     }
+    if (context.observer != nullptr) {
+      context.observer->Scanned(block.offset, {block.bytes, static_cast<size_t>(block.scanBytes)});
+    }
     const uint8_t* bytes = block.bytes;
     const std::span<const uint8_t> window = block.window();
     const int64_t end = block.scanBytes;

@@ -32,6 +32,15 @@ struct ScanBlock {
   }
 };
 
+// Sees the bytes of every block as the scan reads them, in file order and once each: work that
+// needs every byte of the audio (a checksum) is done on bytes already in the cache instead of
+// reading the file again.
+class ScanObserver {
+ public:
+  virtual ~ScanObserver() = default;
+  virtual void Scanned(int64_t offset, std::span<const uint8_t> bytes) = 0;
+};
+
 class ScanBlocks {
  public:
   enum class Status { Block, End, ReadError };

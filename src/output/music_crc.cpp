@@ -17,56 +17,38 @@ constexpr size_t kChunkBytes = size_t{256} << 10;
 
 }  // namespace
 
-FileCrcCheckpoints::FileCrcCheckpoints(std::string path) : path_(std::move(path)) {
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: RangeCrc reports nothing and the copied frames are summed directly.
+void ScannedBytesCrc::Scanned(int64_t offset, std::span<const uint8_t> bytes) {
+  if (broken_) return;
+  if (start_ < 0) {
+    start_ = end_ = offset;
+    prefix_.push_back(0);
+  } else if (offset != end_) {
+    broken_ = true;
+    return;
+  }
+  // Checkpoints fall inside a block when blocks are not a divisor of them.
+  while (!bytes.empty()) {
+    const int64_t toCheckpoint = kCheckpointBytes - (end_ - start_) % kCheckpointBytes;
+    const auto part = static_cast<size_t>(std::min<int64_t>(toCheckpoint, static_cast<int64_t>(bytes.size())));
+    crc_ = Crc16(bytes.first(part), crc_);
+    end_ += static_cast<int64_t>(part);
+    bytes = bytes.subspan(part);
+    if ((end_ - start_) % kCheckpointBytes == 0) prefix_.push_back(crc_);
   }
 }
 
-FileCrcCheckpoints::~FileCrcCheckpoints() {
-  stop_ = true;
-  Wait();
-}
-
-void FileCrcCheckpoints::Wait() const {
-  if (thread_.joinable()) thread_.join();
-}
-
-void FileCrcCheckpoints::Run() {
+std::optional<uint16_t> ScannedBytesCrc::PrefixCrc(int64_t offset) const {
+  const int64_t checkpoint = (offset - start_) / kCheckpointBytes;
+  const int64_t from = start_ + checkpoint * kCheckpointBytes;
+  if (offset == end_) return crc_;
   SourceFile file;
-  if (!file.Open(path_)) return;
-  file.AdviseSequential();
-  std::vector<uint8_t> chunk(kChunkBytes);
-  static_assert(FileCrcCheckpoints::kCheckpointBytes % kChunkBytes == 0);
-  uint16_t crc = 0;
-  prefix_.push_back(0);
-  for (int64_t at = 0; at < file.Size();) {
-    if (stop_) return;
-    const auto bytes = static_cast<size_t>(std::min<int64_t>(file.Size() - at, static_cast<int64_t>(chunk.size())));
-    if (!file.ReadAt(at, chunk.data(), bytes)) return;
-    crc = Crc16({chunk.data(), bytes}, crc);
-    at += static_cast<int64_t>(bytes);
-    if (at % kCheckpointBytes == 0) prefix_.push_back(crc);
-  }
-  size_ = file.Size();
-  ok_ = true;
-}
-
-std::optional<uint16_t> FileCrcCheckpoints::PrefixCrc(int64_t offset) const {
-  const int64_t checkpoint = offset / kCheckpointBytes;
-  const int64_t start = checkpoint * kCheckpointBytes;
-  if (static_cast<size_t>(checkpoint) >= prefix_.size()) return std::nullopt;
-  SourceFile file;
-  std::vector<uint8_t> rest(static_cast<size_t>(offset - start));
-  if (!file.Open(path_) || !file.ReadAt(start, rest.data(), rest.size())) return std::nullopt;
+  std::vector<uint8_t> rest(static_cast<size_t>(offset - from));
+  if (!file.Open(path_) || !file.ReadAt(from, rest.data(), rest.size())) return std::nullopt;
   return Crc16(rest, prefix_[static_cast<size_t>(checkpoint)]);
 }
 
-std::optional<uint16_t> FileCrcCheckpoints::RangeCrc(int64_t from, int64_t to) const {
-  Wait();
-  if (!ok_ || from < 0 || to < from || to > size_) return std::nullopt;
+std::optional<uint16_t> ScannedBytesCrc::RangeCrc(int64_t from, int64_t to) const {
+  if (start_ < 0 || from < start_ || to < from || to > end_) return std::nullopt;
   const std::optional<uint16_t> before = PrefixCrc(from);
   const std::optional<uint16_t> through = PrefixCrc(to);
   if (!before || !through) return std::nullopt;
@@ -74,7 +56,7 @@ std::optional<uint16_t> FileCrcCheckpoints::RangeCrc(int64_t from, int64_t to) c
 }
 
 SourceFramesCrc::SourceFramesCrc(std::string sourcePath, const FrameTable& frames, int64_t first, int64_t last,
-                                 uint16_t crc, const FileCrcCheckpoints* checkpoints)
+                                 uint16_t crc, const ScannedBytesCrc* checkpoints)
     : path_(std::move(sourcePath)), frames_(frames), checkpoints_(checkpoints), first_(first), last_(last), crc_(crc) {
   // With the file summed already, nothing is left to do until the result is asked for.
   if (checkpoints_ != nullptr) return;

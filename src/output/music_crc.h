@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The music CRC of an exact output covers every byte behind its tag frame. The frames the writer
 // makes are summed from memory; the source frames it copies are summed here, from the source file.
-// Where the file was summed while it was being analysed (FileCrcCheckpoints), the sum of the copied
+// Where the file was summed while it was being analysed (ScannedBytesCrc), the sum of the copied
 // frames follows from two short reads; otherwise they are summed on a thread of their own while
 // the writer copies them, so that the copy never waits for the sum.
 #pragma once
@@ -9,43 +9,40 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/frame_record.h"
+#include "engine/scan_blocks.h"
 
 namespace tarnwick {
 
-// The running CRC of a whole file from its first byte, kept every kCheckpointBytes, summed on a
-// thread of its own from the moment it is made: started beside the analysis, it costs the
-// analysis nothing on a machine with a free core.
-class FileCrcCheckpoints {
+// The running CRC of the bytes the frame scan reads, kept every kCheckpointBytes: the analysis
+// shows it each block while the block is still in the cache, which costs it a few percent.
+class ScannedBytesCrc : public ScanObserver {
  public:
   static constexpr int64_t kCheckpointBytes = int64_t{1} << 20;
 
-  explicit FileCrcCheckpoints(std::string path);
-  ~FileCrcCheckpoints();
-  FileCrcCheckpoints(const FileCrcCheckpoints&) = delete;
-  FileCrcCheckpoints& operator=(const FileCrcCheckpoints&) = delete;
+  explicit ScannedBytesCrc(std::string path) : path_(std::move(path)) {}
 
-  // The CRC of the file's bytes from..to-1; empty when the file could not be read whole.
-  // Waits for the thread the first time.
+  void Scanned(int64_t offset, std::span<const uint8_t> bytes) override;
+
+  // The CRC of the file's bytes from..to-1, when the scan read them all; else empty.
   std::optional<uint16_t> RangeCrc(int64_t from, int64_t to) const;
 
  private:
-  void Run();
-  // The CRC of the bytes 0..offset-1.
+  // The CRC of the bytes start_..offset-1.
   std::optional<uint16_t> PrefixCrc(int64_t offset) const;
-  void Wait() const;
 
   std::string path_;
+  int64_t start_ = -1;            // the first byte seen
+  int64_t end_ = -1;              // one past the last byte seen
+  bool broken_ = false;           // a block that did not follow the one before: no more sums
+  uint16_t crc_ = 0;              // of the bytes start_..end_-1
   std::vector<uint16_t> prefix_;  // entry k: the CRC of the first k * kCheckpointBytes bytes
-  int64_t size_ = -1;             // the size the thread read
-  bool ok_ = false;
-  std::atomic<bool> stop_{false};
-  mutable std::thread thread_;
 };
 
 class SourceFramesCrc {
@@ -53,7 +50,7 @@ class SourceFramesCrc {
   // Continues `crc` over the source bytes of records first..last-1, as the writer copies them.
   // `frames` (and `checkpoints`, when given) must outlive this object.
   SourceFramesCrc(std::string sourcePath, const FrameTable& frames, int64_t first, int64_t last, uint16_t crc,
-                  const FileCrcCheckpoints* checkpoints = nullptr);
+                  const ScannedBytesCrc* checkpoints = nullptr);
   ~SourceFramesCrc();
   SourceFramesCrc(const SourceFramesCrc&) = delete;
   SourceFramesCrc& operator=(const SourceFramesCrc&) = delete;
@@ -69,7 +66,7 @@ class SourceFramesCrc {
 
   std::string path_;
   const FrameTable& frames_;
-  const FileCrcCheckpoints* checkpoints_;
+  const ScannedBytesCrc* checkpoints_;
   int64_t first_;
   int64_t last_;
   uint16_t crc_;

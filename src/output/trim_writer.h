@@ -24,7 +24,7 @@
 namespace tarnwick {
 
 struct ExactOutput;
-class FileCrcCheckpoints;
+class ScannedBytesCrc;
 
 // The six removal boxes: a found block is copied unless its box is checked.
 struct RemovalChoice {
@@ -62,7 +62,7 @@ struct WriteInput {
   TrimPlan plan;
   RemovalChoice removal;
   const ExactOutput* exact = nullptr;  // sample-exact output (exact_output.h) in place of the plan's frames
-  const FileCrcCheckpoints* sourceCrc = nullptr;  // the source summed during its analysis, if it was
+  const ScannedBytesCrc* sourceCrc = nullptr;  // the source summed during its analysis, if it was
 };
 
 // The twin writers differ only in these points.

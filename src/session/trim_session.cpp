@@ -7,13 +7,16 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
                                   std::array<bool, 2> keepManual) {
   path_ = path;
   ++loadNumber_;
-  // The music CRC of an exact output needs every byte of the audio: summed now, on a core the
-  // analysis leaves free, instead of during the write.
+  // The music CRC of an exact output needs every byte of the audio: summed as the analysis reads
+  // it, instead of read again during the write.
   sourceCrc_.reset();
-  if (choices_.exact) sourceCrc_ = std::make_shared<const FileCrcCheckpoints>(path);
+  if (choices_.exact) sourceCrc_ = std::make_shared<ScannedBytesCrc>(path);
+  ScanObserver* const callerObserver = context.observer;
+  if (sourceCrc_) context.observer = sourceCrc_.get();
   AnalysisOutcome outcome = AnalyzeFile(path, mode, context, analysis_);
+  context.observer = callerObserver;
   if (!outcome.ok) {
-    sourceCrc_.reset();  // nothing to write: stop summing
+    sourceCrc_.reset();
     return outcome;
   }
   const bool single = mode == AnalysisMode::SingleFile;

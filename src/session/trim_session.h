@@ -84,7 +84,7 @@ class TrimSession {
 
   std::string path_;
   // With exact output chosen before the load, the file is summed beside its analysis.
-  std::shared_ptr<const FileCrcCheckpoints> sourceCrc_;  // shared by copies of the session
+  std::shared_ptr<ScannedBytesCrc> sourceCrc_;  // shared by copies of the session
   uint64_t loadNumber_ = 0;
   AnalysisState analysis_;
   SilenceResult silence_;

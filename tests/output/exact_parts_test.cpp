@@ -3,6 +3,7 @@
 // info tag itself, checked against known values and against what lame writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 #include <random>
@@ -61,21 +62,32 @@ TEST(Crc16, ShiftAndRangesFromCheckpoints) {
   const auto [a, b] = std::pair{all.first(123457), all.subspan(123457)};
   EXPECT_EQ(Crc16(b), Crc16(all) ^ Crc16Shift(Crc16(a), b.size()));
 
+  // Fed as a scan reads: from its start (here byte 5) in blocks that do not divide a checkpoint.
   testing::TempDir dir;
   const fs::path file = dir / "summed.bin";
   testing::WriteBytes(file, data);
-  const FileCrcCheckpoints checkpoints(file.string());
+  ScannedBytesCrc scanned(file.string());
   const int64_t size = static_cast<int64_t>(data.size());
-  const int64_t mib = FileCrcCheckpoints::kCheckpointBytes;
-  const std::pair<int64_t, int64_t> ranges[] = {{0, size},       {5, mib},         {mib, 2 * mib + 7}, {size - 1, size},
-                                                {77, 77},        {mib - 1, mib + 1}, {0, 0},             {3 * mib, size}};
+  for (int64_t at = 5; at < size; at += 300001) {
+    scanned.Scanned(at, all.subspan(static_cast<size_t>(at)).first(static_cast<size_t>(std::min<int64_t>(300001, size - at))));
+  }
+  const int64_t mib = ScannedBytesCrc::kCheckpointBytes;
+  const std::pair<int64_t, int64_t> ranges[] = {{5, size},       {5, mib + 5},     {mib, 2 * mib + 7}, {size - 1, size},
+                                                {77, 77},        {mib + 4, mib + 6}, {5, 5},             {3 * mib, size}};
   for (const auto& [from, to] : ranges) {
-    EXPECT_EQ(checkpoints.RangeCrc(from, to), Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
+    EXPECT_EQ(scanned.RangeCrc(from, to), Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
         << from << ".." << to;
   }
-  EXPECT_FALSE(checkpoints.RangeCrc(0, size + 1).has_value());
-  const FileCrcCheckpoints missing((dir / "missing.bin").string());
-  EXPECT_FALSE(missing.RangeCrc(0, 0).has_value());
+  EXPECT_FALSE(scanned.RangeCrc(4, 10).has_value());  // before the scan's start
+  EXPECT_FALSE(scanned.RangeCrc(0, size + 1).has_value());
+
+  // A block that does not follow the one before ends the sums; what came before still holds.
+  ScannedBytesCrc gap(file.string());
+  gap.Scanned(0, all.first(1000));
+  gap.Scanned(2000, all.subspan(2000, 1000));
+  EXPECT_EQ(gap.RangeCrc(10, 1000), Crc16(all.subspan(10, 990)));
+  EXPECT_FALSE(gap.RangeCrc(2000, 3000).has_value());
+  EXPECT_FALSE(ScannedBytesCrc((dir / "missing.bin").string()).RangeCrc(0, 0).has_value());
 }
 
 // lame's own tag: its CRC covers the frame up to the CRC field, its music CRC the audio behind it.
