@@ -13,14 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeUserPort;
+using testing::Plan;
 using testing::TempDir;
-
-TrimPlan Plan(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
-  TrimPlan plan;
-  plan.CutFrames = {cut0, cut1};
-  plan.AddFrames = {add0, add1};
-  return plan;
-}
 
 // A source with 20 bytes of unknown data in front of its frames.
 testing::SourceFile WithUnknownHeader(const TempDir& dir, std::vector<uint8_t> bitrates) {

@@ -185,7 +185,9 @@ TEST(CliSafety, ReasonsForUnreadableFilesAndTheEndOfOptions) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << out;
     EXPECT_NE(out.find(c.expect), std::string::npos) << out;
   }
-  EXPECT_FALSE(fs::exists(dir / "o.mp3.mmtmpmp3"));
+  for (const std::string& name : testing::FolderEntries(dir.path())) {
+    EXPECT_FALSE(name.ends_with(".mmtmpmp3")) << name << " left behind";
+  }
 }
 
 }  // namespace

@@ -19,14 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeUserPort;
+using testing::Plan;
 using testing::TempDir;
-
-TrimPlan Plan(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
-  TrimPlan plan;
-  plan.CutFrames = {cut0, cut1};
-  plan.AddFrames = {add0, add1};
-  return plan;
-}
 
 SingleWriteResult Write(const testing::SourceFile& source, const fs::path& target, const TrimPlan& plan,
                         FakeUserPort& port, ReplacePolicy policy = ReplacePolicy::Replace) {

@@ -24,6 +24,14 @@ inline std::vector<uint8_t> Id3v2Tag(size_t bodyBytes) {
   return tag;
 }
 
+// Frames cut and added at the beginning (cut0, add0) and at the end (cut1, add1).
+inline TrimPlan Plan(int32_t cut0, int32_t add0, int32_t cut1, int32_t add1) {
+  TrimPlan plan;
+  plan.CutFrames = {cut0, cut1};
+  plan.AddFrames = {add0, add1};
+  return plan;
+}
+
 inline std::vector<uint8_t> Id3v1Tag() {
   std::vector<uint8_t> tag(128, 0);
   tag[0] = 'T';

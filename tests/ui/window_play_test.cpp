@@ -12,22 +12,17 @@
 #include <QTest>
 
 #include "support/standin_desktop.h"
+#include "decoded_output.h"
 #include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::testing::StandInDesktop;
+using tarnwick::ui::testing::DecodesCleanly;
 using tarnwick::ui::testing::WindowHarness;
 
 namespace {
 
 const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
-
-bool DecodesCleanly(const QString& path) {
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && ffmpeg.readAllStandardError().isEmpty();
-}
 
 }  // namespace
 

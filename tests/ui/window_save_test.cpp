@@ -16,27 +16,18 @@
 
 #include "app/settings_file.h"
 #include "ui/secondary_forms.h"
+#include "decoded_output.h"
 #include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::MessageAnswer::No;
 using tarnwick::MessageAnswer::Yes;
+using tarnwick::ui::testing::DecodesCleanly;
 using tarnwick::ui::testing::WindowHarness;
 
 namespace {
 
 const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
-
-// ffmpeg decodes the whole file without a single complaint.
-bool DecodesCleanly(const QString& path) {
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-  if (!ffmpeg.waitForFinished(60000)) return false;
-  const QByteArray complaints = ffmpeg.readAllStandardError();
-  if (!complaints.isEmpty()) qWarning("ffmpeg: %s", complaints.constData());
-  return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && complaints.isEmpty();
-}
 
 qint64 SizeOf(const QString& path) { return QFileInfo(path).size(); }
 
