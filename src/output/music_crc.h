@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/frame_record.h"
@@ -21,7 +22,7 @@
 namespace tarnwick {
 
 // The running CRC of the bytes the frame scan reads, kept every kCheckpointBytes: the analysis
-// shows it each block while the block is still in the cache, which costs it a few percent.
+// hands it each block while the block is still in the cache, which costs it a few percent.
 class ScannedBytesCrc : public ScanObserver {
  public:
   static constexpr int64_t kCheckpointBytes = int64_t{1} << 20;
@@ -42,7 +43,7 @@ class ScannedBytesCrc : public ScanObserver {
   int64_t end_ = -1;              // one past the last byte seen
   bool broken_ = false;           // a block that did not follow the one before: no more sums
   uint16_t crc_ = 0;              // of the bytes start_..end_-1
-  std::vector<uint16_t> prefix_;  // entry k: the CRC of the first k * kCheckpointBytes bytes
+  std::vector<uint16_t> prefix_;  // entry k: the CRC of the k * kCheckpointBytes bytes from start_
 };
 
 class SourceFramesCrc {
