@@ -24,10 +24,9 @@
 
 using tarnwick::MessageAnswer::Yes;
 using tarnwick::ui::testing::WindowHarness;
+using tarnwick::ui::testing::WorkFolder;
 
 namespace {
-
-const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
 
 // Audio frames in the file, counted by ffprobe.
 int FramesIn(const QString& path) {
@@ -56,15 +55,9 @@ class WindowDesktopTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> work_;
-  QString data_;
+  std::unique_ptr<WorkFolder> work_;
 
-  QString Copy(const QString& fixture, const QString& name) {
-    const QString target = work_->path() + QLatin1Char('/') + name;
-    QFile::remove(target);
-    QFile::copy(kFixtures + QLatin1Char('/') + fixture, target);
-    return target;
-  }
+  QString Copy(const QString& fixture, const QString& name) { return work_->Copy(fixture, name); }
 
   static void SetSaveAsMode(WindowHarness& window, uint8_t bits) {
     auto& flags = window.form().Options().OptFlags;
@@ -73,15 +66,13 @@ class WindowDesktopTest : public QObject {
 
  private slots:
   void init() {
-    work_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(work_->isValid());
-    data_ = work_->path() + QStringLiteral("/data");
-    QDir().mkpath(data_);
+    work_ = std::make_unique<WorkFolder>();
+    QVERIFY(work_->IsValid());
   }
   void cleanup() { work_.reset(); }
 
   void keysRunTheirCommands() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->data());
     tarnwick::ui::TReadmeF about(window.form().Options());
     window.form().SetSecondaryForms(nullptr, nullptr, &about);
     QVERIFY(window.ShowAndActivate());
@@ -124,7 +115,7 @@ class WindowDesktopTest : public QObject {
   }
 
   void keysDoNothingWhileBusy() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->data());
     tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
     tarnwick::ui::TMerrorForm errors(window.form().Options());
     tarnwick::ui::TReadmeF about(window.form().Options());
@@ -188,7 +179,7 @@ class WindowDesktopTest : public QObject {
   }
 
   void statusLineTellsWhatASaveWrote() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     const QString song = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("song.mp3"));
     window.Open({song});
@@ -232,7 +223,7 @@ class WindowDesktopTest : public QObject {
   }
 
   void statusLineLeavesTheClientSizeAlone() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     QWidget* client = window.form().centralWidget();
     QStatusBar* bar = window.form().statusBar();
@@ -253,7 +244,7 @@ class WindowDesktopTest : public QObject {
       font.setPointSizeF(original.pointSizeF() * dpi / 96.0);
       QApplication::setFont(font);
       {
-        WindowHarness window(data_);
+        WindowHarness window(work_->data());
         QVERIFY(window.ShowAndActivate());
         window.Open({Copy(QStringLiteral("cbr64_mono_32k.mp3"), QStringLiteral("song.mp3"))});
         for (const auto& [spinName, labelName, boxName] : {std::tuple{"Spin1", "LabFraL", "BoxLeft"},
@@ -274,7 +265,7 @@ class WindowDesktopTest : public QObject {
   }
 
   void longRecentNamesAreShortenedInTheMiddle() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
     const QString stem = QStringLiteral("Live at the Hall, second night, encore: ") + QString(150, QLatin1Char('x')) +
                          QStringLiteral(" (remastered & extended)");
@@ -297,7 +288,7 @@ class WindowDesktopTest : public QObject {
   }
 
   void windowCarriesTheProgramIcon() {
-    WindowHarness window(data_);
+    WindowHarness window(work_->data());
     const QIcon icon = window.form().windowIcon();
     QVERIFY(!icon.isNull());
     const QImage image = icon.pixmap(64, 64).toImage();

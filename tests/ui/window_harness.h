@@ -153,9 +153,10 @@ class WorkFolder {
   bool IsValid() const { return dir_.isValid(); }
   QString path() const { return dir_.path(); }
   const QString& data() const { return data_; }
-  // A copy of tests/fixtures/`fixture` named `name`.
+  // A copy of tests/fixtures/`fixture` named `name`, in place of any file of that name.
   QString Copy(const QString& fixture, const QString& name) const {
     const QString target = path() + QLatin1Char('/') + name;
+    QFile::remove(target);
     QFile::copy(QStringLiteral(TARNWICK_FIXTURE_DIR "/") + fixture, target);
     return target;
   }
