@@ -116,7 +116,7 @@ int RunTrim(std::span<char*> args) {
   ScanBuffer buffer;
   TrimSession session;
   AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, onError};
-  session.Choices().exact = options.exact;  // known before the load: the file is summed beside its analysis
+  session.Choices().exact = options.exact;  // known before the load: the audio is summed as it is read
   const AnalysisOutcome outcome = session.Load(file, AnalysisMode::SingleFile, analysis);
   bar.Clear();
   if (!outcome.ok) {

@@ -166,7 +166,7 @@ void Tmainform::AnalyzeCurrentFile() {
   // Each side's Manual value survives a new file only under its Manual Auto-use box.
   const std::array<bool, 2> keepManual = {autoUse_[kBegin][TrimMethod::Manual]->isChecked(),
                                           autoUse_[kEnd][TrimMethod::Manual]->isChecked()};
-  SyncSessionChoices();  // exact output, when on, sums the file beside its analysis
+  SyncSessionChoices();  // exact output, when on, sums the audio as the analysis reads it
   const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context, keepManual);
 
   if (closeRequested_ || outcome.closeRequested) {
