@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "large_file.h"
-#include "picture/gain_picture_painter.h"
-#include "session/gain_picture.h"
-#include "session/picture_geometry.h"
+#include "picture/painter/gain_picture_painter.h"
+#include "picture/model/gain_picture.h"
+#include "picture/model/picture_geometry.h"
 #include "session/trim_session.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_target.h"
-#include "output/lame_tag.h"
-#include "output/main_data.h"
+#include "format/lame_tag.h"
+#include "format/main_data.h"
 
 void FuzzOne(std::span<const uint8_t> data) {
   using namespace tarnwick;

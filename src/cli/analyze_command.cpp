@@ -9,7 +9,7 @@
 #include "cli/trim_options.h"
 #include "cli/json_text.h"
 #include "cli/terminal_port.h"
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "common/number_text.h"
 #include "engine/analyze_file.h"
 #include "engine/block_detection.h"

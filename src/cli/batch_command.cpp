@@ -15,9 +15,9 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
-#include "output/load_names.h"
-#include "session/batch_run.h"
-#include "session/parallel_batch.h"
+#include "batch/load_names.h"
+#include "batch/batch_run.h"
+#include "batch/parallel_batch.h"
 
 namespace tarnwick::cli {
 namespace {

@@ -14,8 +14,8 @@
 #include "cli/picture_file.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
-#include "session/gain_picture.h"
-#include "session/picture_geometry.h"
+#include "picture/model/gain_picture.h"
+#include "picture/model/picture_geometry.h"
 #include "session/trim_session.h"
 
 namespace tarnwick::cli {

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "common/replacement_file.h"
-#include "picture/gain_picture_painter.h"
+#include "picture/painter/gain_picture_painter.h"
 
 namespace tarnwick::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/outcome.h"
-#include "session/gain_picture.h"
+#include "picture/model/gain_picture.h"
 
 namespace tarnwick::cli {
 

@@ -9,7 +9,7 @@
 #include "common/outcome.h"
 #include "common/user_port.h"
 #include "engine/file_summary.h"
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 #include "engine/scan_blocks.h"
 #include "engine/scan_buffer.h"
 #include "engine/source_layout.h"

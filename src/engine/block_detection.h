@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 #include "engine/scan_buffer.h"
 #include "engine/source_file.h"
 #include "engine/source_layout.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "common/number_text.h"
 
 namespace tarnwick {

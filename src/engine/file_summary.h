@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/frame_header.h"
-#include "engine/frame_record.h"
+#include "format/frame_header.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

@@ -9,7 +9,7 @@
 
 #include "engine/block_detection.h"
 #include "engine/continue_on_error.h"
-#include "engine/frame_header.h"
+#include "format/frame_header.h"
 #include "engine/frame_run.h"
 #include "engine/memory_advice.h"
 #include "engine/scan_blocks.h"

@@ -9,7 +9,7 @@
 
 #include "engine/analyze_file.h"
 #include "engine/file_summary.h"
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 #include "engine/source_file.h"
 
 namespace tarnwick {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/outcome.h"
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 #include "engine/source_file.h"
 
 namespace tarnwick {

@@ -5,12 +5,12 @@
 #include <cctype>
 
 #include "common/number_text.h"
-#include "engine/frame_header.h"
+#include "format/frame_header.h"
 #include "engine/source_file.h"
-#include "output/crc16.h"
-#include "output/main_data.h"
+#include "format/crc16.h"
+#include "format/main_data.h"
 #include "output/trim_writer.h"
-#include "output/written_frames.h"
+#include "format/written_frames.h"
 
 namespace tarnwick {
 namespace {

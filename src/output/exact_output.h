@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/analyze_file.h"
-#include "output/lame_tag.h"
+#include "format/lame_tag.h"
 #include "output/trim_plan.h"
 
 namespace tarnwick {

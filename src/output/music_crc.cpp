@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/source_file.h"
-#include "output/crc16.h"
+#include "format/crc16.h"
 #include "output/trim_writer.h"
 
 namespace tarnwick {

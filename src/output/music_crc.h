@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/frame_record.h"
+#include "format/frame_record.h"
 #include "engine/scan_blocks.h"
 
 namespace tarnwick {

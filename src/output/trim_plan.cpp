@@ -6,7 +6,7 @@
 #include <locale>
 #include <stdexcept>
 
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "common/number_text.h"
 
 namespace tarnwick {

@@ -14,8 +14,8 @@
 #include "output/music_crc.h"
 #include "output/range_copy.h"
 #include "output/target_names.h"
-#include "output/toc_frames.h"
-#include "output/written_frames.h"
+#include "format/toc_frames.h"
+#include "format/written_frames.h"
 
 namespace tarnwick {
 namespace {

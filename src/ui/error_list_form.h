@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app_options.h"
-#include "session/batch_run.h"
+#include "batch/batch_run.h"
 
 class QLabel;
 class QListWidget;

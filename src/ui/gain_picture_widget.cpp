@@ -10,7 +10,7 @@
 #include <cmath>
 #include <utility>
 
-#include "picture/gain_picture_painter.h"
+#include "picture/painter/gain_picture_painter.h"
 
 namespace tarnwick::ui {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "session/gain_columns.h"
-#include "session/gain_picture.h"
-#include "session/picture_geometry.h"
+#include "picture/model/gain_columns.h"
+#include "picture/model/gain_picture.h"
+#include "picture/model/picture_geometry.h"
 
 namespace tarnwick::ui {
 

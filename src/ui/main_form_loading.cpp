@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "common/paths.h"
-#include "output/load_names.h"
+#include "batch/load_names.h"
 #include "ui/click_label.h"
 #include "ui/main_form.h"
 

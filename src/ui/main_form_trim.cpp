@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "ui/main_form.h"
 #include "ui/main_form_layout.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "common/paths.h"
 
 namespace tarnwick {

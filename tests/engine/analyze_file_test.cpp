@@ -7,7 +7,7 @@
 #include <random>
 
 #include "analysis_harness.h"
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "engine/block_detection.h"
 
 namespace tarnwick::testing {

@@ -12,7 +12,7 @@
 
 #include "analysis_harness.h"
 #include "engine/block_detection.h"
-#include "engine/frame_header.h"
+#include "format/frame_header.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "analysis_harness.h"
-#include "common/frame_duration.h"
+#include "format/frame_duration.h"
 #include "engine/silence_checks.h"
 
 namespace tarnwick::testing {

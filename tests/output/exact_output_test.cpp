@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "engine/analyze_file.h"
-#include "engine/frame_header.h"
-#include "output/crc16.h"
-#include "output/lame_tag.h"
+#include "format/frame_header.h"
+#include "format/crc16.h"
+#include "format/lame_tag.h"
 #include "output/pcm_decoders.h"
-#include "session/batch_run.h"
+#include "batch/batch_run.h"
 #include "session/trim_session.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"

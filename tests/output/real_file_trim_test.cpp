@@ -8,7 +8,7 @@
 #include "engine/analyze_file.h"
 #include "output/batch_writer.h"
 #include "output/single_file_writer.h"
-#include "output/written_frames.h"
+#include "format/written_frames.h"
 #include "output/writer_fixture.h"
 
 namespace tarnwick {

@@ -9,9 +9,9 @@
 #include <regex>
 
 #include "output/test_analysis.h"
-#include "picture/picture_colours.h"
-#include "session/gain_picture.h"
-#include "session/picture_geometry.h"
+#include "picture/painter/picture_colours.h"
+#include "picture/model/gain_picture.h"
+#include "picture/model/picture_geometry.h"
 #include "session/trim_session.h"
 #include "support/cli_run.h"
 #include "support/fake_user_port.h"

@@ -19,7 +19,7 @@
 
 #include "app/settings_file.h"
 #include "output/trim_plan.h"
-#include "picture/picture_colours.h"
+#include "picture/painter/picture_colours.h"
 #include "private_home.h"
 #include "ui/gain_picture_widget.h"
 #include "window_harness.h"

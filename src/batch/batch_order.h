@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What keeps a batch worked on by several jobs at once equal to the sequential run: a file that
+// reads or writes a path an earlier file reads or writes (the same source twice, two sources with
+// one target, the target of one the source of another) must meet that path as the earlier file
+// left it, so it starts only once that file is done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "batch/batch_run.h"
+
+namespace tarnwick {
+
+// Per file: the index of the last earlier file it shares a source or target with, or -1.
+std::vector<int64_t> EarlierFilesToWaitFor(const std::vector<std::string>& files, const BatchSettings& settings);
+
+// The names paths reach files by: absolute, with the links of their existing part followed. Each
+// folder is resolved once, so a batch of many files in few folders costs one lstat per path.
+class PathIdentities {
+ public:
+  std::string Of(const std::string& path);
+
+ private:
+  std::string currentFolder_;
+  std::unordered_map<std::string, std::string> folders_;  // folder as named -> resolved
+};
+
+}  // namespace tarnwick

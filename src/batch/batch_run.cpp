@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/batch_run.h"
+
+#include <algorithm>
+
+#include "common/message_box.h"
+#include "output/batch_writer.h"
+#include "output/replace_question.h"
+
+namespace tarnwick {
+
+bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount) {
+  const bool oneFolder = saveMode == BatchSaveMode::BatchDir || saveMode == BatchSaveMode::LastSaveDir ||
+                         saveMode == BatchSaveMode::SameNameDir;
+  if (!oneFolder || folderCount < 1 || (folderCount == 1 && subfolderCount == 0)) return true;
+  std::string text;
+  if (folderCount == 1) {
+    text = "Subfolders exist in the loaded folder.";
+  } else {
+    text = "Multiple folders are loaded.";
+    if (subfolderCount > 0) text += "\r\nSome contain subfolders too.";
+  }
+  text +=
+      "\r\nAny same name files will be overwritten.\r\nTo avoid this, use a different method of saving,\r\n"
+      "such as \"append (a suffix) to filenames\".\r\n\nAre you sure you want to proceed?";
+  return ShowMessageBox(port, text, MessageStyle::WarningQuestion, "Warning") == MessageAnswer::Yes;
+}
+
+BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& settings, TrimSession& session,
+                               AnalysisContext& analysis, WriterContext& writer, const std::function<void()>& analysed) {
+  BatchFileTurn turn;
+  UserPort& port = analysis.port;
+  const AnalysisOutcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
+  if (port.Flags().CancelRequested) {
+    turn.cancelled = turn.stoppedDuringAnalysis = true;
+    return turn;
+  }
+  if (port.Flags().Closing) {
+    turn.closing = true;
+    return turn;
+  }
+  if (analysed) analysed();
+  turn.analysed = outcome.ok;
+  turn.errorText = outcome.batchErrorText;
+  if (!turn.analysed) return turn;
+
+  SilenceResult& silence = session.Silence();
+  for (int side : {kBegin, kEnd}) {
+    if (settings.manualSeconds[side] && settings.checkedMethod[side] == TrimMethod::Manual) {
+      const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], session.FrequencyIndex()).value_or(kBatchTrimLimit);
+      silence.At(TrimMethod::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
+    }
+    if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
+  }
+  const TrimPlan plan = session.Plan();
+  turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
+               settings.noChangeMode == NoChangeMode::Always ||
+               (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
+  if (!turn.write) return turn;
+  turn.target = BatchTarget(settings.saveMode, file, settings.folders);
+  const std::optional<ReplacePolicy> policy =
+      settings.askBeforeReplacing ? AskBeforeReplacing(port, turn.target) : ReplacePolicy::Replace;
+  if (!policy) {
+    turn.prepared.result.BatchErrorText = kTargetExistsText;
+    return turn;
+  }
+  turn.prepared = session.PrepareBatchFile(turn.target, writer, *policy);
+  turn.cancelled = turn.prepared.result.end == WriteEnd::Cancelled;
+  turn.closing = turn.prepared.result.end == WriteEnd::Closing;
+  return turn;
+}
+
+bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
+  if (turn.cancelled) {
+    result.Cancelled = true;
+    result.StoppedDuringAnalysis = turn.stoppedDuringAnalysis;
+    return false;
+  }
+  if (turn.closing) {
+    result.Closing = true;
+    return false;
+  }
+  std::string errorText = turn.errorText;
+  bool counted = false;
+  ExactReport exact;
+  if (turn.analysed) {
+    bool succeeded = true;
+    if (turn.write) {
+      const BatchWriteResult written = CommitBatchFile(turn.prepared, port);
+      succeeded = written.WriteSucceeded;
+      errorText = written.BatchErrorText;
+      exact = written.exact;
+      if (succeeded) result.Saved.push_back(turn.target);
+    }
+    counted = succeeded;
+  }
+  result.BatchAnalysed.push_back(turn.analysed ? 1 : 0);
+  result.BatchWritten.push_back(counted ? 1 : 0);
+  if (counted) ++result.SavedCount;
+  result.BatchErrors.push_back(errorText);
+  result.Exact.push_back(exact);
+  ++result.ProcessedCount;
+  return true;
+}
+
+BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
+                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
+  BatchResult result;
+  port.Flags().CancelRequested = false;
+  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault,
+                                  settings.exact};
+  // One frame table and one I/O buffer serve every file.
+  AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
+  WriterContext writer{port, buffer, ProgressCallback{}};
+  for (size_t i = 0; i < files.size(); ++i) {
+    BatchFileTurn turn = PrepareBatchTurn(files[i], settings, session, analysis, writer, [&]() {
+      if (progress) progress(i + 1, files.size());
+    });
+    if (!FinishBatchTurn(turn, port, result)) {
+      if (result.Closing) return result;
+      break;
+    }
+  }
+  port.Flags().CancelRequested = false;
+  return result;
+}
+
+std::string BatchClosingText(size_t loadedCount, int64_t processedCount, int64_t savedCount) {
+  if (processedCount == savedCount) {
+    return std::to_string(loadedCount) + " files loaded, " + std::to_string(savedCount) + " files saved.";
+  }
+  return std::to_string(loadedCount) + " files loaded, " + std::to_string(processedCount) + " files processed, " +
+         std::to_string(savedCount) + " files saved.";
+}
+
+bool AskShowBatchErrors(UserPort& port, const BatchResult& result) {
+  if (result.SavedCount >= result.ProcessedCount) return false;
+  return ShowMessageBox(port, "There were errors during the process.\r\nShow details?", MessageStyle::WarningQuestion,
+                        " warning") == MessageAnswer::Yes;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch with several files at work at once. Each job analyses and writes its own files with
+// its own I/O buffer and analysis state; the finished outputs take their targets' names in the
+// files' order, so the counts, flags, texts and files are those of the sequential run. A file that
+// shares a source or target with an earlier one starts only once that one has ended. A stop (or
+// the program closing) ends every job at its next yield point; from then on no output takes its
+// target's name, and every output not yet renamed is removed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+
+namespace tarnwick {
+
+// Like RunBatch with at most `jobs` files at work at once; `session` (its Manual entries and trim
+// values) is copied for each job. `port` is only ever used by one thread at a time; `progress`
+// runs as the files are ended, in order.
+BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
+                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress);
+
+}  // namespace tarnwick

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The frames the writer makes itself: artificial silent frames and the "Xing" VBR header frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "format/toc_frames.h"
+
+namespace tarnwick {
+
+// Bytes of a silent frame of bitrate index `bitrateIndex` at sample-rate index `frequencyIndex`:
+// 417 at 44.1 kHz and 128 kbps, 104 at 32 kbps; never below 32 nor above 16384.
+size_t SilentFrameLength(uint8_t bitrateIndex, uint8_t frequencyIndex);
+
+// A frame with empty side information and no main data, so it decodes to digital silence.
+// `byte3` is the channel mode in bits 7-6 and the mode extension in bits 5-4.
+// `out` must hold SilentFrameLength() bytes.
+void FillSilentFrame(std::span<uint8_t> out, uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3);
+
+// Bytes of the VBR header frame: 48 kbps, at least 152 (room for the table of contents).
+size_t VbrHeaderLength(uint8_t frequencyIndex);
+
+// The VBR header frame with its frame count; byte count and table of contents stay zero until
+// PatchVbrHeader. `byte3` as for silent frames (the original-media bit is added here).
+void FillVbrHeaderFrame(std::span<uint8_t> out, uint8_t frequencyIndex, uint8_t byte3, uint32_t frameCount);
+
+// The "Xing" tag stands right behind the side information, where decoders look for it: 32 bytes
+// of it in stereo modes, 17 in mono. The byte count follows 12 bytes later, then the table of
+// contents; those 104 bytes are patched once the output is complete.
+size_t VbrTagOffset(uint8_t byte3);
+inline size_t VbrPatchOffset(uint8_t byte3) { return VbrTagOffset(byte3) + 12; }
+inline constexpr size_t kVbrPatchSize = 104;
+
+// The 104 bytes written at VbrPatchOffset once the output is complete: the byte count from the
+// header frame to the end of the file, then 100 table entries from the output offsets of the
+// frames `toc` recorded behind the header frame.
+std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize, const TocFrames& toc);
+
+}  // namespace tarnwick

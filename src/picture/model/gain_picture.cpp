@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "picture/model/gain_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "format/frame_duration.h"
+#include "common/number_text.h"
+#include "engine/silence_checks.h"
+
+namespace tarnwick {
+namespace {
+
+const char* SubjectText(PictureSubject subject) {
+  switch (subject) {
+    case PictureSubject::NoFile: return kPictureNoFileText;
+    case PictureSubject::Analysing: return kPictureAnalysingText;
+    case PictureSubject::SeveralFiles: return kPictureSeveralFilesText;
+    case PictureSubject::FailedFile: return kPictureFailedText;
+    case PictureSubject::OneFile: break;
+  }
+  return "";
+}
+
+GainPicture TextOnly(const char* text) {
+  GainPicture picture;
+  picture.message = text;
+  return picture;
+}
+
+}  // namespace
+
+double GainPicture::FrameSeconds() const { return FrameDuration[frequencyIndex & 3]; }
+
+int32_t FramesFor(double seconds, uint8_t frequencyIndex) {
+  return std::max<int32_t>(1, static_cast<int32_t>(std::lround(seconds / FrameDuration[frequencyIndex & 3])));
+}
+
+GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analysis, const SilenceResult& silence,
+                             const TrimSettings& trim, const TrimChoices& choices, uint64_t loadNumber) {
+  if (subject == PictureSubject::OneFile && !analysis.AnalysisOk) subject = PictureSubject::FailedFile;
+  if (subject != PictureSubject::OneFile) return TextOnly(SubjectText(subject));
+  const FrameTable& table = analysis.Frames;
+  if (table.Count <= 0 || table.Frames.size() < static_cast<size_t>(table.Count)) return TextOnly(kPictureNoFramesText);
+  const uint8_t frequency = analysis.Summary.MainFrequencyIndex;
+  if (table.Count * FrameDuration[frequency & 3] < kPictureMinimumSeconds) return TextOnly(kPictureTooShortText);
+
+  GainPicture picture;
+  picture.frames = &table;
+  picture.loadNumber = loadNumber;
+  picture.frequencyIndex = frequency;
+  const TrimPlan plan = ComputeTrimPlan(trim.TrimFrames, choices.leaveFrames, choices.leaveMethod);
+  const int32_t half = table.Count / 2;
+  for (const int side : {kBegin, kEnd}) {
+    GainStrip& strip = picture.strips[static_cast<size_t>(side)];
+    strip.frames = half;
+    strip.defaultSpan = std::min(half, FramesFor(kStripSeconds, frequency));
+    strip.limit = silence.Limit;
+    strip.trim = std::clamp(trim.TrimFrames[static_cast<size_t>(side)], 0, half);
+    strip.cut = std::clamp(plan.CutFrames[static_cast<size_t>(side)], 0, half);
+    strip.stay = std::max(0, strip.trim - strip.cut);
+    strip.add = plan.AddFrames[static_cast<size_t>(side)];
+    for (int method = TrimMethod::Method1; method <= TrimMethod::Method3; ++method) {
+      strip.marks[static_cast<size_t>(method - 1)] = std::clamp(silence.At(method, side), 0, half);
+    }
+    strip.examined = std::min(half, *std::max_element(strip.marks.begin(), strip.marks.end()) + 1);
+  }
+  return picture;
+}
+
+GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session) {
+  return BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(), session.Choices(),
+                          session.LoadNumber());
+}
+
+std::string FrameTipText(const GainPicture& picture, int side, int32_t k) {
+  if (!picture.HasStrips() || k < 0 || k >= picture.strips[static_cast<size_t>(side)].frames) return {};
+  const FrameTable& table = *picture.frames;
+  const int32_t r = picture.Record(side, k);
+  const frametype& f = table.Frames[static_cast<size_t>(r)];
+  std::string text = "frame " + FormatThousands(r + 1) + " of " + FormatThousands(table.Count) + " at " +
+                     FormatFixed(r * picture.FrameSeconds(), 3, true) + " s";
+  if (side == kEnd) text += " (" + FormatFixed((k + 1) * picture.FrameSeconds(), 3, true) + " s before the end)";
+  text += "\ngain " + std::to_string(f.amplify0);
+  const std::array<uint8_t, 4> gains = f.amplify1;  // a copy: the packed field must not be bound
+  const bool equal = GainsEqual(table, r);
+  if (!equal) {
+    text += ", gains";
+    const size_t count = f.stereo == 3 ? 2 : 4;
+    for (size_t g = 0; g < count; ++g) text += " " + std::to_string(gains[g]);
+    text += " (not equal)";
+  }
+  if (IsExtremeGain(table, r)) text += " (extreme: read as silence)";
+  return text;
+}
+
+}  // namespace tarnwick

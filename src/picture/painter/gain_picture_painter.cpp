@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "picture/painter/gain_picture_painter.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLine>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "picture/painter/picture_colours.h"
+
+namespace tarnwick::picture {
+namespace {
+
+constexpr int kTitlePixels = 11;
+constexpr int kLabelPixels = 10;
+constexpr int kMessagePixels = 12;
+constexpr int kTickGap = 48;  // pixels at least between two labelled seconds
+constexpr int kHandleWidth = 3;
+constexpr int kGripWidth = 7;
+constexpr int kGripHeight = 14;
+constexpr int kUnequalTick = 3;
+constexpr int kLeastAddedWidth = 4;
+constexpr int kCaptionGap = 12;
+
+QColor Colour(uint32_t rgb, int alpha = 255) {
+  QColor colour = QColor::fromRgb(static_cast<QRgb>(rgb));
+  colour.setAlpha(alpha);
+  return colour;
+}
+
+QRect ToRect(const PixelRect& r) { return {r.left, r.top, r.width, r.height}; }
+
+QFont SizedFont(const QFont& base, int pixels, bool bold = false) {
+  QFont font(base);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// Fills the plot's columns of frames [from, to).
+void FillFrames(QPainter& painter, const StripScale& scale, int32_t from, int32_t to, const QColor& colour) {
+  if (to <= from) return;
+  const PixelRect& plot = scale.Plot();
+  const double a = scale.BorderX(from);
+  const double b = scale.BorderX(to);
+  const int left = std::clamp(static_cast<int>(std::lround(std::min(a, b))), plot.left, plot.Right());
+  const int right = std::clamp(static_cast<int>(std::lround(std::max(a, b))), plot.left, plot.Right());
+  if (right > left) painter.fillRect(left, plot.top, right - left, plot.height, colour);
+}
+
+void PaintGains(QPainter& painter, const PixelRect& plot, const std::vector<GainColumn>& columns) {
+  std::vector<QLine> range, below, silent, unequal;
+  range.reserve(columns.size());
+  below.reserve(columns.size());
+  const int bottom = plot.Bottom() - 1;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const GainColumn& column = columns[c];
+    if (!column.hasFrames) continue;
+    const int x = plot.left + static_cast<int>(c);
+    const int high = GainY(plot, column.high);
+    const int low = GainY(plot, column.low);
+    if (column.silent) {
+      silent.emplace_back(x, high, x, bottom);
+    } else {
+      range.emplace_back(x, high, x, low);
+      if (low < bottom) below.emplace_back(x, low + 1, x, bottom);
+    }
+    if (column.unequal) unequal.emplace_back(x, bottom - kUnequalTick + 1, x, bottom);
+  }
+  const auto draw = [&painter](const std::vector<QLine>& lines, uint32_t rgb) {
+    if (lines.empty()) return;
+    painter.setPen(QPen(Colour(rgb), 1));
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  };
+  draw(below, colour::kGainBelow);
+  draw(range, colour::kGainRange);
+  draw(silent, colour::kExtremeGain);
+  draw(unequal, colour::kUnequalGains);
+}
+
+// A label centred on x in `row`, kept inside the strip and right of `takenUntil`.
+int PlaceLabel(QPainter& painter, const PixelRect& row, int x, const QString& text, int takenUntil) {
+  const int width = painter.fontMetrics().horizontalAdvance(text);
+  int left = std::clamp(x - width / 2, row.left, std::max(row.left, row.Right() - width));
+  left = std::max(left, takenUntil);
+  painter.drawText(QRect(left, row.top, width + 1, row.height), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return left + width + 4;
+}
+
+// Labels of borders that lie outside the view point the way to them from the plot's edge.
+QString OffViewText(const StripScale& scale, int32_t k, const QString& text) {
+  const double x = scale.BorderX(k);
+  return x < scale.Plot().left ? QStringLiteral("\u2039 ") + text : text + QStringLiteral(" \u203A");
+}
+
+int OffViewX(const StripScale& scale, int32_t k) {
+  return scale.BorderX(k) < scale.Plot().left ? scale.Plot().left : scale.Plot().Right();
+}
+
+void PaintHandle(QPainter& painter, const StripLayout& rows, const StripScale& scale, int32_t trim) {
+  const int column = scale.BorderColumn(trim);
+  if (column < 0) return;
+  const PixelRect& plot = scale.Plot();
+  painter.fillRect(column - kHandleWidth / 2, rows.added.top, kHandleWidth, plot.Bottom() - rows.added.top,
+                   Colour(colour::kHandle, 200));
+  painter.fillRect(column - kGripWidth / 2, plot.top + plot.height / 2 - kGripHeight / 2, kGripWidth, kGripHeight,
+                   Colour(colour::kHandle));
+}
+
+void PaintMarks(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip) {
+  painter.setPen(QPen(Colour(colour::kMark), 1));
+  int takenUntil = rows.marks.left;
+  std::vector<int32_t> borders(strip.marks.begin(), strip.marks.end());
+  std::sort(borders.begin(), borders.end());
+  borders.erase(std::unique(borders.begin(), borders.end()), borders.end());
+  // Left to right on screen, so that labels can give way to the right.
+  if (scale.Side() == kEnd) std::reverse(borders.begin(), borders.end());
+  for (const int32_t k : borders) {
+    QString text;
+    for (size_t m = 0; m < strip.marks.size(); ++m) {
+      if (strip.marks[m] != k) continue;
+      if (!text.isEmpty()) text += QLatin1Char(' ');
+      text += QStringLiteral("M%1").arg(m + 1);
+    }
+    const int column = scale.BorderColumn(k);
+    if (column < 0) {
+      takenUntil = PlaceLabel(painter, rows.marks, OffViewX(scale, k), OffViewText(scale, k, text), takenUntil);
+      continue;
+    }
+    painter.drawLine(column, scale.Plot().top, column, scale.Plot().Bottom() - 1);
+    takenUntil = PlaceLabel(painter, rows.marks, column, text, takenUntil);
+  }
+}
+
+void PaintAdded(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip) {
+  if (strip.add <= 0) return;
+  const PixelRect& lane = rows.added;
+  const int width = std::clamp(static_cast<int>(std::lround(strip.add * scale.FrameWidth())), kLeastAddedWidth,
+                               std::max(kLeastAddedWidth, lane.width / 3));
+  const bool begin = scale.Side() == kBegin;
+  const int left = begin ? lane.left : lane.Right() - width;
+  painter.fillRect(left, lane.top + 1, width, lane.height - 2, Colour(colour::kAdded));
+  const QString text = QStringLiteral("+%1 silent").arg(strip.add);
+  const int textWidth = painter.fontMetrics().horizontalAdvance(text);
+  const int textLeft = begin ? left + width + 3 : left - 3 - textWidth;
+  painter.setPen(Colour(colour::kAdded));
+  painter.drawText(QRect(textLeft, lane.top, textWidth + 1, lane.height), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void PaintAxis(QPainter& painter, const StripLayout& rows, const StripScale& scale, double frameSeconds) {
+  const PixelRect& axis = rows.axis;
+  painter.setPen(QPen(Colour(colour::kAxis), 1));
+  painter.drawLine(axis.left, axis.top, axis.Right() - 1, axis.top);
+  int takenUntil = axis.left;
+  std::vector<AxisTick> ticks = AxisTicks(scale, frameSeconds, kTickGap);
+  std::sort(ticks.begin(), ticks.end(), [](const AxisTick& a, const AxisTick& b) { return a.x < b.x; });
+  const PixelRect labels{axis.left, axis.top + 3, axis.width, axis.height - 3};
+  for (const AxisTick& tick : ticks) {
+    painter.drawLine(tick.x, axis.top, tick.x, axis.top + 2);
+    takenUntil = PlaceLabel(painter, labels, tick.x, QString::fromStdString(tick.label), takenUntil);
+  }
+}
+
+void PaintStrip(QPainter& painter, const StripLayout& rows, const GainPicture& picture, int side, StripView view,
+                GainColumnCache& cache, const QFont& font) {
+  const GainStrip& strip = picture.strips[static_cast<size_t>(side)];
+  const StripScale scale(rows.plot, view, side);
+
+  painter.setFont(SizedFont(font, kTitlePixels, true));
+  painter.setPen(Colour(colour::kText));
+  painter.drawText(ToRect(rows.title), (side == kBegin ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                   side == kBegin ? QStringLiteral("Beginning") : QStringLiteral("End"));
+
+  painter.fillRect(ToRect(rows.plot), Colour(colour::kPlot));
+  PaintGains(painter, rows.plot, cache.Columns(picture, side, scale));
+  FillFrames(painter, scale, strip.cut, strip.cut + strip.stay, Colour(colour::kStay, colour::kStayAlpha));
+  FillFrames(painter, scale, 0, strip.cut, Colour(colour::kBackground, colour::kCutVeilAlpha));
+
+  painter.setFont(SizedFont(font, kLabelPixels));
+  PaintAdded(painter, rows, scale, strip);
+  PaintHandle(painter, rows, scale, strip.trim);
+  PaintMarks(painter, rows, scale, strip);
+  PaintAxis(painter, rows, scale, picture.FrameSeconds());
+}
+
+// The caption between the two strips' titles, shortened in the middle when it does not fit.
+void PaintCaption(QPainter& painter, const PictureLayout& layout, const std::string& caption, const QFont& font) {
+  if (caption.empty()) return;
+  painter.setFont(SizedFont(font, kTitlePixels));
+  painter.setPen(Colour(colour::kText));
+  const QFontMetrics metrics = painter.fontMetrics();
+  const PixelRect& row = layout.strips[kBegin].title;
+  const int titles = metrics.horizontalAdvance(QStringLiteral("Beginning")) + 2 * kCaptionGap;
+  const int room = layout.whole.width - 2 * (row.left + titles);
+  if (room <= 0) return;
+  const QString text = metrics.elidedText(QString::fromStdString(caption), Qt::ElideMiddle, room);
+  painter.drawText(QRect(row.left + titles, row.top, room, row.height), Qt::AlignCenter, text);
+}
+
+}  // namespace
+
+void PaintGainPicture(QPainter& painter, const PictureLayout& layout, const GainPicture& picture,
+                      const std::array<StripView, 2>& views, GainColumnCache& columns, const QFont& font) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(ToRect(layout.whole), Colour(colour::kBackground));
+  if (!picture.HasStrips()) {
+    painter.setFont(SizedFont(font, kMessagePixels));
+    painter.setPen(Colour(colour::kText));
+    painter.drawText(ToRect(layout.whole), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(picture.message));
+  } else {
+    PaintCaption(painter, layout, picture.caption, font);
+    for (const int side : {kBegin, kEnd}) {
+      const StripLayout& rows = layout.strips[static_cast<size_t>(side)];
+      painter.save();
+      painter.setClipRect(ToRect(rows.whole));
+      PaintStrip(painter, rows, picture, side, views[static_cast<size_t>(side)], columns, font);
+      painter.restore();
+    }
+  }
+  painter.restore();
+}
+
+}  // namespace tarnwick::picture

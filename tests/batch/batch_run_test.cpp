@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "output/writer_fixture.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserPort;
+using testing::TempDir;
+
+fs::path CopyFixture(const TempDir& dir, const std::string& fixture, const std::string& name) {
+  const fs::path to = dir / name;
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / fixture, to);
+  return to;
+}
+
+BatchSettings ManualSettings(int32_t beginFrames, int32_t endFrames, SilenceResult& silence) {
+  BatchSettings settings;
+  settings.checkedMethod = {TrimMethod::Manual, TrimMethod::Manual};
+  silence.At(TrimMethod::Manual, kBegin) = beginFrames;
+  silence.At(TrimMethod::Manual, kEnd) = endFrames;
+  return settings;
+}
+
+TEST(RunBatch, CountsFlagsErrorsAndDecodableOutputs) {
+  TempDir dir;
+  const fs::path good1 = CopyFixture(dir, "cbr128_joint_44k.mp3", "x.mp3");
+  const fs::path bad = dir / "bad.mp3";
+  testing::WriteBytes(bad, std::vector<uint8_t>(1000, 0x41));  // no frame at all
+  const fs::path good2 = CopyFixture(dir, "vbr_joint_48k.mp3", "y.mp3");
+  const fs::path shortFile = CopyFixture(dir, "vbr_mono_44k.mp3", "z.mp3");
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
+  BatchSettings settings = ManualSettings(40, 30, silence);
+  settings.saveMode = BatchSaveMode::AppendOne;
+  FakeUserPort port;
+  ScanBuffer buffer;
+  std::vector<size_t> progress;
+  // z.mp3 has 97 frames: cutting 60 at each end leaves nothing, which is its own error.
+  settings.checkedMethod[kEnd] = TrimMethod::Manual;
+  const std::vector<std::string> files = {good1.string(), bad.string(), good2.string(), shortFile.string()};
+  silence.At(TrimMethod::Manual, kBegin) = 40;
+  silence.At(TrimMethod::Manual, kEnd) = 60;
+  const BatchResult result =
+      RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) { progress.push_back(done); });
+
+  EXPECT_EQ(result.ProcessedCount, 4);
+  EXPECT_EQ(result.SavedCount, 2);
+  EXPECT_EQ(result.BatchAnalysed, (std::vector<uint8_t>{1, 0, 1, 1}));
+  EXPECT_EQ(result.BatchWritten, (std::vector<uint8_t>{1, 0, 1, 0}));
+  ASSERT_EQ(result.BatchErrors.size(), 4u);
+  EXPECT_EQ(result.BatchErrors[0], "");
+  EXPECT_FALSE(result.BatchErrors[1].empty());
+  EXPECT_EQ(result.BatchErrors[3], "Invalid frame count for the file:");
+  EXPECT_EQ(result.Saved, (std::vector<std::string>{(dir / "x (1).mp3").string(), (dir / "y (1).mp3").string()}));
+  EXPECT_EQ(progress, (std::vector<size_t>{1, 2, 3, 4}));
+  EXPECT_FALSE(fs::exists(dir / "z (1).mp3"));
+  EXPECT_FALSE(fs::exists(dir / "bad (1).mp3"));
+  EXPECT_EQ(BatchClosingText(4, result.ProcessedCount, result.SavedCount),
+            "4 files loaded, 4 files processed, 2 files saved.");
+  for (const std::string& saved : result.Saved) {
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(saved);
+    EXPECT_TRUE(decoded.clean) << saved << decoded.errors;
+  }
+  // The batch keeps the source's own seek-header frame as record 0: x.mp3 has 155 audio frames.
+  EXPECT_EQ(testing::DecodeWithFfmpeg(dir / "x (1).mp3").packets, 156 - 40 - 60);
+
+  port.answers.push_back(MessageAnswer::No);
+  EXPECT_FALSE(AskShowBatchErrors(port, result));
+  ASSERT_EQ(port.messages.size(), 1u);
+  EXPECT_EQ(port.messages[0].text, "There were errors during the process.\r\nShow details?");
+  EXPECT_EQ(port.messages[0].caption, " warning");
+  EXPECT_EQ(port.messages[0].style, MessageStyle::WarningQuestion);
+}
+
+TEST(RunBatch, UnchangedFilesAreWrittenAsTheNoChangeModeSays) {
+  struct Case {
+    uint8_t noChangeMode;
+    uint8_t saveMode;
+    bool removeTags;
+    bool written;
+  };
+  const Case cases[] = {
+      {NoChangeMode::Never, BatchSaveMode::AppendOne, false, false},
+      {NoChangeMode::NotOverwrite, BatchSaveMode::AppendOne, false, true},
+      {NoChangeMode::NotOverwrite, BatchSaveMode::Overwrite, false, false},
+      {NoChangeMode::Always, BatchSaveMode::Overwrite, false, true},
+      {NoChangeMode::Never, BatchSaveMode::AppendOne, true, true},  // a found tag to remove is a change
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.noChangeMode) << " mode " << int(c.saveMode) << " tags " << c.removeTags);
+    TempDir dir;
+    const fs::path file = CopyFixture(dir, "tagged_id3v2_id3v1_44k.mp3", "t.mp3");
+    const auto before = testing::ReadBytes(file);
+    TrimSession session;
+    SilenceResult& silence = session.Silence();
+    BatchSettings settings = ManualSettings(0, 0, silence);
+    settings.saveMode = c.saveMode;
+    settings.noChangeMode = c.noChangeMode;
+    settings.removal = RemovalChoice{};
+    settings.removal.Id3v1 = c.removeTags;
+    FakeUserPort port;
+    ScanBuffer buffer;
+    const BatchResult result = RunBatch({file.string()}, settings, session, port, buffer, {});
+    // Not written counts as done: saved, no error, no target listed.
+    EXPECT_EQ(result.SavedCount, 1);
+    EXPECT_EQ(result.BatchErrors, std::vector<std::string>{""});
+    EXPECT_EQ(result.Saved.size(), c.written ? 1u : 0u);
+    const fs::path target = c.saveMode == BatchSaveMode::Overwrite ? file : dir / "t (1).mp3";
+    if (c.saveMode == BatchSaveMode::AppendOne) {
+      EXPECT_EQ(fs::exists(target), c.written);
+    }
+    if (!c.written) {
+      EXPECT_EQ(testing::ReadBytes(file), before);
+    } else {
+      const auto out = testing::ReadBytes(target);
+      EXPECT_EQ(out.size() + (c.removeTags ? 128u : 0u), before.size());
+      EXPECT_TRUE(testing::DecodeWithFfmpeg(target).clean);
+    }
+    EXPECT_EQ(testing::FolderEntries(dir.path()).size(), c.written && c.saveMode == BatchSaveMode::AppendOne ? 2u : 1u);
+  }
+}
+
+TEST(RunBatch, OverwriteReplacesEachSourceThroughItsTemporaryFile) {
+  TempDir dir;
+  const fs::path a = CopyFixture(dir, "cbr64_mono_32k.mp3", "a.mp3");
+  const fs::path b = CopyFixture(dir, "vbr_joint_48k.mp3", "b.mp3");
+  const std::vector<uintmax_t> sizesBefore = {fs::file_size(a), fs::file_size(b)};
+  TrimSession session;
+  BatchSettings settings;
+  settings.saveMode = BatchSaveMode::Overwrite;
+  settings.checkedMethod = {TrimMethod::Method1, TrimMethod::Method1};
+  FakeUserPort port;
+  ScanBuffer buffer;
+  const BatchResult result = RunBatch({a.string(), b.string()}, settings, session, port, buffer, {});
+  EXPECT_EQ(result.SavedCount, 2);
+  EXPECT_EQ(testing::FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+  // Both fixtures have a second of silence at each end, so method 1 finds frames to cut.
+  const std::vector<fs::path> files = {a, b};
+  for (size_t k = 0; k < files.size(); ++k) {
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(files[k]);
+    EXPECT_TRUE(decoded.clean) << decoded.errors;
+    EXPECT_LT(fs::file_size(files[k]), sizesBefore[k]);
+  }
+}
+
+TEST(RunBatch, StopDuringTheThirdWriteDeletesItsOutputAndCountsTwo) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) files.push_back(CopyFixture(dir, "cbr128_joint_44k.mp3", name).string());
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
+  BatchSettings settings = ManualSettings(0, 0, silence);
+  settings.leaveFrames = {10, 10};
+  settings.leaveMethod = LeaveMethod::Fill;  // ten silent frames at each end: every file is written
+  FakeUserPort port;
+  ScanBuffer buffer;
+  size_t filesDone = 0;
+  // The batch writer looks at the flags every 128 frames without letting events run; the Stop
+  // arrives while the third file is written.
+  const BatchResult result = RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) {
+    filesDone = done;
+    if (done == 3) port.flags.CancelRequested = true;
+  });
+  EXPECT_EQ(filesDone, 3u);
+  EXPECT_TRUE(result.Cancelled);
+  EXPECT_FALSE(result.StoppedDuringAnalysis);
+  EXPECT_EQ(result.ProcessedCount, 2);
+  EXPECT_EQ(result.SavedCount, 2);
+  EXPECT_EQ(BatchClosingText(3, result.ProcessedCount, result.SavedCount), "3 files loaded, 2 files saved.");
+  EXPECT_FALSE(port.flags.CancelRequested);
+  EXPECT_EQ(testing::FolderEntries(dir.path()),
+            (std::vector<std::string>{"a (1).mp3", "a.mp3", "b (1).mp3", "b.mp3", "c.mp3"}));
+  EXPECT_FALSE(AskShowBatchErrors(port, result));
+  EXPECT_TRUE(port.messages.empty());
+}
+
+TEST(RunBatch, FailedWriteKeepsTheOldTargetAndNamesTheDiskError) {
+  TempDir dir;
+  const fs::path a = CopyFixture(dir, "cbr128_joint_44k.mp3", "a.mp3");
+  TrimSession session;
+  SilenceResult& silence = session.Silence();
+  BatchSettings settings = ManualSettings(5, 5, silence);
+  settings.saveMode = BatchSaveMode::BatchDir;
+  settings.folders.batchSaveDir = (dir / "missing").string();
+  FakeUserPort port;
+  ScanBuffer buffer;
+  const BatchResult result = RunBatch({a.string()}, settings, session, port, buffer, {});
+  EXPECT_EQ(result.SavedCount, 0);
+  EXPECT_EQ(result.BatchAnalysed, std::vector<uint8_t>{1});
+  EXPECT_EQ(result.BatchErrors, std::vector<std::string>{kWriteErrorText});
+  EXPECT_TRUE(port.messages.empty());
+  EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
+}
+
+TEST(ConfirmOneFolderTargets, WarnsOnlyWhenFolderContentsMayCollide) {
+  struct Case {
+    uint8_t mode;
+    int32_t folders, subfolders;
+    const char* text;  // nullptr: no question
+  };
+  const char* tail =
+      "\r\nAny same name files will be overwritten.\r\nTo avoid this, use a different method of saving,\r\nsuch as "
+      "\"append (a suffix) to filenames\".\r\n\nAre you sure you want to proceed?";
+  const std::string one = std::string("Subfolders exist in the loaded folder.") + tail;
+  const std::string many = std::string("Multiple folders are loaded.") + tail;
+  const std::string manyWithSubs = std::string("Multiple folders are loaded.\r\nSome contain subfolders too.") + tail;
+  const Case cases[] = {
+      {BatchSaveMode::BatchDir, 0, 0, nullptr},      {BatchSaveMode::BatchDir, 1, 0, nullptr},
+      {BatchSaveMode::AppendOne, 3, 3, nullptr},     {BatchSaveMode::Overwrite, 2, 0, nullptr},
+      {BatchSaveMode::BatchDir, 1, 2, one.c_str()},  {BatchSaveMode::LastSaveDir, 2, 0, many.c_str()},
+      {BatchSaveMode::SameNameDir, 2, 1, manyWithSubs.c_str()},
+  };
+  for (const Case& c : cases) {
+    FakeUserPort port;
+    port.answers.push_back(MessageAnswer::No);
+    const bool proceed = ConfirmOneFolderTargets(port, c.mode, c.folders, c.subfolders);
+    EXPECT_EQ(proceed, c.text == nullptr);
+    ASSERT_EQ(port.messages.size(), c.text ? 1u : 0u);
+    if (c.text) {
+      EXPECT_EQ(port.messages[0].text, c.text);
+      EXPECT_EQ(port.messages[0].caption, "Warning");
+      EXPECT_EQ(port.messages[0].style, MessageStyle::WarningQuestion);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
