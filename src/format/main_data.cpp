@@ -3,33 +3,38 @@
 
 #include <algorithm>
 
+#include "format/layer3_format.h"
+
 namespace tarnwick {
 namespace {
 
 constexpr int64_t kMostBorrowed = 511;  // main_data_begin is a 9-bit field
-
-size_t SideInformationBytes(uint8_t channelMode) { return channelMode == 3 ? 17 : 32; }
+constexpr size_t kHeaderBytes = 4;
+constexpr size_t kCrcBytes = 2;
 
 }  // namespace
 
-// 11111111 111BBCCD EEEEFFGH IIJJKLMM   sync, version, layer, no-CRC bit, ..., channel mode (II)
 // The side information opens with the 9-bit main_data_begin.
 MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame) {
   MainDataLayout layout;
-  if (frame.size() < 4 || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) return layout;
-  const bool crc = (frame[1] & 1) == 0;
-  const auto channelMode = static_cast<uint8_t>(frame[3] >> 6);
-  const size_t sideInformation = 4 + (crc ? 2u : 0u);
-  layout.areaOffset = sideInformation + SideInformationBytes(channelMode);
+  if (frame.size() < kHeaderBytes || !FrameHeader::SyncAt(frame.data())) return layout;
+  const FrameHeader header = FrameHeader::Read(frame.data());
+  const size_t sideInformation = kHeaderBytes + (header.HasCrc() ? kCrcBytes : 0);
+  layout.areaOffset = sideInformation + SideInformationBytes(header);
   if (frame.size() < layout.areaOffset) return layout;
   layout.mainDataBegin = static_cast<uint16_t>(frame[sideInformation] << 1 | frame[sideInformation + 1] >> 7);
   layout.ok = true;
   return layout;
 }
 
-size_t MainDataCapacity(size_t frameBytes, uint8_t channelMode) {
-  const size_t overhead = 4 + SideInformationBytes(channelMode);
+size_t MainDataCapacity(size_t frameBytes, FrameHeader header) {
+  const size_t overhead = kHeaderBytes + (header.HasCrc() ? kCrcBytes : 0) + SideInformationBytes(header);
   return frameBytes > overhead ? frameBytes - overhead : 0;
+}
+
+void SetMainDataBegin(std::span<uint8_t> frame, uint16_t bytes) {
+  frame[kHeaderBytes] = static_cast<uint8_t>(bytes >> 1);
+  frame[kHeaderBytes + 1] = static_cast<uint8_t>((frame[kHeaderBytes + 1] & 0x7F) | (bytes & 1) << 7);
 }
 
 BorrowedBytes BorrowedBefore(std::span<const MainDataFrame> frames, size_t first) {

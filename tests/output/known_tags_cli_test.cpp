@@ -37,12 +37,12 @@ Block UnknownBlock(const fs::path& file, bool header) {
   Block block;
   if (!AnalyzeFile(file.string(), AnalysisMode::SingleFile, context, state).ok) return block;
   const SourceLayout& l = state.Layout;
-  block.found = header ? l.UnknownHeaderFound : l.UnknownFooterFound;
+  block.found = header ? l.Blocks[SourceBlock::UnknownHeader].found : l.Blocks[SourceBlock::UnknownFooter].found;
   if (!block.found) return block;
   block.tags = header ? l.UnknownHeaderTags : l.UnknownFooterTags;
   const auto all = testing::ReadBytes(file);
-  const auto offset = static_cast<long>(header ? l.UnknownHeaderOffset : l.UnknownFooterOffset);
-  const auto size = static_cast<long>(header ? l.UnknownHeaderSize : l.UnknownFooterSize);
+  const auto offset = static_cast<long>(header ? l.Blocks[SourceBlock::UnknownHeader].offset : l.Blocks[SourceBlock::UnknownFooter].offset);
+  const auto size = static_cast<long>(header ? l.Blocks[SourceBlock::UnknownHeader].size : l.Blocks[SourceBlock::UnknownFooter].size);
   block.bytes.assign(all.begin() + offset, all.begin() + offset + size);
   return block;
 }

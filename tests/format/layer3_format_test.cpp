@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "format/layer3_format.h"
+
+#include <gtest/gtest.h>
+
+#include "format/frame_duration.h"
+
+namespace tarnwick {
+namespace {
+
+FrameHeader Header(uint8_t bitrate, uint8_t rate, bool padding = false) {
+  return FrameHeader().WithBitrateIndex(bitrate).WithSampleRateIndex(rate).WithPadding(padding);
+}
+
+TEST(Layer3Format, FrameLengthIs144000TimesKbpsOverRate) {
+  struct Case {
+    uint8_t bitrate, rate;
+    bool padding;
+    int32_t length;
+  } cases[] = {
+      {9, 0, false, 417},  {9, 0, true, 418}, {14, 1, false, 960}, {1, 2, false, 144}, {1, 1, false, 96},
+      {3, 0, false, 156},  {3, 1, false, 144}, {3, 2, false, 216}, {14, 0, true, 1045},
+      {5, 3, false, 208},  // the reserved rate is taken as 44.1 kHz
+      {0, 0, true, 1},     // free format: no length but the padding byte
+      {15, 0, false, 0},   // invalid
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrameLength(Header(c.bitrate, c.rate, c.padding)), c.length) << +c.bitrate << " " << +c.rate;
+  }
+}
+
+TEST(Layer3Format, FreeFormatStepsPastItsHeader) {
+  const FrameHeader free = Header(0, 0);
+  EXPECT_EQ(AnnouncedFrameLength(free), 29);
+  EXPECT_EQ(AnnouncedFrameLength(free.WithChannelMode(kMonoChannelMode)), 14);
+  const std::array<uint8_t, 4> withCrc = {0xFF, 0xFA, 0x00, 0xC0};
+  EXPECT_EQ(AnnouncedFrameLength(FrameHeader::Read(withCrc.data())), 16);
+  EXPECT_EQ(AnnouncedFrameLength(Header(9, 0, true)), 418);
+}
+
+TEST(Layer3Format, SideInformationAndSamples) {
+  EXPECT_EQ(SideInformationBytes(Header(9, 0).WithChannelMode(1)), 32u);
+  EXPECT_EQ(SideInformationBytes(Header(9, 0).WithChannelMode(kMonoChannelMode)), 17u);
+  EXPECT_EQ(kMpeg1Layer3.samplesPerFrame, 1152);
+  EXPECT_EQ(FrameDuration[0], 1152.0 / 44100.0);
+  EXPECT_EQ(FrameDuration[1], 0.024);
+  EXPECT_EQ(FrameDuration[2], 0.036);
+}
+
+}  // namespace
+}  // namespace tarnwick
