@@ -179,7 +179,8 @@ std::string LayoutJson(const SourceLayout& l) {
          ",\"lyrics3_marker_offset\":" + Int(l.Lyrics3MarkerOffset) +
          BlocksJson(l, {SourceBlock::Lyrics3, SourceBlock::Id3v1, SourceBlock::Id3v2, SourceBlock::Riff}) +
          ",\"scan_start\":" + Int(l.ScanStart) + ",\"first_frame_offset\":" + Int(l.FirstFrameOffset) +
-         BlocksJson(l, {SourceBlock::UnknownHeader, SourceBlock::UnknownFooter}) + ",\"audio_end\":" + Int(AudioEnd(l)) +
+         BlocksJson(l, {SourceBlock::UnknownHeader, SourceBlock::UnknownFooter}) +
+         ",\"audio_end\":" + Int(AudioEnd(l)) +
          ",\"unknown_header_tags\":" + JsonString(KnownTagNames(l.UnknownHeaderTags)) +
          ",\"unknown_footer_tags\":" + JsonString(KnownTagNames(l.UnknownFooterTags)) + "}";
 }

@@ -112,7 +112,9 @@ OutputLayout PlanOutputLayout(const AnalysisState& analysis, const TrimPlan& pla
   FrameHeader madeBehind = made;
   if (!batch) {
     madeInFront = made.WithModeExtensionInPlace(summary.FirstModeExtension);
-    if (frames.Count > 0) madeBehind = made.WithModeExtensionInPlace(frames.Frames[static_cast<size_t>(frames.Count - 1)].spec);
+    if (frames.Count > 0) {
+      madeBehind = made.WithModeExtensionInPlace(frames.Frames[static_cast<size_t>(frames.Count - 1)].spec);
+    }
   }
 
   if (exact != nullptr) {

@@ -90,13 +90,15 @@ ViewerOutcome ShowDataBlock(const std::string& path, int64_t offset, int64_t siz
 ViewerOutcome ViewUnknownHeader(const std::string& path, const SourceLayout& layout) {
   const BlockPlace& block = layout.Blocks[SourceBlock::UnknownHeader];
   if (!block.found) return ViewerOutcome::Nothing();
-  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownHeaderCaption), layout.UnknownHeaderTags);
+  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownHeaderCaption),
+                         layout.UnknownHeaderTags);
 }
 
 ViewerOutcome ViewUnknownFooter(const std::string& path, const SourceLayout& layout) {
   const BlockPlace& block = layout.Blocks[SourceBlock::UnknownFooter];
   if (!block.found) return ViewerOutcome::Nothing();
-  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownFooterCaption), layout.UnknownFooterTags);
+  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownFooterCaption),
+                         layout.UnknownFooterTags);
 }
 
 }  // namespace tarnwick

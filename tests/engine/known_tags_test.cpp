@@ -188,7 +188,10 @@ TEST(KnownTags, RealTaggedFiles) {
     const SourceLayout& l = a.state.Layout;
     EXPECT_EQ(l.UnknownHeaderTags, c.headerTags) << c.fixture;
     EXPECT_EQ(l.UnknownFooterTags, c.footerTags) << c.fixture;
-    EXPECT_EQ(c.headerTags ? l.Blocks[SourceBlock::UnknownHeader].size : c.footerTags ? l.Blocks[SourceBlock::UnknownFooter].size : 0, c.blockSize) << c.fixture;
+    const int64_t tagsSize = c.headerTags   ? l.Blocks[SourceBlock::UnknownHeader].size
+                             : c.footerTags ? l.Blocks[SourceBlock::UnknownFooter].size
+                                            : 0;
+    EXPECT_EQ(tagsSize, c.blockSize) << c.fixture;
     EXPECT_EQ(a.state.Frames.Count, 155) << c.fixture;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 namespace tarnwick {
 namespace {
@@ -17,30 +18,29 @@ struct Fields {
   uint8_t mode, modeExtension;
   bool copyright, original;
   uint8_t emphasis;
+  bool operator==(const Fields&) const = default;
 };
+
+void PrintTo(const Fields& f, std::ostream* os) {
+  *os << "version " << static_cast<int>(f.version) << " layer " << static_cast<int>(f.layer) << " crc " << f.crc
+      << " bitrate " << +f.bitrate << " rate " << +f.rate << " padding " << f.padding << " private " << f.privateBit
+      << " mode " << +f.mode << " extension " << +f.modeExtension << " copyright " << f.copyright << " original "
+      << f.original << " emphasis " << +f.emphasis;
+}
 
 Fields FieldsOf(FrameHeader h) {
   return {h.Version(), h.Layer(),        h.HasCrc(),        h.BitrateIndex(), h.SampleRateIndex(), h.Padding(),
           h.Private(), h.ChannelMode(),  h.ModeExtension(), h.Copyright(),    h.Original(),        h.Emphasis()};
 }
 
-void ExpectFields(const Fields& got, const Fields& want, const char* name) {
-  EXPECT_EQ(got.version, want.version) << name;
-  EXPECT_EQ(got.layer, want.layer) << name;
-  EXPECT_EQ(got.crc, want.crc) << name;
-  EXPECT_EQ(got.bitrate, want.bitrate) << name;
-  EXPECT_EQ(got.rate, want.rate) << name;
-  EXPECT_EQ(got.padding, want.padding) << name;
-  EXPECT_EQ(got.privateBit, want.privateBit) << name;
-  EXPECT_EQ(got.mode, want.mode) << name;
-  EXPECT_EQ(got.modeExtension, want.modeExtension) << name;
-  EXPECT_EQ(got.copyright, want.copyright) << name;
-  EXPECT_EQ(got.original, want.original) << name;
-  EXPECT_EQ(got.emphasis, want.emphasis) << name;
-}
-
 constexpr auto V1 = MpegVersion::Mpeg1;
+constexpr auto V2 = MpegVersion::Mpeg2;
+constexpr auto V25 = MpegVersion::Mpeg25;
+constexpr auto VR = MpegVersion::Reserved;
+constexpr auto L1 = MpegLayer::Layer1;
+constexpr auto L2 = MpegLayer::Layer2;
 constexpr auto L3 = MpegLayer::Layer3;
+constexpr auto LR = MpegLayer::Reserved;
 
 // Each field alone (the others 0, the protection bit set: no CRC), then real headers.
 TEST(FrameHeader, EveryFieldFromItsBits) {
@@ -49,30 +49,30 @@ TEST(FrameHeader, EveryFieldFromItsBits) {
     std::array<uint8_t, 4> bytes;
     Fields fields;
   } cases[] = {
-      {"nothing", {0xFF, 0xE1, 0x00, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"version 1", {0xFF, 0xF9, 0x00, 0x00}, {V1, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"version 2", {0xFF, 0xF1, 0x00, 0x00}, {MpegVersion::Mpeg2, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"reserved version", {0xFF, 0xE9, 0x00, 0x00}, {MpegVersion::Reserved, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"layer I", {0xFF, 0xE7, 0x00, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Layer1, false, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"layer II", {0xFF, 0xE5, 0x00, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Layer2, false, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"crc", {0xFF, 0xE0, 0x00, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Reserved, true, 0, 0, false, false, 0, 0, false, false, 0}},
-      {"bitrate", {0xFF, 0xE1, 0xA0, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 10, 0, false, false, 0, 0, false, false, 0}},
-      {"rate", {0xFF, 0xE1, 0x08, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 2, false, false, 0, 0, false, false, 0}},
-      {"padding", {0xFF, 0xE1, 0x02, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, true, false, 0, 0, false, false, 0}},
-      {"private", {0xFF, 0xE1, 0x01, 0x00}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, true, 0, 0, false, false, 0}},
-      {"mode", {0xFF, 0xE1, 0x00, 0x80}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, false, 2, 0, false, false, 0}},
-      {"mode extension", {0xFF, 0xE1, 0x00, 0x10}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, false, 0, 1, false, false, 0}},
-      {"copyright", {0xFF, 0xE1, 0x00, 0x08}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, true, false, 0}},
-      {"original", {0xFF, 0xE1, 0x00, 0x04}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, false, true, 0}},
-      {"emphasis", {0xFF, 0xE1, 0x00, 0x03}, {MpegVersion::Mpeg25, MpegLayer::Reserved, false, 0, 0, false, false, 0, 0, false, false, 3}},
+      {"nothing", {0xFF, 0xE1, 0x00, 0x00}, {V25, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"version 1", {0xFF, 0xF9, 0x00, 0x00}, {V1, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"version 2", {0xFF, 0xF1, 0x00, 0x00}, {V2, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"reserved version", {0xFF, 0xE9, 0x00, 0x00}, {VR, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"layer I", {0xFF, 0xE7, 0x00, 0x00}, {V25, L1, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"layer II", {0xFF, 0xE5, 0x00, 0x00}, {V25, L2, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"crc", {0xFF, 0xE0, 0x00, 0x00}, {V25, LR, true, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"bitrate", {0xFF, 0xE1, 0xA0, 0x00}, {V25, LR, false, 10, 0, false, false, 0, 0, false, false, 0}},
+      {"rate", {0xFF, 0xE1, 0x08, 0x00}, {V25, LR, false, 0, 2, false, false, 0, 0, false, false, 0}},
+      {"padding", {0xFF, 0xE1, 0x02, 0x00}, {V25, LR, false, 0, 0, true, false, 0, 0, false, false, 0}},
+      {"private", {0xFF, 0xE1, 0x01, 0x00}, {V25, LR, false, 0, 0, false, true, 0, 0, false, false, 0}},
+      {"mode", {0xFF, 0xE1, 0x00, 0x80}, {V25, LR, false, 0, 0, false, false, 2, 0, false, false, 0}},
+      {"mode extension", {0xFF, 0xE1, 0x00, 0x10}, {V25, LR, false, 0, 0, false, false, 0, 1, false, false, 0}},
+      {"copyright", {0xFF, 0xE1, 0x00, 0x08}, {V25, LR, false, 0, 0, false, false, 0, 0, true, false, 0}},
+      {"original", {0xFF, 0xE1, 0x00, 0x04}, {V25, LR, false, 0, 0, false, false, 0, 0, false, true, 0}},
+      {"emphasis", {0xFF, 0xE1, 0x00, 0x03}, {V25, LR, false, 0, 0, false, false, 0, 0, false, false, 3}},
       // 128 kbps 44.1 kHz joint stereo, mode extension 2, original: a common encoder's frame.
       {"128k joint", {0xFF, 0xFB, 0x90, 0x64}, {V1, L3, false, 9, 0, false, false, 1, 2, false, true, 0}},
       {"320k 48k mono crc padded", {0xFF, 0xFA, 0xE6, 0xC0}, {V1, L3, true, 14, 1, true, false, 3, 0, false, false, 0}},
-      {"everything set", {0xFF, 0xFF, 0xFF, 0xFF}, {V1, MpegLayer::Layer1, false, 15, 3, true, true, 3, 3, true, true, 3}},
+      {"everything set", {0xFF, 0xFF, 0xFF, 0xFF}, {V1, L1, false, 15, 3, true, true, 3, 3, true, true, 3}},
   };
   for (const Case& c : cases) {
     const FrameHeader header = FrameHeader::Read(c.bytes.data());
-    ExpectFields(FieldsOf(header), c.fields, c.name);
+    EXPECT_EQ(FieldsOf(header), c.fields) << c.name;
     std::array<uint8_t, 4> written{};
     header.Write(written.data());
     EXPECT_EQ(written, c.bytes) << c.name;

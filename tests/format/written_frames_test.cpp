@@ -28,7 +28,8 @@ TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
     ASSERT_EQ(SilentFrameLength(c.bitrate, c.frequency), c.length);
     std::vector<uint8_t> frame(c.length, 0xAA);
     const std::array<uint8_t, 4> audio = {0xFF, 0xFB, 0x00, c.byte3};
-    FillSilentFrame(frame, FrameHeader::Read(audio.data()).WithBitrateIndex(c.bitrate).WithSampleRateIndex(c.frequency));
+    const FrameHeader header = FrameHeader::Read(audio.data());
+    FillSilentFrame(frame, header.WithBitrateIndex(c.bitrate).WithSampleRateIndex(c.frequency));
     EXPECT_EQ(frame[0], 0xFF);
     EXPECT_EQ(frame[1], 0xFB);
     EXPECT_EQ(frame[2], c.expectByte2);

@@ -85,6 +85,18 @@ TrimPlan Plan(std::array<int32_t, 2> cut, std::array<int32_t, 2> add = {}) { ret
 
 TEST(PlanOutputLayout, PiecesInWritingOrder) {
   const std::vector<uint8_t> vbr = {9, 10, 11};
+  // Mixed bitrates behind unknown header data that is `tags` (KnownTag bits).
+  const auto vbrBehindUnknownData = [&](uint8_t tags) {
+    return [&vbr, tags](AnalysisState& s) {
+      s = Source(vbr);
+      s.Layout.Blocks[SourceBlock::UnknownHeader] = {true, 960, 40};
+      s.Layout.UnknownHeaderTags = tags;
+    };
+  };
+  const auto unknownDataThenVbr = [](const AnalysisState& s) {
+    return std::vector<OutputPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10},
+                                    CopiedFrames{0, 10}};
+  };
   struct Case {
     const char* name;
     std::function<void(AnalysisState&)> source;
@@ -116,7 +128,8 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        },
        Plan({0, 0}), {}, false,
        [](const AnalysisState& s) {
-         return std::vector<OutputPiece>{Block(s, SourceBlock::Id3v2), Block(s, SourceBlock::Riff), CopiedFrames{0, 10}};
+         return std::vector<OutputPiece>{Block(s, SourceBlock::Id3v2), Block(s, SourceBlock::Riff),
+                                         CopiedFrames{0, 10}};
        },
        false, 10},
       {"removed blocks left out", AllBlocks, Plan({0, 0}),
@@ -161,35 +174,12 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
          return std::vector<OutputPiece>{SilentFrames{Made(9, 0), 1}, CopiedFrames{0, 10}};
        },
        false, 11},
-      {"unknown header data in front of a VBR header frame: warned",
-       [&](AnalysisState& s) {
-         s = Source(vbr);
-         s.Layout.Blocks[SourceBlock::UnknownHeader] = {true, 960, 40};
-       },
-       Plan({0, 0}), {}, false,
-       [](const AnalysisState& s) {
-         return std::vector<OutputPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10},
-                                         CopiedFrames{0, 10}};
-       },
-       true, 10},
-      {"unknown header data that is known tags: not warned",
-       [&](AnalysisState& s) {
-         s = Source(vbr);
-         s.Layout.Blocks[SourceBlock::UnknownHeader] = {true, 960, 40};
-         s.Layout.UnknownHeaderTags = 1;
-       },
-       Plan({0, 0}), {}, false,
-       [](const AnalysisState& s) {
-         return std::vector<OutputPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10},
-                                         CopiedFrames{0, 10}};
-       },
-       false, 10},
-      {"unknown header data removed: not warned",
-       [&](AnalysisState& s) {
-         s = Source(vbr);
-         s.Layout.Blocks[SourceBlock::UnknownHeader] = {true, 960, 40};
-       },
-       Plan({0, 0}), RemovalOf({SourceBlock::UnknownHeader}), false,
+      {"unknown header data in front of a VBR header frame: warned", vbrBehindUnknownData(0), Plan({0, 0}), {},
+       false, unknownDataThenVbr, true, 10},
+      {"unknown header data that is known tags: not warned", vbrBehindUnknownData(1), Plan({0, 0}), {}, false,
+       unknownDataThenVbr, false, 10},
+      {"unknown header data removed: not warned", vbrBehindUnknownData(0), Plan({0, 0}),
+       RemovalOf({SourceBlock::UnknownHeader}), false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 10}, CopiedFrames{0, 10}};
        },
@@ -230,11 +220,12 @@ TEST(PlanOutputLayout, ExactOutputInPlaceOfThePlansFrames) {
   exact.audioFrames = 10;
   const auto plan = Plan({4, 2}, {0, 3});
   const OutputLayout layout = PlanOutputLayout(state, plan, RemovalOf({SourceBlock::Riff}), &exact, false);
-  const std::vector<OutputPiece> expected = {Block(state, SourceBlock::Id3v2),  Block(state, SourceBlock::UnknownHeader),
-                                             ExactTagFrame{10},                  MadeFrames{&exact.prefix},
-                                             CopiedFrames{3, 8},                 MadeFrames{&exact.suffix},
-                                             Block(state, SourceBlock::UnknownFooter), Block(state, SourceBlock::Lyrics3),
-                                             Block(state, SourceBlock::Id3v1)};
+  const std::vector<OutputPiece> expected = {
+      Block(state, SourceBlock::Id3v2),         Block(state, SourceBlock::UnknownHeader),
+      ExactTagFrame{10},                        MadeFrames{&exact.prefix},
+      CopiedFrames{3, 8},                       MadeFrames{&exact.suffix},
+      Block(state, SourceBlock::UnknownFooter), Block(state, SourceBlock::Lyrics3),
+      Block(state, SourceBlock::Id3v1)};
   EXPECT_EQ(layout.pieces, expected);
   EXPECT_TRUE(layout.unknownOriginWarning);
   EXPECT_EQ(layout.audioFrames, 10);
