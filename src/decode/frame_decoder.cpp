@@ -8,6 +8,7 @@
 
 #include "decode/priming.h"
 #include "engine/block_detection.h"
+#include "format/main_data.h"
 
 namespace tarnwick {
 namespace {
@@ -91,11 +92,12 @@ bool FrameDecoder::ReadFrame(int32_t index) {
   return false;
 }
 
-bool FrameDecoder::FeedFrame(int32_t index, float* dest) {
+bool FrameDecoder::FeedFrame(int32_t index, float* dest, bool silenced) {
   const size_t frameFloats = static_cast<size_t>(shape_.samplesPerFrame) * static_cast<size_t>(shape_.channels);
   if (index < firstAudio_) return true;  // the seek-header frame: no audio
   if (!ReadFrame(index)) return false;
   ++framesFed_;
+  if (silenced) SilenceGranules(frameBytes_);
   if (frameBytes_.empty()) return false;
   if (mpg123_feed(handle_, frameBytes_.data(), frameBytes_.size()) != MPG123_OK) return false;
   int frames = 0;
@@ -153,16 +155,16 @@ Outcome FrameDecoder::Decode(int32_t first, int32_t count, DecodedFrames& out) {
 
   if (first != next_) {
     Restart();
-    const std::optional<int32_t> start = PrimingStart(reader_, frames_, first, firstAudio_, shape_.samplesPerFrame);
-    if (!start) return fail();
+    const std::optional<Priming> priming = PrimingFor(reader_, frames_, first, firstAudio_, shape_.samplesPerFrame);
+    if (!priming) return fail();
     std::vector<float> discarded(frameFloats);
-    for (int32_t f = *start; f < first; ++f) {
-      if (!FeedFrame(f, discarded.data()) && readFailed_) return fail();
+    for (int32_t f = priming->start; f < first; ++f) {
+      if (!FeedFrame(f, discarded.data(), f < priming->whole) && readFailed_) return fail();
     }
   }
   for (int32_t f = first; f < end; ++f) {
     float* dest = out.samples.data() + static_cast<size_t>(f - first) * frameFloats;
-    if (FeedFrame(f, dest)) continue;
+    if (FeedFrame(f, dest, false)) continue;
     if (readFailed_) return fail();
     out.damaged.push_back(f);
   }

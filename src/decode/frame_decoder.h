@@ -63,8 +63,9 @@ class FrameDecoder {
 
  private:
   bool Restart();
-  // Feeds record `index` and drains what it decodes to; false when it gave no whole frame.
-  bool FeedFrame(int32_t index, float* dest);
+  // Feeds record `index` (with its granules silenced: a lending frame, priming.h) and drains what
+  // it decodes to; false when it gave no whole frame.
+  bool FeedFrame(int32_t index, float* dest, bool silenced);
   bool ReadFrame(int32_t index);
 
   const ByteReader& reader_;

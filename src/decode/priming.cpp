@@ -10,17 +10,18 @@
 namespace tarnwick {
 namespace {
 
-constexpr int32_t kMostBorrowed = 511;  // main_data_begin is at most 9 bits
+constexpr int32_t kMostBorrowed = 511;  // main_data_begin has 9 bits at most
 // Header, CRC and the longest side information: enough to read any frame's layout.
 constexpr size_t kLayoutBytes = 4 + 2 + 32;
 constexpr int32_t kSynthesisSlots = 16;
+constexpr int32_t kTwoGranulesSamples = 1152;
 constexpr int32_t kSamplesPerSlot = 32;
 // A bound for frames that lend too little to count (damaged, or free format with its short
 // announced length): the reservoir is never reached for further back than this.
 constexpr int32_t kMostPrimingFrames = 64;
 
 struct Lending {
-  int32_t borrows = kMostBorrowed;  // bytes its main data starts in front of its area
+  int64_t borrows = kMostBorrowed;  // bytes its main data starts in front of its area
   int64_t lends = 0;                // bytes of its main-data area
 };
 
@@ -43,25 +44,34 @@ int32_t SynthesisPeriodFrames(int32_t samplesPerFrame) {
   return kSynthesisSlots / std::gcd(slots, kSynthesisSlots);
 }
 
-std::optional<int32_t> PrimingStart(const ByteReader& reader, std::span<const frametype> frames, int32_t first,
-                                    int32_t firstAudio, int32_t samplesPerFrame) {
+std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const frametype> frames, int32_t first,
+                                  int32_t firstAudio, int32_t samplesPerFrame) {
   const auto size = static_cast<int32_t>(frames.size());
   first = std::min(first, size);
-  if (first <= firstAudio + 1) return firstAudio;
-  const std::optional<Lending> whole = ReadLending(reader, frames[static_cast<size_t>(first - 1)]);
-  if (!whole) return std::nullopt;
-  int32_t start = first - 1;
+  // The frames that hold the two granules in front of `first`.
+  const int32_t whole = first - std::max(kTwoGranulesSamples / std::max(samplesPerFrame, 1), 1);
+  if (whole <= firstAudio) return Priming{firstAudio, firstAudio};
+  // How far in front of frame `whole`'s area the main data of the whole frames begins.
+  int64_t reach = 0;
+  int64_t lentInside = 0;
+  for (int32_t k = whole; k < first; ++k) {
+    const std::optional<Lending> frame = ReadLending(reader, frames[static_cast<size_t>(k)]);
+    if (!frame) return std::nullopt;
+    reach = std::max(reach, frame->borrows - lentInside);
+    lentInside += frame->lends;
+  }
+  int32_t start = whole;
   int64_t lent = 0;
-  while (lent < whole->borrows && start > firstAudio && first - 1 - start < kMostPrimingFrames) {
+  while (lent < reach && start > firstAudio && whole - start < kMostPrimingFrames) {
     --start;
     const std::optional<Lending> lender = ReadLending(reader, frames[static_cast<size_t>(start)]);
     if (!lender) return std::nullopt;
     lent += lender->lends;
   }
   // The lenders must follow the first frame fed, which only opens the stream.
-  if (start < first - 1) start = std::max(start - 1, firstAudio);
+  if (start < whole) start = std::max(start - 1, firstAudio);
   const int32_t period = SynthesisPeriodFrames(samplesPerFrame);
-  return firstAudio + (start - firstAudio) / period * period;
+  return Priming{firstAudio + (start - firstAudio) / period * period, whole};
 }
 
 }  // namespace tarnwick

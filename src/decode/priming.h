@@ -2,20 +2,25 @@
 // How far in front of a range a fresh decode has to start so that the range's samples equal those
 // of a decode of the whole file.
 //
-// A frame f decodes to its true samples when the decoder has frame f-1 whole: the last granule of
-// f-1 overlaps f's first granule, and the synthesis filter's 512-sample history at f's start lies
-// in f-1's last granule. Frame f-1 in turn needs its main data, which starts main_data_begin bytes
-// (up to 511) before its own main-data area, inside the areas of the frames before it. Those
-// frames are only fed for their bytes; what they decode to is thrown away. libmpg123 counts no
-// byte of the first frame it is fed into its reservoir (a frame that reaches back further than
-// the reservoir holds decodes as silence), so the lending frames must all follow that first one.
+// A frame f decodes to its true samples when the decoder has the two granules in front of it
+// whole: the last one overlaps f's first granule and holds the synthesis filter's 512-sample
+// history at f's start, and its own first half is the overlap of the one before. A frame of 1152
+// samples has both granules itself (frame f-1); one of 576 has one (frames f-2 and f-1). Each of
+// those "whole" frames needs its main data, which starts main_data_begin bytes (up to 511) in
+// front of its own main-data area, inside the areas of the frames before it: the lending frames.
 //
-// One more condition comes from libmpg123's synthesis: it keeps its history in a ring of 16 slots
-// of 32 samples and adds a sample's taps in ring order with vector instructions, so the last bit
-// of a sample can depend on where in the ring the decode started (mono files show it). A frame of
-// 1152 samples moves the ring by 36 slots (4 frames bring it back), one of 576 by 18 (8 frames).
-// A decode therefore starts a whole number of such periods after the first audio frame, where a
-// decode of the whole file starts.
+// The lending frames are fed for their bytes only, with their granules silenced (main_data.h):
+// decoded as they are, a lender whose own main data lies further back than the decode goes reads
+// garbage, and libmpg123 gives up on such a granule without running its synthesis. That would
+// shift the synthesis ring described below, which changes the last bit of later samples. Nor does
+// libmpg123 lend the first frame it is fed to the next one, so the lenders follow that first frame.
+//
+// libmpg123's synthesis keeps its history in a ring of 16 slots of 32 samples and adds a sample's
+// taps in ring order with vector instructions, so the last bit of a sample depends on where in the
+// ring the decode started (mono and low-rate files show it). A frame of 1152 samples moves the ring
+// by 36 slots (4 frames bring it back), one of 576 by 18 (8 frames). A decode therefore starts a
+// whole number of such periods after the first audio frame, where a decode of the whole file
+// starts.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +36,16 @@ namespace tarnwick {
 // 576-sample ones.
 int32_t SynthesisPeriodFrames(int32_t samplesPerFrame);
 
-// The record a fresh decode of records `first`.. starts feeding at, `firstAudio` at the earliest
-// (1 when record 0 is the seek-header frame, else 0). The priming frames' headers and side
+// Where a fresh decode of records `first`.. starts feeding (`start`, `firstAudio` at the earliest:
+// 1 when record 0 is the seek-header frame, else 0) and from which record on it feeds frames as
+// they are (`whole`); records start..whole-1 are fed silenced. The priming frames' headers and side
 // information are read through `reader`; empty when a read fails. A frame whose layout cannot be
-// read is taken to borrow the most any frame can (511 bytes) and to lend the least.
-std::optional<int32_t> PrimingStart(const ByteReader& reader, std::span<const frametype> frames, int32_t first,
-                                    int32_t firstAudio, int32_t samplesPerFrame);
+// read is taken to borrow the most any frame can (511 bytes) and to lend nothing.
+struct Priming {
+  int32_t start = 0;
+  int32_t whole = 0;
+};
+std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const frametype> frames, int32_t first,
+                                  int32_t firstAudio, int32_t samplesPerFrame);
 
 }  // namespace tarnwick
