@@ -43,6 +43,15 @@ bool ReadRecord(const ByteReader& reader, const frametype& record, std::vector<u
   return reader.ReadAt(record.framepos, bytes);
 }
 
+// A record with fewer bytes than its header announces (a frame cut off by the end of the file or
+// by a damaged stretch): fed as it is, the decoder would take the next frame's first bytes for its
+// missing tail.
+bool ShorterThanAnnounced(const frametype& record) {
+  const int32_t announced = record.estimatedlen;
+  const int32_t length = record.framelen;
+  return record.kbps != 0 && length >= 0 && length < announced;
+}
+
 }  // namespace
 
 std::optional<PcmShape> ProbePcmShape(const ByteReader& reader, std::span<const frametype> frames) {
@@ -97,6 +106,9 @@ bool FrameDecoder::FeedFrame(int32_t index, float* dest, bool silenced) {
   if (index < firstAudio_) return true;  // the seek-header frame: no audio
   if (!ReadFrame(index)) return false;
   ++framesFed_;
+  const frametype& record = frames_[static_cast<size_t>(index)];
+  const bool cutOff = ShorterThanAnnounced(record);
+  if (cutOff) frameBytes_.resize(static_cast<size_t>(record.estimatedlen), 0);
   if (silenced) SilenceGranules(frameBytes_);
   if (frameBytes_.empty()) return false;
   if (mpg123_feed(handle_, frameBytes_.data(), frameBytes_.size()) != MPG123_OK) return false;
@@ -127,7 +139,14 @@ bool FrameDecoder::FeedFrame(int32_t index, float* dest, bool silenced) {
     whole = false;
     break;
   }
-  if (!whole || frames != 1) {
+  // Bytes the decoder still holds without having put out a frame are the start of a frame it takes
+  // to be longer than the record: the frames behind would be read as its tail.
+  long pending = 0;
+  double pendingBytes = 0;
+  if (frames == 0 && mpg123_getstate(handle_, MPG123_BUFFERFILL, &pending, &pendingBytes) == MPG123_OK && pending > 0) {
+    mpg123_open_feed(handle_);
+  }
+  if (!whole || frames != 1 || cutOff) {
     std::fill_n(dest, frameFloats, 0.0f);
     return false;
   }
