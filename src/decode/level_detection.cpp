@@ -12,9 +12,10 @@ namespace tarnwick {
 namespace {
 
 // Most files' ends hold well under a second of silence: the first chunk is small, and each side
-// doubles it up to a size where priming a chunk from the end costs a few percent.
+// doubles it up to a size where priming a chunk from the end costs little and the frames decoded
+// past the sound stay few.
 constexpr int32_t kFirstChunkFrames = 4;
-constexpr int32_t kLargestChunkFrames = 64;
+constexpr int32_t kLargestChunkFrames = 32;
 
 int64_t MillisecondsToSamples(double ms, int32_t rateHz) {
   return std::max<int64_t>(std::llround(ms * rateHz / 1000.0), 1);
