@@ -6,7 +6,6 @@
 
 #include "decode/frame_decoder.h"
 #include "decode/sound_onset.h"
-#include "engine/silence.h"
 
 namespace tarnwick {
 namespace {

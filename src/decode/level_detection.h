@@ -17,6 +17,7 @@
 #include "decode/byte_reader.h"
 #include "decode/pcm_shape.h"
 #include "decode/peak_envelope.h"
+#include "engine/silence.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
