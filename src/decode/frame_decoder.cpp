@@ -15,6 +15,10 @@ namespace {
 
 // Records the shape is looked for in before giving up.
 constexpr int32_t kProbeFrames = 8;
+// More than any Layer III frame holds (free format at 640 kbps and 32 kHz: 2,880 bytes). A record
+// longer than that has junk behind its frame, which a decoder skips anyway; a damaged table's
+// lengths are not taken at their word.
+constexpr int32_t kMostFrameBytes = 4096;
 
 int32_t FirstAudioRecord(std::span<const frametype> frames) {
   return !frames.empty() && (frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
@@ -39,7 +43,7 @@ mpg123_handle* NewHandle() {
 
 bool ReadRecord(const ByteReader& reader, const frametype& record, std::vector<uint8_t>& bytes) {
   const int32_t length = record.framelen;
-  bytes.resize(static_cast<size_t>(std::max(length, 0)));
+  bytes.resize(static_cast<size_t>(std::clamp(length, 0, kMostFrameBytes)));
   return reader.ReadAt(record.framepos, bytes);
 }
 
@@ -49,7 +53,7 @@ bool ReadRecord(const ByteReader& reader, const frametype& record, std::vector<u
 bool ShorterThanAnnounced(const frametype& record) {
   const int32_t announced = record.estimatedlen;
   const int32_t length = record.framelen;
-  return record.kbps != 0 && length >= 0 && length < announced;
+  return record.kbps != 0 && length >= 0 && length < announced && announced <= kMostFrameBytes;
 }
 
 }  // namespace
@@ -166,6 +170,7 @@ Outcome FrameDecoder::Decode(int32_t first, int32_t count, DecodedFrames& out) {
   out.frameCount = end - first;
   out.samples.assign(static_cast<size_t>(out.frameCount) * frameFloats, 0.0f);
   out.damaged.clear();
+  if (out.frameCount == 0) return Outcome::Success();
   readFailed_ = false;
   const auto fail = [&] {
     next_ = -1;

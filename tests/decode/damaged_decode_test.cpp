@@ -184,8 +184,10 @@ TEST(DamagedDecode, GarbageNeverCrashes) {
       for (int k = 0; k < frames; ++k) {
         frametype record;
         record.framepos = static_cast<int64_t>(random() % 21000);
-        record.framelen = static_cast<int32_t>(random() % 1500);
-        record.estimatedlen = static_cast<int32_t>(random() % 1500);
+        // Now and then a length no frame has.
+        record.framelen = static_cast<int32_t>(k % 7 == 3 ? random() : random() % 1500);
+        record.estimatedlen = static_cast<int32_t>(k % 5 == 4 ? random() : random() % 1500);
+        record.kbps = static_cast<uint8_t>(random() % 16);
         record.spec = static_cast<uint8_t>(random() % 2);
         file.table.Frames.push_back(record);
         // Frames that start with a sync word get the decoder further in.
