@@ -11,8 +11,8 @@
 //
 // The lending frames are fed for their bytes only, with their granules silenced (main_data.h):
 // decoded as they are, a lender whose own main data lies further back than the decode goes reads
-// garbage, and libmpg123 gives up on such a granule without running its synthesis. That would
-// shift the synthesis ring described below, which changes the last bit of later samples. Nor does
+// garbage, on which libmpg123 may give up without running the synthesis for that granule. That
+// would shift the synthesis ring described below, which changes the last bit of later samples. Nor does
 // libmpg123 lend the first frame it is fed to the next one, so the lenders follow that first frame.
 //
 // libmpg123's synthesis keeps its history in a ring of 16 slots of 32 samples and adds a sample's
