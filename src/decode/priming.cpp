@@ -27,7 +27,10 @@ struct Lending {
 
 std::optional<Lending> ReadLending(const ByteReader& reader, const frametype& record) {
   const int64_t position = record.framepos;
-  const int32_t length = std::min(record.framelen, record.estimatedlen);
+  // Fields of the packed record are read by value.
+  const int32_t real = record.framelen;
+  const int32_t announced = record.estimatedlen;
+  const int32_t length = std::min(real, announced);
   if (length <= 0) return Lending{};
   std::array<uint8_t, kLayoutBytes> bytes{};
   const size_t count = std::min<size_t>(bytes.size(), static_cast<size_t>(length));

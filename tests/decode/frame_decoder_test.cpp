@@ -133,7 +133,10 @@ TEST(FrameDecoder, SpeechFixturesBorrowTheWholeReservoir) {
   for (const std::string& name : kSpeech) {
     const AnalysisState state = Analyze(Fixture(name));
     int most = 0;
-    for (const frametype& record : Records(state)) most = std::max<int>(most, record.main_data_end);
+    for (const frametype& record : Records(state)) {
+      const int begin = record.main_data_end;  // packed: read by value
+      most = std::max(most, begin);
+    }
     EXPECT_GE(most, 480) << name;
   }
 }
