@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DecodeFrameHeader at every sync in the input and at its last bytes, with and without an empty
 // table: it must stay inside the buffer and keep its fields in range.
-#include "format/frame_decoder.h"
+#include "format/header_decoder.h"
 #include "fuzz_target.h"
 
 void FuzzOne(std::span<const uint8_t> data) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "format/frame_decoder.h"
+#include "format/header_decoder.h"
 #include "format/frame_header.h"
 #include "format/frame_record.h"
 

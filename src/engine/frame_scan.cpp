@@ -9,7 +9,7 @@
 
 #include "engine/block_detection.h"
 #include "engine/continue_on_error.h"
-#include "format/frame_decoder.h"
+#include "format/header_decoder.h"
 #include "format/frame_header.h"
 #include "engine/frame_run.h"
 #include "engine/memory_advice.h"

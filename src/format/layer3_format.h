@@ -19,9 +19,10 @@ struct Layer3Format {
   std::array<int32_t, 4> sampleRateHz;   // by sample-rate index: the reserved 3 is timed as 0
   uint8_t sideInformationBytes;          // in two channels
   uint8_t monoSideInformationBytes;
+  uint8_t mainDataBeginBits;             // the width of the side information's first field
 
   // Bytes of a frame without its padding byte: samples / 8 × kbps × 1000 / rate, 144000 × kbps /
-  // rate for MPEG-1; 0 for free format and the invalid index 15.
+  // rate for MPEG-1, 72000 × kbps / rate for MPEG-2 and 2.5; 0 for free format and index 15.
   constexpr int32_t FrameBytes(uint8_t bitrateIndex, uint8_t sampleRateIndex) const {
     return samplesPerFrame * 125 * bitrateKbps[bitrateIndex & 15] / sampleRateHz[sampleRateIndex & 3];
   }
@@ -34,16 +35,45 @@ struct Layer3Format {
 };
 
 inline constexpr Layer3Format kMpeg1Layer3 = {
-    1152,
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-    {44100, 48000, 32000, 44100},
-    32,
-    17,
+    .samplesPerFrame = 1152,
+    .bitrateKbps = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    .sampleRateHz = {44100, 48000, 32000, 44100},
+    .sideInformationBytes = 32,
+    .monoSideInformationBytes = 17,
+    .mainDataBeginBits = 9,
 };
 
-// The numbers a header's version stands for. Every frame is read with MPEG-1's: the scan keeps no
-// other version. The lower sample rates of MPEG-2 and 2.5 would add theirs here.
-constexpr const Layer3Format& Layer3FormatOf(MpegVersion) { return kMpeg1Layer3; }
+// The lower sample rates (LSF): one granule a frame. The scan keeps no such frame yet; the
+// reservoir of a decoded range reads their side information.
+inline constexpr std::array<uint16_t, 16> kLowSampleRateBitrateKbps = {0,  8,  16, 24,  32,  40,  48,  56,
+                                                                      64, 80, 96, 112, 128, 144, 160, 0};
+inline constexpr Layer3Format kMpeg2Layer3 = {
+    .samplesPerFrame = 576,
+    .bitrateKbps = kLowSampleRateBitrateKbps,
+    .sampleRateHz = {22050, 24000, 16000, 22050},
+    .sideInformationBytes = 17,
+    .monoSideInformationBytes = 9,
+    .mainDataBeginBits = 8,
+};
+inline constexpr Layer3Format kMpeg25Layer3 = {
+    .samplesPerFrame = 576,
+    .bitrateKbps = kLowSampleRateBitrateKbps,
+    .sampleRateHz = {11025, 12000, 8000, 11025},
+    .sideInformationBytes = 17,
+    .monoSideInformationBytes = 9,
+    .mainDataBeginBits = 8,
+};
+
+// The numbers a header's version stands for; a header of the reserved version is read as MPEG-1.
+constexpr const Layer3Format& Layer3FormatOf(MpegVersion version) {
+  switch (version) {
+    case MpegVersion::Mpeg2: return kMpeg2Layer3;
+    case MpegVersion::Mpeg25: return kMpeg25Layer3;
+    case MpegVersion::Mpeg1:
+    case MpegVersion::Reserved: break;
+  }
+  return kMpeg1Layer3;
+}
 
 // The length of the frame `header` opens, its padding byte included.
 constexpr int32_t FrameLength(FrameHeader header) {

@@ -14,17 +14,32 @@ constexpr size_t kCrcBytes = 2;
 
 }  // namespace
 
-// The side information opens with the 9-bit main_data_begin.
+// The side information opens with main_data_begin: 9 bits in MPEG-1, 8 bits in MPEG-2 and 2.5.
 MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame) {
   MainDataLayout layout;
   if (frame.size() < kHeaderBytes || !FrameHeader::SyncAt(frame.data())) return layout;
   const FrameHeader header = FrameHeader::Read(frame.data());
-  const size_t sideInformation = kHeaderBytes + (header.HasCrc() ? kCrcBytes : 0);
-  layout.areaOffset = sideInformation + SideInformationBytes(header);
+  if (header.Version() == MpegVersion::Reserved) return layout;
+  layout.sideInformationOffset = kHeaderBytes + (header.HasCrc() ? kCrcBytes : 0);
+  layout.areaOffset = layout.sideInformationOffset + SideInformationBytes(header);
   if (frame.size() < layout.areaOffset) return layout;
-  layout.mainDataBegin = static_cast<uint16_t>(frame[sideInformation] << 1 | frame[sideInformation + 1] >> 7);
+  const size_t side = layout.sideInformationOffset;
+  const bool nineBits = Layer3FormatOf(header.Version()).mainDataBeginBits == 9;
+  layout.mainDataBegin = nineBits ? static_cast<uint16_t>(frame[side] << 1 | frame[side + 1] >> 7) : frame[side];
   layout.ok = true;
   return layout;
+}
+
+bool SilenceGranules(std::span<uint8_t> frame) {
+  const MainDataLayout layout = ReadMainDataLayout(frame);
+  if (!layout.ok) return false;
+  // main_data_begin ends with bit 0 of byte 1 (MPEG-1: 9 bits) or fills byte 0 (8 bits).
+  const bool nineBits = Layer3FormatOf(FrameHeader::Read(frame.data()).Version()).mainDataBeginBits == 9;
+  const size_t side = layout.sideInformationOffset;
+  if (nineBits) frame[side + 1] &= 0x80;
+  std::fill(frame.begin() + static_cast<long>(side + (nineBits ? 2 : 1)),
+            frame.begin() + static_cast<long>(layout.areaOffset), uint8_t{0});
+  return true;
 }
 
 size_t MainDataCapacity(size_t frameBytes, FrameHeader header) {

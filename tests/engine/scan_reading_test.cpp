@@ -12,7 +12,7 @@
 
 #include "analysis_harness.h"
 #include "engine/block_detection.h"
-#include "format/frame_decoder.h"
+#include "format/header_decoder.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -29,6 +29,27 @@ TEST(Layer3Format, FrameLengthIs144000TimesKbpsOverRate) {
   }
 }
 
+// MPEG-2 and 2.5 frames hold half the samples: 72000 × kbps / rate.
+TEST(Layer3Format, LowerSampleRatesByTheirVersion) {
+  struct Case {
+    std::array<uint8_t, 4> bytes;
+    int32_t length;
+    size_t sideInformation;
+    int32_t samples;
+  } cases[] = {
+      {{0xFF, 0xF3, 0x80, 0xC0}, 208, 9, 576},   // MPEG-2, 64 kbps, 22.05 kHz, mono
+      {{0xFF, 0xF3, 0xE6, 0x40}, 481, 17, 576},  // MPEG-2, 160 kbps, 24 kHz, padded
+      {{0xFF, 0xE3, 0x18, 0x00}, 72, 17, 576},   // MPEG-2.5, 8 kbps, 8 kHz
+      {{0xFF, 0xFB, 0x80, 0xC0}, 208, 17, 1152},  // the same bits in MPEG-1: 64 kbps, 44.1 kHz
+  };
+  for (const Case& c : cases) {
+    const FrameHeader header = FrameHeader::Read(c.bytes.data());
+    EXPECT_EQ(FrameLength(header), c.length);
+    EXPECT_EQ(SideInformationBytes(header), c.sideInformation);
+    EXPECT_EQ(Layer3FormatOf(header.Version()).samplesPerFrame, c.samples);
+  }
+}
+
 TEST(Layer3Format, FreeFormatStepsPastItsHeader) {
   const FrameHeader free = Header(0, 0);
   EXPECT_EQ(AnnouncedFrameLength(free), 29);

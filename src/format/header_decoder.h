@@ -31,7 +31,7 @@ inline constexpr size_t kFrameHeaderReach = 78;
 
 // Defined here so that the scan, which decodes every frame, can inline the decoder.
 
-namespace frame_decoder_detail {
+namespace header_decoder_detail {
 
 // Seek-header tags, tried in this order; the kind is the position + 1.
 inline constexpr std::array<const char*, 4> kSeekTags = {"Xing", "Info", "VBRI", "FBRI"};
@@ -75,11 +75,11 @@ inline constexpr auto kFrameLengthByKey = [] {
   std::memcpy(bytes + 23, &gains, 4);
 }
 
-}  // namespace frame_decoder_detail
+}  // namespace header_decoder_detail
 
 inline FrameHeader DecodeFrameHeader(std::span<const uint8_t> buffer, size_t index, int64_t bufferOffset,
                                      bool tableEmpty, int64_t& firstFrameOffset, frametype& frame) {
-  using namespace frame_decoder_detail;
+  using namespace header_decoder_detail;
   // The scan always leaves kFrameHeaderReach bytes behind a candidate; anywhere else (a short
   // buffer, a fuzzer) the missing bytes are taken as 0 rather than read out of bounds.
   std::array<uint8_t, kFrameHeaderReach> local;  // filled only for a short buffer

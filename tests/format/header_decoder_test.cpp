@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "format/frame_decoder.h"
+#include "format/header_decoder.h"
 
 #include <gtest/gtest.h>
 
