@@ -40,7 +40,7 @@ TEST(Layer3Format, LowerSampleRatesByTheirVersion) {
       {{0xFF, 0xF3, 0x80, 0xC0}, 208, 9, 576},   // MPEG-2, 64 kbps, 22.05 kHz, mono
       {{0xFF, 0xF3, 0xE6, 0x40}, 481, 17, 576},  // MPEG-2, 160 kbps, 24 kHz, padded
       {{0xFF, 0xE3, 0x18, 0x00}, 72, 17, 576},   // MPEG-2.5, 8 kbps, 8 kHz
-      {{0xFF, 0xFB, 0x80, 0xC0}, 208, 17, 1152},  // the same bits in MPEG-1: 64 kbps, 44.1 kHz
+      {{0xFF, 0xFB, 0x50, 0xC0}, 208, 17, 1152},  // MPEG-1, 64 kbps (index 5), 44.1 kHz, mono
   };
   for (const Case& c : cases) {
     const FrameHeader header = FrameHeader::Read(c.bytes.data());
