@@ -109,21 +109,22 @@ void Tmainform::SetRemovalBoxes() {
     bool preChecked;
   };
   // Unknown data that is exactly known tags is the user's metadata: never checked by the option.
-  const std::array<Row, 6> rows = {{{RiffCheck_, found.RiffFound, autoRemove},
-                                    {headtagcheck_, found.Id3v2Found, false},
-                                    {Foottagcheck_, found.Id3v1Found, false},
-                                    {UheadCheck_, found.UnknownHeaderFound, autoRemove && found.UnknownHeaderTags == 0},
-                                    {UfootCheck_, found.UnknownFooterFound, autoRemove && found.UnknownFooterTags == 0},
-                                    {Lyric3Check_, found.Lyrics3Found, false}}};
+  const std::array<Row, 6> rows = {
+      {{RiffCheck_, found.Found(SourceBlock::Riff), autoRemove},
+       {headtagcheck_, found.Found(SourceBlock::Id3v2), false},
+       {Foottagcheck_, found.Found(SourceBlock::Id3v1), false},
+       {UheadCheck_, found.Found(SourceBlock::UnknownHeader), autoRemove && found.UnknownHeaderTags == 0},
+       {UfootCheck_, found.Found(SourceBlock::UnknownFooter), autoRemove && found.UnknownFooterTags == 0},
+       {Lyric3Check_, found.Found(SourceBlock::Lyrics3), false}}};
   for (const Row& row : rows) {
     row.box->setChecked(row.preChecked && row.found);
     row.box->setEnabled(row.found);
   }
-  ButVht_->setEnabled(found.Id3v2Found);
-  ButVft_->setEnabled(found.Id3v1Found);
-  ButVuh_->setEnabled(found.UnknownHeaderFound);
-  ButVuf_->setEnabled(found.UnknownFooterFound);
-  ButVly_->setEnabled(found.Lyrics3Found);
+  ButVht_->setEnabled(found.Found(SourceBlock::Id3v2));
+  ButVft_->setEnabled(found.Found(SourceBlock::Id3v1));
+  ButVuh_->setEnabled(found.Found(SourceBlock::UnknownHeader));
+  ButVuf_->setEnabled(found.Found(SourceBlock::UnknownFooter));
+  ButVly_->setEnabled(found.Found(SourceBlock::Lyrics3));
 }
 
 // The full path when it fits the label; else "..." and as much of the end as fits.

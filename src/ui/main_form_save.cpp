@@ -56,12 +56,12 @@ void Tmainform::ConnectOutputHandlers() {
 RemovalChoice Tmainform::CheckedRemoval() const {
   const auto removes = [](const QCheckBox* box) { return box->isEnabled() && box->isChecked(); };
   RemovalChoice removal;
-  removal.Id3v2 = removes(headtagcheck_);
-  removal.Id3v1 = removes(Foottagcheck_);
-  removal.Riff = removes(RiffCheck_);
-  removal.Lyrics3 = removes(Lyric3Check_);
-  removal.UnknownHeader = removes(UheadCheck_);
-  removal.UnknownFooter = removes(UfootCheck_);
+  removal[SourceBlock::Id3v2] = removes(headtagcheck_);
+  removal[SourceBlock::Id3v1] = removes(Foottagcheck_);
+  removal[SourceBlock::Riff] = removes(RiffCheck_);
+  removal[SourceBlock::Lyrics3] = removes(Lyric3Check_);
+  removal[SourceBlock::UnknownHeader] = removes(UheadCheck_);
+  removal[SourceBlock::UnknownFooter] = removes(UfootCheck_);
   return removal;
 }
 
