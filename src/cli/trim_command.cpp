@@ -143,6 +143,8 @@ int RunTrim(std::span<char*> args) {
   if (!written.WriteSucceeded) {
     if (written.end == WriteEnd::Cancelled || written.end == WriteEnd::Closing) {
       std::fputs("tarnwick-cli trim: stopped; nothing written\n", stderr);
+    } else if (written.end == WriteEnd::SourceChanged) {
+      std::fprintf(stderr, "tarnwick-cli trim: %s changed since it was analysed; nothing was written\n", file.c_str());
     } else if (written.end == WriteEnd::TargetExists) {
       std::fprintf(stderr, "tarnwick-cli trim: %s appeared during the write and was not replaced\n", target.c_str());
     } else {

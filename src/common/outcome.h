@@ -17,10 +17,17 @@ enum class Ending : unsigned char {
   Closing,    // the window is closing
 };
 
+// Failures a caller answers otherwise than by showing the text.
+enum class FailureKind : unsigned char {
+  Other,
+  SourceChanged,  // the file to write from is no longer the one that was analysed
+};
+
 struct [[nodiscard]] Outcome {
   Ending ending = Ending::Done;
   std::string text;       // the program's message on failure
   std::error_code cause;  // the system's reason, when there is one
+  FailureKind kind = FailureKind::Other;
 
   bool Ok() const { return ending == Ending::Done; }
   bool Failed() const { return ending == Ending::Failed; }
@@ -37,6 +44,7 @@ struct [[nodiscard]] Outcome {
   static Outcome Failure(std::string text, std::error_code cause = {}) {
     return {Ending::Failed, std::move(text), cause};
   }
+  static Outcome Failure(FailureKind kind, std::string text) { return {Ending::Failed, std::move(text), {}, kind}; }
   static Outcome Stop(Ending ending) { return {ending, {}, {}}; }
 };
 

@@ -61,7 +61,9 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   if (single) context.port.Flags().CancelRequested = false;
 
   SourceFile file;
+  state.SourceIdentity.reset();
   if (!file.Open(path)) return Failure(kDiskErrorText, file.LastError());
+  state.SourceIdentity = file.Identity();
   state.Layout = EmptyLayout(file.Size());
   state.Summary = FileSummary{};
   if (file.Size() < kMinimumFileSize) return Failure(kTooSmallText);

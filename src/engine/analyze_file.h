@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "common/file_identity.h"
 #include "common/outcome.h"
 #include "common/user_port.h"
 #include "engine/file_summary.h"
@@ -34,6 +36,9 @@ struct AnalysisState {
   SourceLayout Layout;
   FileSummary Summary;
   bool AnalysisOk = false;
+  // The file as the analysis opened it; a write refuses a source that is no longer this. Empty for
+  // an analysis of bytes that came from no file.
+  std::optional<FileIdentity> SourceIdentity;
 };
 
 struct [[nodiscard]] AnalysisOutcome {

@@ -33,6 +33,7 @@ bool SourceFile::Open(const std::string& path) {
   }
   fd_ = fd;
   size_ = static_cast<int64_t>(info.st_size);
+  identity_ = IdentityOfOpenFile(fd).value_or(FileIdentity{});
   return true;
 }
 

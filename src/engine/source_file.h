@@ -15,6 +15,8 @@
 #include <string>
 #include <system_error>
 
+#include "common/file_identity.h"
+
 namespace tarnwick {
 
 class SourceFile {
@@ -30,6 +32,8 @@ class SourceFile {
   bool IsOpen() const { return fd_ >= 0; }
   // The size when opened.
   int64_t Size() const { return size_; }
+  // Device, inode, size and modification time when opened.
+  const FileIdentity& Identity() const { return identity_; }
   // Reads exactly `count` bytes at `offset`; false on any shortfall (a read error, or a file that
   // shrank since it was opened).
   [[nodiscard]] bool ReadAt(int64_t offset, uint8_t* dest, size_t count) const;
@@ -46,6 +50,7 @@ class SourceFile {
 
   int fd_ = -1;
   int64_t size_ = 0;
+  FileIdentity identity_;
   mutable std::error_code error_;  // a diagnosis of the last failure, not part of the file's state
 };
 

@@ -15,6 +15,7 @@ BatchWriteResult FromAttempt(WriteEnd end, std::error_code cause) {
   if (end == WriteEnd::IoError) result.BatchErrorText = kWriteErrorText;
   if (end == WriteEnd::TargetExists) result.BatchErrorText = kTargetExistsText;
   if (end == WriteEnd::RenameFailed) result.BatchErrorText = kRenameFailedText;
+  if (end == WriteEnd::SourceChanged) result.BatchErrorText = kSourceChangedText;
   result.WriteSucceeded = end == WriteEnd::Written;
   return result;
 }

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "common/file_identity.h"
 #include "common/outcome.h"
 #include "common/replacement_file.h"
 
@@ -37,6 +39,8 @@ class SourceReader {
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  // What the open source is now: device, inode, size, modification time.
+  std::optional<FileIdentity> Identity() const { return IdentityOfOpenFile(fd_); }
   // Fills `to` from `offset`; a source that ends before is a failure (it shrank since the analysis).
   Outcome ReadAt(int64_t offset, std::span<uint8_t> to) const;
 

@@ -314,12 +314,22 @@ WriteEnd OutputWriter::Run() {
 
 }  // namespace
 
+// False when the open source is not what the analysis read: replaced, edited or grown since.
+bool SourceAsAnalysed(const WriteInput& input, const SourceReader& source) {
+  const std::optional<FileIdentity>& analysed = input.analysis->SourceIdentity;
+  return !analysed || source.Identity() == analysed;
+}
+
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context) {
   const SourceReader source(input.sourcePath);
   if (!source.IsOpen()) return Outcome::Failure(kWriteErrorText, LastSystemError());
+  if (!SourceAsAnalysed(input, source)) return Outcome::Failure(FailureKind::SourceChanged, kSourceChangedText);
   OutputWriter writer(input, style, context, source, out);
   switch (writer.Run()) {
-    case WriteEnd::Written: return Outcome::Success();
+    case WriteEnd::Written:
+      // A change during the copy may have mixed old and new bytes.
+      if (!SourceAsAnalysed(input, source)) return Outcome::Failure(FailureKind::SourceChanged, kSourceChangedText);
+      return Outcome::Success();
     case WriteEnd::Cancelled: return Outcome::Stop(Ending::Cancelled);
     case WriteEnd::Closing: return Outcome::Stop(Ending::Closing);
     default: return Outcome::Failure(kWriteErrorText, writer.Cause());
@@ -333,9 +343,10 @@ PreparedOutput WriteToTemporary(const WriteInput& input, const std::string& targ
   Outcome written = prepared.file->Create(target, kTemporarySuffix);
   if (written.Ok()) written = WriteOutput(input, *prepared.file, style, context);
   if (!written.Ok()) {
-    prepared.end = written.ending == Ending::Cancelled ? WriteEnd::Cancelled
-                   : written.ending == Ending::Closing ? WriteEnd::Closing
-                                                       : WriteEnd::IoError;
+    prepared.end = written.ending == Ending::Cancelled           ? WriteEnd::Cancelled
+                   : written.ending == Ending::Closing           ? WriteEnd::Closing
+                   : written.kind == FailureKind::SourceChanged ? WriteEnd::SourceChanged
+                                                                : WriteEnd::IoError;
     prepared.cause = written.cause;
     prepared.file.reset();
     return prepared;

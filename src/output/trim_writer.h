@@ -24,6 +24,7 @@ struct ExactOutput;
 class ScannedBytesCrc;
 
 inline constexpr const char* kWriteErrorText = "Disk error.\r\nFile in use? Read only? Invalid Filename? Disk Full?";
+inline constexpr const char* kSourceChangedText = "The file changed since it was analysed; nothing was written.";
 inline constexpr const char* kUnknownOriginWarning =
     "You chose to include unknown origin data on the file beginning.\r\nNote that VBR seek header may be "
     "unusable in this case.\r\nYou are advised to check the output file.";
@@ -37,6 +38,7 @@ enum class WriteEnd {
   Closing,            // the program is closing; the partial output is gone as after a cancel
   RenameFailed,       // the finished file could not take the target's name
   TargetExists,       // the target appeared during the write and was not to be replaced
+  SourceChanged,      // the source is no longer the file that was analysed; no file was left
 };
 
 // What the caller provides for one write.
@@ -64,7 +66,8 @@ struct WriterContext {
 };
 
 // Writes the whole output into `out`, a fresh temporary file that the caller commits. A failure
-// carries kWriteErrorText and the system's reason.
+// carries kWriteErrorText and the system's reason, or FailureKind::SourceChanged when the source,
+// before or after the copy, is not the file its analysis saw.
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context);
 
 struct [[nodiscard]] WriteAttempt {

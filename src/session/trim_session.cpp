@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/trim_session.h"
 
+#include "common/file_identity.h"
+
 namespace tarnwick {
 
 AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context,
@@ -54,8 +56,13 @@ RemovalChoice TrimSession::Removal() const {
 }
 
 ExactPreparation TrimSession::PrepareExact() const {
-  if (!choices_.exact) return {};
+  // A source changed since its analysis is refused by the writer; nothing to prepare from it.
+  if (!choices_.exact || !SourceUnchanged()) return {};
   return PrepareExactOutput(path_, analysis_, Plan());
+}
+
+bool TrimSession::SourceUnchanged() const {
+  return !analysis_.SourceIdentity || IdentityOfPath(path_) == analysis_.SourceIdentity;
 }
 
 // `exact` must outlive the write: the writer reads its frames.

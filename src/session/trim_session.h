@@ -51,6 +51,9 @@ class TrimSession {
   uint64_t LoadNumber() const { return loadNumber_; }
   const std::string& SourcePath() const { return path_; }
   const AnalysisState& Analysis() const { return analysis_; }
+  // False when the loaded file was replaced, edited or resized since its analysis: it has to be
+  // analysed again before anything is written from it.
+  bool SourceUnchanged() const;
   // The sample-rate index every seconds value of this file is converted with.
   uint8_t FrequencyIndex() const { return analysis_.Summary.MainFrequencyIndex; }
 

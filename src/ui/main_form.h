@@ -206,6 +206,7 @@ class Tmainform : public QMainWindow {
   // main_form_save.cpp
   void ConnectOutputHandlers();
   void savebutClick();
+  void AnalyseChangedSourceAgain();
   bool ChooseSaveTarget(std::string& target);
   RemovalChoice CheckedRemoval() const;
   void SyncSessionChoices();

@@ -37,6 +37,7 @@ bool Tmainform::WritePreviewFile(bool second, const std::string& path) {
   EnterWriteState(false);
   flags_.CancelRequested = false;
   if (result.end == WriteEnd::Closing) CloseAgainIfAsked(true);
+  if (result.end == WriteEnd::SourceChanged) AnalyseChangedSourceAgain();
   return result.WriteSucceeded;
 }
 

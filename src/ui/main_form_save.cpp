@@ -108,6 +108,14 @@ void Tmainform::EnterWriteState(bool busy) {
   }
 }
 
+// The file was edited or replaced since it was loaded: nothing was written from the old analysis.
+void Tmainform::AnalyseChangedSourceAgain() {
+  reloadbutClick();
+  if (!session_.Analysis().AnalysisOk) return;  // the analysis said why
+  ShowMessageBox(*port_, "The file changed since it was loaded and was analysed again; check the trim and save again.",
+                 MessageStyle::Information, "file changed");
+}
+
 void Tmainform::savebutClick() {
   if (savebut_->text() == QStringLiteral("&Stop")) {
     flags_.CancelRequested = true;
@@ -140,6 +148,10 @@ void Tmainform::savebutClick() {
   flags_.CancelRequested = false;
   if (result.end == WriteEnd::Closing) {
     CloseAgainIfAsked(true);
+    return;
+  }
+  if (result.end == WriteEnd::SourceChanged) {
+    AnalyseChangedSourceAgain();
     return;
   }
   if (result.WriteSucceeded) {

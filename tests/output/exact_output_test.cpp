@@ -293,6 +293,37 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   }
 }
 
+// A comment added to the tag with another program between the load and Save moves every frame:
+// the session writes nothing from the old offsets, exact or not.
+TEST(ExactOutput, ASourceEditedAfterItsLoadIsNotWritten) {
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "exact" : "plain");
+    TempDir dir;
+    const Source s = LoadSource(dir, "speech_cbr128_44k.mp3");
+    FakeUserPort port;
+    ScanBuffer buffer;
+    AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+    TrimSession session;
+    session.Choices().exact = exact;
+    ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+    session.Silence().At(TrimMethod::Manual, kBegin) = 10;
+    session.UseMethod(kBegin, TrimMethod::Manual);
+    int status = 0;
+    testing::RunCommand("eyeD3 -Q --no-color --comment 'edited meanwhile' '" + s.path.string() + "' >/dev/null 2>&1",
+                        status);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(session.SourceUnchanged());
+    WriterContext writer{port, buffer, {}};
+    const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
+    EXPECT_EQ(result.end, WriteEnd::SourceChanged);
+    EXPECT_FALSE(fs::exists(dir / "out.mp3"));
+    // Analysed again, it is written.
+    ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+    EXPECT_TRUE(session.SourceUnchanged());
+    EXPECT_TRUE(session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer).WriteSucceeded);
+  }
+}
+
 // Frames of two sample rates, or of free format, get no reservoir frame: the plain writer writes
 // the file, byte for byte as without the option, and the report says why.
 TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {

@@ -155,6 +155,36 @@ class WindowSaveTest : public QObject {
     QVERIFY(DecodesCleanly(target));
   }
 
+  // A tag edited in another program between the load and Save: the window writes nothing from the
+  // old analysis, analyses the file again and says so; the next Save writes the edited file.
+  void aSourceEditedAfterTheLoadIsAnalysedAgain() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString source = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("song.mp3"));
+    const QString target = work_->path() + QStringLiteral("/song (1).mp3");
+    Open(window, {source});
+    window.form().Options().OptFlags = 4;
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+    const qint64 before = SizeOf(source);
+    QCOMPARE(QProcess::execute(QStringLiteral("eyeD3"),
+                               {QStringLiteral("-Q"), QStringLiteral("--no-color"), QStringLiteral("--comment"),
+                                QStringLiteral("edited meanwhile"), source}),
+             0);
+    QVERIFY(SizeOf(source) != before);
+    Save(window);
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text,
+             std::string("The file changed since it was loaded and was analysed again; check the trim and save again."));
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QCOMPARE(window.form().Analysis().Layout.FileSize, SizeOf(source));
+
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+    Save(window);
+    QVERIFY(QFileInfo::exists(target));
+    QVERIFY(DecodesCleanly(target));
+  }
+
   void batchWithABadFileListsItInTheErrorList() {
     WindowHarness window(data_);
     tarnwick::ui::TMultiSaveForm prompt(window.form().Options());

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A write copies the source at the offsets its analysis found. When the file was edited, replaced
+// or grown since (a tag edited in another program while the window waited), those offsets hold
+// other bytes: the write refuses and leaves nothing behind, before the copy and after it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "common/file_identity.h"
+#include "output/batch_writer.h"
+#include "output/single_file_writer.h"
+#include "output/writer_fixture.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeUserPort;
+using testing::Plan;
+using testing::TempDir;
+
+testing::SourceFile AnalysedSource(const TempDir& dir) {
+  testing::SourceFile source = testing::MakeSource(dir, "a.mp3", 400, {9}, 40, true);
+  source.state.SourceIdentity = IdentityOfPath(source.path.string());
+  return source;
+}
+
+void Append(const fs::path& file) {
+  std::vector<uint8_t> bytes = testing::ReadBytes(file);
+  bytes.push_back(0);
+  testing::WriteBytes(file, bytes);
+}
+
+TEST(SourceChanged, AWriteFromAStaleAnalysisIsRefusedAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    WriteEnd end;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&) {}, WriteEnd::Written},
+      {"grown", Append, WriteEnd::SourceChanged},
+      {"same size, modified later",
+       [](const fs::path& file) {
+         const std::vector<uint8_t> bytes = testing::ReadBytes(file);
+         testing::WriteBytes(file, bytes);
+         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+       },
+       WriteEnd::SourceChanged},
+      {"replaced by another file of the same bytes",
+       [](const fs::path& file) {
+         const fs::path other = file.string() + ".new";
+         fs::copy_file(file, other);
+         fs::last_write_time(other, fs::last_write_time(file));
+         fs::rename(other, file);
+       },
+       WriteEnd::SourceChanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const testing::SourceFile source = AnalysedSource(dir);
+    c.change(source.path);
+    FakeUserPort port;
+    ScanBuffer buffer;
+    WriterContext context{port, buffer, {}};
+    const WriteInput input{source.path.string(), &source.state, Plan(5, 1, 5, 1), {}};
+    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.WriteSucceeded, c.end == WriteEnd::Written);
+    if (c.end == WriteEnd::Written) continue;
+    EXPECT_TRUE(port.messages.empty());  // the caller answers: the window analyses again, the terminal says so
+    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
+  }
+}
+
+// A change while the frames are being copied may have mixed old and new bytes into the output.
+TEST(SourceChanged, AChangeDuringTheCopyDiscardsTheOutput) {
+  TempDir dir;
+  const testing::SourceFile source = AnalysedSource(dir);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  bool changed = false;
+  WriterContext context{port, buffer, [&](int) {
+                          if (!changed) Append(source.path);
+                          changed = true;
+                        }};
+  const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
+  const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(result.end, WriteEnd::SourceChanged);
+  EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
+}
+
+TEST(SourceChanged, TheBatchListsTheFile) {
+  TempDir dir;
+  const testing::SourceFile source = AnalysedSource(dir);
+  Append(source.path);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  WriterContext context{port, buffer, {}};
+  const WriteInput input{source.path.string(), &source.state, Plan(5, 0, 5, 0), {}};
+  const BatchWriteResult result = WriteBatchFile((dir / "b.mp3").string(), input, context);
+  EXPECT_FALSE(result.WriteSucceeded);
+  EXPECT_EQ(result.BatchErrorText, kSourceChangedText);
+  EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
+}
+
+}  // namespace
+}  // namespace tarnwick
