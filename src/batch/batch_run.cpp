@@ -45,12 +45,13 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   if (!turn.analysed) return turn;
 
   SilenceResult& silence = session.Silence();
-  for (int side : {kBegin, kEnd}) {
-    if (settings.manualSeconds[side] && settings.checkedMethod[side] == TrimMethod::Manual) {
-      const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], session.FrequencyIndex()).value_or(kBatchTrimLimit);
-      silence.At(TrimMethod::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
+  for (const Side side : kSides) {
+    const size_t s = Index(side);
+    if (settings.manualSeconds[s] && settings.checkedMethod[s] == Method::Manual) {
+      const int32_t frames = SecondsToFrames(*settings.manualSeconds[s], session.FrequencyIndex()).value_or(kBatchTrimLimit);
+      silence.At(Method::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
     }
-    if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
+    session.UseMethod(side, settings.checkedMethod[s]);
   }
   const TrimPlan plan = session.Plan();
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||

@@ -149,10 +149,10 @@ void PrintText(const FileResult& r) {
   }
   if (!r.outcome.warning.empty()) std::printf("  warning: %s\n", TerminalText(r.outcome.warning).c_str());
   const double frameSeconds = FrameSeconds(s);
-  for (int method = TrimMethod::Method1; method <= TrimMethod::Method3; ++method) {
-    const int32_t begin = r.silence.At(method, kBegin), end = r.silence.At(method, kEnd);
-    std::printf("  method %d: beginning %d frames (%s sec), end %d frames (%s sec)\n", method, begin,
-                Seconds(begin * frameSeconds).c_str(), end, Seconds(end * frameSeconds).c_str());
+  for (const Method method : kGainMethods) {
+    const int32_t begin = r.silence.At(method, Side::Begin), end = r.silence.At(method, Side::End);
+    std::printf("  method %d: beginning %d frames (%s sec), end %d frames (%s sec)\n", static_cast<int>(Index(method)),
+                begin, Seconds(begin * frameSeconds).c_str(), end, Seconds(end * frameSeconds).c_str());
   }
 }
 

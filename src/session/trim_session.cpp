@@ -32,9 +32,9 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
   return outcome;
 }
 
-void TrimSession::UseMethod(int side, int method) {
-  trim_.SelectedMethod[side] = method;
-  trim_.TrimFrames[side] = silence_.At(method, side);
+void TrimSession::UseMethod(Side side, Method method) {
+  trim_.SelectedMethod[Index(side)] = method;
+  trim_.TrimFrames[Index(side)] = silence_.At(method, side);
 }
 
 TrimPlan TrimSession::Plan() const {

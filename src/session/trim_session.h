@@ -62,7 +62,7 @@ class TrimSession {
   const TrimChoices& Choices() const { return choices_; }
 
   // Each side's trim from the method chosen for it (its detection entry, or the Manual entry).
-  void UseMethod(int side, int method);
+  void UseMethod(Side side, Method method);
   TrimPlan Plan() const;
   // The blocks left out of the loaded file: the choices' removal, less unknown data that is known
   // tags where removing it is only the default.

@@ -110,7 +110,7 @@ class Tmainform : public QMainWindow {
   // main_form_build.cpp
   void BuildMenus();
   void BuildTopRow(QWidget* client);
-  void BuildSideBox(QWidget* client, int side);
+  void BuildSideBox(QWidget* client, Side side);
   void BuildSilenceBox(QWidget* client);
   void BuildRemoveBox(QWidget* client);
   void SetHint(QWidget* widget, const QString& hint, int durationMs);
@@ -149,24 +149,24 @@ class Tmainform : public QMainWindow {
   void WriteSettingsQuietly();
 
   // main_form_trim.cpp
-  void TrimBoxChange(int side);
-  void StepFrame(int side, int direction);
-  void StepSecond(int side, int direction);
+  void TrimBoxChange(Side side);
+  void StepFrame(Side side, int direction);
+  void StepSecond(Side side, int direction);
   void StepByCode(int code);
   void ButtonTimerTimer();
   void StepButtonPressed(int code);
   void StepButtonReleased();
-  void Ranyclick(int side, int method);
-  void Canyclick(int side, int method);
-  void SpinChange(int side);
+  void Ranyclick(Side side, Method method);
+  void Canyclick(Side side, Method method);
+  void SpinChange(Side side);
   void RsmClick(int method);
   void ApplyAutoUse(bool setBoxes, bool setLeaveMethod);
   void ShowAutoUse(bool setText);
   void RefreshTrimLabels();
-  void ShowTrimValue(int side);
+  void ShowTrimValue(Side side);
   void EnableTrimControls(bool enabled);
-  void CentreTotalLabel(int side);
-  void SetTotalLabel(int side, const QString& text, bool enabled);
+  void CentreTotalLabel(Side side);
+  void SetTotalLabel(Side side, const QString& text, bool enabled);
   void CheckLeaveMethodButton();
   QString FramesAsSeconds(int32_t frames) const;
   int32_t TrimLimit() const { return session_.Silence().Limit; }
@@ -199,7 +199,7 @@ class Tmainform : public QMainWindow {
   bool FitPicture(int clientWidth, int fixedHeight, int chromeHeight);
   void ShowPicture(bool shown);
   void PictureItemClick();
-  void PictureTrimChosen(int side, int frames);
+  void PictureTrimChosen(Side side, int frames);
   void RefreshPicture();
   PictureSubject CurrentPictureSubject() const;
 

@@ -39,9 +39,9 @@ void Tmainform::ShowBusyCursor(bool busy) {
   busyCursor_ = busy;
   std::vector<QWidget*> widgets = {this,      openbut_,      reloadbut_, savebut_,   playsrcbut_, playbut_,
                                    BoxSilence_, BoxRemove_, trimBox_[0], trimBox_[1], spin_[0],   spin_[1]};
-  for (int side = 0; side < 2; ++side) {
-    widgets.push_back(sideBox_[side]);
-    for (QRadioButton* radio : methodRadio_[side]) widgets.push_back(radio);
+  for (const Side side : kSides) {
+    widgets.push_back(sideBox_[Index(side)]);
+    for (QRadioButton* radio : methodRadio_[Index(side)]) widgets.push_back(radio);
   }
   for (QWidget* widget : widgets) {
     if (busy) {
@@ -68,14 +68,14 @@ void Tmainform::HideProgressBar() {
 
 void Tmainform::ResetToNoFile() {
   EnableTrimControls(false);
-  for (int side = 0; side < 2; ++side) {
+  for (const Side side : kSides) {
     updatingControls_ = true;
-    if (!autoUse_[side][TrimMethod::Manual]->isChecked()) {
-      session_.Trim().TrimFrames[side] = 0;
-      trimBox_[side]->clear();
+    if (!autoUse_[Index(side)][Index(Method::Manual)]->isChecked()) {
+      session_.Trim().TrimFrames[Index(side)] = 0;
+      trimBox_[Index(side)]->clear();
     }
-    UncheckAll(methodRadio_[side]);
-    spin_[side]->setValue(0);
+    UncheckAll(methodRadio_[Index(side)]);
+    spin_[Index(side)]->setValue(0);
     ProcessPendingEvents();
     updatingControls_ = false;
   }
@@ -164,8 +164,8 @@ void Tmainform::AnalyzeCurrentFile() {
                           },
                           static_cast<uint8_t>(options_.OptFlags & 0x03)};
   // Each side's Manual value survives a new file only under its Manual Auto-use box.
-  const std::array<bool, 2> keepManual = {autoUse_[kBegin][TrimMethod::Manual]->isChecked(),
-                                          autoUse_[kEnd][TrimMethod::Manual]->isChecked()};
+  const std::array<bool, 2> keepManual = {autoUse_[Index(Side::Begin)][Index(Method::Manual)]->isChecked(),
+                                          autoUse_[Index(Side::End)][Index(Method::Manual)]->isChecked()};
   SyncSessionChoices();  // exact output, when on, sums the audio as the analysis reads it
   const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context, keepManual);
 
@@ -199,11 +199,11 @@ void Tmainform::AnalyzeCurrentFile() {
     EnableTrimControls(true);
     SetRemovalBoxes();
     if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
-    for (int side = 0; side < 2; ++side) spin_[side]->setValue(options_.LeaveFrames[side]);
+    for (const Side side : kSides) spin_[Index(side)]->setValue(options_.LeaveFrames[Index(side)]);
     ApplyAutoUse(true, true);
     RefreshTrimLabels();
-    ShowTrimValue(kBegin);
-    ShowTrimValue(kEnd);
+    ShowTrimValue(Side::Begin);
+    ShowTrimValue(Side::End);
     ProcessPendingEvents();
     updatingControls_ = false;
   }

@@ -23,12 +23,12 @@ BatchSettings Tmainform::CurrentBatchSettings() {
   settings.noChangeMode = options_.NoChangeMode;
   settings.folders = {options_.BatchSaveDir, options_.LastSaveDir, options_.SameNameDir};
   const char point = SystemDecimalPoint();
-  for (int side = 0; side < 2; ++side) {
-    settings.checkedMethod[side] = session_.Trim().SelectedMethod[side];
-    if (session_.Trim().SelectedMethod[side] != TrimMethod::Manual) continue;
+  for (const Side side : kSides) {
+    settings.checkedMethod[Index(side)] = session_.Trim().SelectedMethod[Index(side)];
+    if (session_.Trim().SelectedMethod[Index(side)] != Method::Manual) continue;
     // The box holds seconds: each file turns them into frames of its own duration.
-    const ParsedSeconds parsed = ParseSeconds(trimBox_[side]->text().toStdString(), point);
-    if (parsed.ok) settings.manualSeconds[side] = parsed.seconds;
+    const ParsedSeconds parsed = ParseSeconds(trimBox_[Index(side)]->text().toStdString(), point);
+    if (parsed.ok) settings.manualSeconds[Index(side)] = parsed.seconds;
   }
   settings.leaveFrames = options_.LeaveFrames;
   settings.leaveMethod = LeaveMethodOf(options_.LeaveMethod);

@@ -175,23 +175,23 @@ void Tmainform::BuildTopRow(QWidget* client) {
   LabInfo_->setToolTipDuration(kHintInfo);
 }
 
-void Tmainform::BuildSideBox(QWidget* client, int side) {
-  const bool begin = side == kBegin;
-  auto name = [side](const char* beginName, const char* endName) { return side == kBegin ? beginName : endName; };
+void Tmainform::BuildSideBox(QWidget* client, Side side) {
+  const bool begin = side == Side::Begin;
+  auto name = [side](const char* beginName, const char* endName) { return side == Side::Begin ? beginName : endName; };
   QGroupBox* box = Named(new QGroupBox(begin ? QStringLiteral("  Beginning  ") : QStringLiteral("  End  "), client),
                          name("BoxLeft", "BoxRight"));
   box->setGeometry(begin ? layout::kBoxMargin : layout::kBoxMargin + layout::kSideBoxWidth + layout::kBoxGap,
                    layout::kSideBoxTop, layout::kSideBoxWidth, layout::kSideBoxHeight);
   box->setAutoFillBackground(true);
-  sideBox_[side] = box;
+  sideBox_[Index(side)] = box;
 
   auto* lengthLabel = new QLabel(begin ? QStringLiteral("S&ilence length [s]:") : QStringLiteral("Sil&ence length [s]:"), box);
   lengthLabel->setGeometry(8, layout::kFirstRow, 118, layout::kRowHeight);
-  trimBox_[side] = Named(new QLineEdit(box), name("TrimBox1", "TrimBox2"));
-  trimBox_[side]->setGeometry(128, layout::kFirstRow, 94, layout::kRowHeight);
-  trimBox_[side]->setMaxLength(6);
-  lengthLabel->setBuddy(trimBox_[side]);
-  SetHint(trimBox_[side],
+  trimBox_[Index(side)] = Named(new QLineEdit(box), name("TrimBox1", "TrimBox2"));
+  trimBox_[Index(side)]->setGeometry(128, layout::kFirstRow, 94, layout::kRowHeight);
+  trimBox_[Index(side)]->setMaxLength(6);
+  lengthLabel->setBuddy(trimBox_[Index(side)]);
+  SetHint(trimBox_[Index(side)],
           begin ? QStringLiteral("the value (in seconds) to be trimmed from the file beginning")
                 : QStringLiteral("the value (in seconds) to be trimmed from the file end"),
           kHintTrim);
@@ -205,11 +205,11 @@ void Tmainform::BuildSideBox(QWidget* client, int side) {
   const std::array<const char*, 4> stepGlyphs = {"\u203A", "\u2039", "\u00BB", "\u00AB"};
   const std::array<int, 4> stepColumn = {2, 1, 3, 0};
   for (size_t i = 0; i < 4; ++i) {
-    QPushButton* button = Named(new QPushButton(QString::fromUtf8(stepGlyphs[i]), box), stepNames[i][side]);
+    QPushButton* button = Named(new QPushButton(QString::fromUtf8(stepGlyphs[i]), box), stepNames[i][Index(side)]);
     button->setGeometry(8 + stepColumn[i] * 54, layout::kStepRow, 52, layout::kRowHeight);
     button->setFocusPolicy(Qt::NoFocus);
     SetHint(button, QString::fromLatin1(stepHints[i]), kHintDefault);
-    stepButton_[side][i] = button;
+    stepButton_[Index(side)][i] = button;
   }
 
   const std::array<std::array<const char*, 2>, 4> radioNames = {
@@ -226,51 +226,51 @@ void Tmainform::BuildSideBox(QWidget* client, int side) {
   const std::array<const char*, 4> helpHints = {
       "explanation of Manual and Auto-use", "explanation of Method 1 and Auto-use",
       "explanation of Method 2 and Auto-use", "explanation of Method 3 and Auto-use"};
-  for (int m = 0; m < 4; ++m) {
-    const int top = layout::kMethodRow + m * layout::kMethodPitch;
-    QRadioButton* radio = Named(new QRadioButton(QString::fromLatin1(radioCaptions[m]), box), radioNames[m][side]);
+  for (size_t m = 0; m < kMethodCount; ++m) {
+    const int top = layout::kMethodRow + static_cast<int>(m) * layout::kMethodPitch;
+    QRadioButton* radio = Named(new QRadioButton(QString::fromLatin1(radioCaptions[m]), box), radioNames[m][Index(side)]);
     radio->setGeometry(10, top, 96, layout::kRowHeight);
     SetHint(radio, QString::fromLatin1(radioHints[m]), kHintTrim);
-    methodRadio_[side][m] = radio;
-    QCheckBox* use = Named(new QCheckBox(QStringLiteral("Auto-use"), box), useNames[m][side]);
+    methodRadio_[Index(side)][m] = radio;
+    QCheckBox* use = Named(new QCheckBox(QStringLiteral("Auto-use"), box), useNames[m][Index(side)]);
     use->setGeometry(108, top, 86, layout::kRowHeight);
     SetHint(use,
             m == 0 && begin ? QStringLiteral("auto-apply this value on the next file you load")
                             : QStringLiteral("auto-apply this method on the next file you load"),
             kHintAutoUse);
-    autoUse_[side][m] = use;
-    QPushButton* help = Named(new QPushButton(QStringLiteral("?"), box), helpNames[m][side]);
+    autoUse_[Index(side)][m] = use;
+    QPushButton* help = Named(new QPushButton(QStringLiteral("?"), box), helpNames[m][Index(side)]);
     help->setGeometry(198, top, 24, layout::kRowHeight);
     help->setFocusPolicy(Qt::TabFocus);
     SetHint(help, QString::fromLatin1(helpHints[m]), kHintDefault);
-    helpButton_[side][m] = help;
+    helpButton_[Index(side)][m] = help;
   }
 
-  labLeave_[side] = Named(new QLabel(begin ? QStringLiteral("lea&ve silence:") : QStringLiteral("leave silen&ce:"), box),
+  labLeave_[Index(side)] = Named(new QLabel(begin ? QStringLiteral("lea&ve silence:") : QStringLiteral("leave silen&ce:"), box),
                           name("LabLivL", "LabLivR"));
-  labLeave_[side]->setGeometry(8, layout::kLeaveRow, layout::kSideBoxWidth - 16, layout::kCaptionHeight);
-  SetHint(labLeave_[side], QStringLiteral("preserve some silence"), kHintDefault);
-  spin_[side] = Named(new QSpinBox(box), name("Spin1", "Spin2"));
-  spin_[side]->setGeometry(8, layout::kLeaveSpinRow, layout::kLeaveSpinWidth, layout::kRowHeight);
-  spin_[side]->setRange(0, 9999);
-  SetHint(spin_[side], HintText(kSpinHint), kHintSpin);
-  labLeave_[side]->setBuddy(spin_[side]);
-  labFrames_[side] = Named(new QLabel(QStringLiteral("frames = 0 s"), box), name("LabFraL", "LabFraR"));
-  labFrames_[side]->setGeometry(layout::kLeaveSecondsLeft, layout::kLeaveSpinRow,
+  labLeave_[Index(side)]->setGeometry(8, layout::kLeaveRow, layout::kSideBoxWidth - 16, layout::kCaptionHeight);
+  SetHint(labLeave_[Index(side)], QStringLiteral("preserve some silence"), kHintDefault);
+  spin_[Index(side)] = Named(new QSpinBox(box), name("Spin1", "Spin2"));
+  spin_[Index(side)]->setGeometry(8, layout::kLeaveSpinRow, layout::kLeaveSpinWidth, layout::kRowHeight);
+  spin_[Index(side)]->setRange(0, 9999);
+  SetHint(spin_[Index(side)], HintText(kSpinHint), kHintSpin);
+  labLeave_[Index(side)]->setBuddy(spin_[Index(side)]);
+  labFrames_[Index(side)] = Named(new QLabel(QStringLiteral("frames = 0 s"), box), name("LabFraL", "LabFraR"));
+  labFrames_[Index(side)]->setGeometry(layout::kLeaveSecondsLeft, layout::kLeaveSpinRow,
                                 layout::kSideBoxWidth - 8 - layout::kLeaveSecondsLeft, layout::kRowHeight);
-  QFont small = labFrames_[side]->font();
+  QFont small = labFrames_[Index(side)]->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
-  labFrames_[side]->setFont(small);
-  labRecommended_[side] = Named(
+  labFrames_[Index(side)]->setFont(small);
+  labRecommended_[Index(side)] = Named(
       new QLabel(begin ? QStringLiteral("(recommended: 2-10)") : QStringLiteral("(recommended: 8-40)"), box),
       name("LabRecomL", "LabRecomR"));
-  labRecommended_[side]->setGeometry(8, layout::kRecommendRow, 214, layout::kRowHeight);
-  SetHint(labRecommended_[side], QStringLiteral("preserve some silence"), kHintRecommended);
+  labRecommended_[Index(side)]->setGeometry(8, layout::kRecommendRow, 214, layout::kRowHeight);
+  SetHint(labRecommended_[Index(side)], QStringLiteral("preserve some silence"), kHintRecommended);
 
-  labSum_[side] = Named(new QLabel(QStringLiteral("\u03A3"), box), name("LabSumL", "LabSumR"));
-  labSum_[side]->setGeometry(0, layout::kTotalRow, 12, layout::kRowHeight);
-  labTotal_[side] = Named(new QLabel(QStringLiteral("trim: - s"), box), name("LabTotL", "LabTotR"));
-  labTotal_[side]->setGeometry(12, layout::kTotalRow, 200, layout::kRowHeight);
+  labSum_[Index(side)] = Named(new QLabel(QStringLiteral("\u03A3"), box), name("LabSumL", "LabSumR"));
+  labSum_[Index(side)]->setGeometry(0, layout::kTotalRow, 12, layout::kRowHeight);
+  labTotal_[Index(side)] = Named(new QLabel(QStringLiteral("trim: - s"), box), name("LabTotL", "LabTotR"));
+  labTotal_[Index(side)]->setGeometry(12, layout::kTotalRow, 200, layout::kRowHeight);
 }
 
 void Tmainform::BuildSilenceBox(QWidget* client) {
@@ -339,9 +339,9 @@ void Tmainform::SetInitialStates() {
     action->setEnabled(false);
   }
   for (QAction* item : recentItem_) item->setEnabled(false);
-  for (int side = 0; side < 2; ++side) {
-    labTotal_[side]->setEnabled(true);
-    labSum_[side]->setEnabled(true);
+  for (const Side side : kSides) {
+    labTotal_[Index(side)]->setEnabled(true);
+    labSum_[Index(side)]->setEnabled(true);
   }
 }
 

@@ -33,25 +33,25 @@ void Tmainform::ConnectHandlers() {
   connect(closetimer_, &QTimer::timeout, this, &Tmainform::closetimerTimer);
   connect(ButtonTimer_, &QTimer::timeout, this, &Tmainform::ButtonTimerTimer);
 
-  for (int side = 0; side < 2; ++side) {
-    connect(trimBox_[side], &QLineEdit::textChanged, this, [this, side] { TrimBoxChange(side); });
+  for (const Side side : kSides) {
+    connect(trimBox_[Index(side)], &QLineEdit::textChanged, this, [this, side] { TrimBoxChange(side); });
     for (int kind = 0; kind < 4; ++kind) {
-      QPushButton* button = stepButton_[side][kind];
-      const int code = side * 4 + kind + 1;
+      QPushButton* button = stepButton_[Index(side)][kind];
+      const int code = static_cast<int>(Index(side)) * 4 + kind + 1;
       connect(button, &QPushButton::clicked, this, [this, code] { StepByCode(code); });
       connect(button, &QPushButton::pressed, this, [this, code] { StepButtonPressed(code); });
       connect(button, &QPushButton::released, this, &Tmainform::StepButtonReleased);
     }
-    for (int m = 0; m < 4; ++m) {
-      connect(methodRadio_[side][m], &QRadioButton::clicked, this, [this, side, m] { Ranyclick(side, m); });
-      connect(autoUse_[side][m], &QCheckBox::clicked, this, [this, side, m] { Canyclick(side, m); });
-      connect(helpButton_[side][m], &QPushButton::clicked, this, [this, m] { HelpClick(m); });
+    for (const Method m : kMethods) {
+      connect(methodRadio_[Index(side)][Index(m)], &QRadioButton::clicked, this, [this, side, m] { Ranyclick(side, m); });
+      connect(autoUse_[Index(side)][Index(m)], &QCheckBox::clicked, this, [this, side, m] { Canyclick(side, m); });
+      connect(helpButton_[Index(side)][Index(m)], &QPushButton::clicked, this, [this, m] { HelpClick(static_cast<int>(Index(m))); });
     }
-    connect(spin_[side], &QSpinBox::valueChanged, this, [this, side] { SpinChange(side); });
+    connect(spin_[Index(side)], &QSpinBox::valueChanged, this, [this, side] { SpinChange(side); });
   }
   // Enter in the beginning box moves on to the end box.
-  connect(trimBox_[kBegin], &QLineEdit::returnPressed, this, [this] {
-    if (trimBox_[kEnd]->isVisible() && trimBox_[kEnd]->isEnabled()) trimBox_[kEnd]->setFocus();
+  connect(trimBox_[Index(Side::Begin)], &QLineEdit::returnPressed, this, [this] {
+    if (trimBox_[Index(Side::End)]->isVisible() && trimBox_[Index(Side::End)]->isEnabled()) trimBox_[Index(Side::End)]->setFocus();
   });
   for (int i = 0; i < 3; ++i) {
     connect(leaveMethod_[i], &QRadioButton::clicked, this, [this, i] { RsmClick(i); });

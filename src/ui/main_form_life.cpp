@@ -50,8 +50,8 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   setCentralWidget(client);
   BuildMenus();
   BuildTopRow(client);
-  BuildSideBox(client, kBegin);
-  BuildSideBox(client, kEnd);
+  BuildSideBox(client, Side::Begin);
+  BuildSideBox(client, Side::End);
   BuildSilenceBox(client);
   BuildRemoveBox(client);
   BuildDesktopParts();
@@ -144,8 +144,8 @@ void Tmainform::FormActivate() {
   firstActivation_ = false;
   EnableTrimControls(false);
   ShowAutoUse(false);
-  CentreTotalLabel(kBegin);
-  CentreTotalLabel(kEnd);
+  CentreTotalLabel(Side::Begin);
+  CentreTotalLabel(Side::End);
   if (arguments_.isEmpty()) return;
   files_.Names.clear();
   // Names relative to the folder the program was started in become full paths.
@@ -167,9 +167,9 @@ void Tmainform::closetimerTimer() {
 bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
   if (IgnoresShortcutWhileBusy(watched, event)) return true;
   // The trim boxes never select their text on entering; the beginning box puts the caret at the end.
-  if (event->type() == QEvent::FocusIn && (watched == trimBox_[kBegin] || watched == trimBox_[kEnd])) {
+  if (event->type() == QEvent::FocusIn && (watched == trimBox_[Index(Side::Begin)] || watched == trimBox_[Index(Side::End)])) {
     QLineEdit* box = static_cast<QLineEdit*>(watched);
-    const bool toEnd = watched == trimBox_[kBegin];
+    const bool toEnd = watched == trimBox_[Index(Side::Begin)];
     QTimer::singleShot(0, box, [box, toEnd] {
       box->deselect();
       if (toEnd) box->end(false);

@@ -86,7 +86,7 @@ void Tmainform::SingleMode() {
   AnalyzeCurrentFile();
   reloadbut_->setEnabled(true);
   reloadmenu_->setEnabled(true);
-  for (int side = 0; side < 2; ++side) SetTotalLabel(side, QStringLiteral("trim:0 s"), true);
+  for (const Side side : kSides) SetTotalLabel(side, QStringLiteral("trim:0 s"), true);
   if (!session_.Analysis().AnalysisOk) return;
   playsrcmenu_->setEnabled(true);
   playsrcbut_->setEnabled(true);
@@ -99,7 +99,7 @@ void Tmainform::MultiMode() {
   files_.Loaded = files_.Names;
   reloadbut_->setEnabled(false);
   reloadmenu_->setEnabled(false);
-  for (QGroupBox* box : {sideBox_[kBegin], sideBox_[kEnd], BoxSilence_, BoxRemove_}) box->setEnabled(true);
+  for (QGroupBox* box : {sideBox_[Index(Side::Begin)], sideBox_[Index(Side::End)], BoxSilence_, BoxRemove_}) box->setEnabled(true);
   for (QCheckBox* box : {headtagcheck_, Foottagcheck_, RiffCheck_, Lyric3Check_, UheadCheck_, UfootCheck_}) {
     box->setEnabled(true);
   }
@@ -109,7 +109,7 @@ void Tmainform::MultiMode() {
   UheadCheck_->setChecked(autoRemove);
   UfootCheck_->setChecked(autoRemove);
   unknownBoxChosen_ = {};
-  for (int side = 0; side < 2; ++side) SetTotalLabel(side, QStringLiteral("trim:n/a"), false);
+  for (const Side side : kSides) SetTotalLabel(side, QStringLiteral("trim:n/a"), false);
   for (QAction* action : {playsrcmenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) action->setEnabled(false);
   playsrcbut_->setEnabled(true);
   LabInfo_->setText(QStringLiteral("batch processing"));
@@ -129,33 +129,33 @@ void Tmainform::MultiMode() {
   }
   for (size_t i = 0; i < leaveMethod_.size(); ++i) SetChecked(leaveMethod_[i], i == method);
   if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
-  for (int side = 0; side < 2; ++side) spin_[side]->setValue(options_.LeaveFrames[side]);
+  for (const Side side : kSides) spin_[Index(side)]->setValue(options_.LeaveFrames[Index(side)]);
 
-  for (int side = 0; side < 2; ++side) {
-    for (int m = TrimMethod::Method1; m <= TrimMethod::Method3; ++m) session_.Silence().At(m, side) = 0;
-    int checked = -1;
-    for (int m = 0; m < 4; ++m) {
-      const bool on = autoUse_[side][m]->isChecked();
-      SetChecked(methodRadio_[side][m], on);
-      if (on && checked < 0) checked = m;
+  for (const Side side : kSides) {
+    for (const Method m : kGainMethods) session_.Silence().At(m, side) = 0;
+    std::optional<Method> checked;
+    for (const Method m : kMethods) {
+      const bool on = autoUse_[Index(side)][Index(m)]->isChecked();
+      SetChecked(methodRadio_[Index(side)][Index(m)], on);
+      if (on && !checked) checked = m;
     }
-    if (checked == TrimMethod::Manual) {
-      session_.Trim().TrimFrames[side] = session_.Silence().At(TrimMethod::Manual, side);
-    } else if (checked > 0) {
-      session_.Trim().TrimFrames[side] = 0;
-      session_.Silence().At(TrimMethod::Manual, side) = 0;
+    if (checked == Method::Manual) {
+      session_.Trim().TrimFrames[Index(side)] = session_.Silence().At(Method::Manual, side);
+    } else if (checked) {
+      session_.Trim().TrimFrames[Index(side)] = 0;
+      session_.Silence().At(Method::Manual, side) = 0;
     } else {
-      checked = TrimMethod::Manual;
-      SetChecked(methodRadio_[side][TrimMethod::Manual], true);
-      trimBox_[side]->setText(QStringLiteral("0"));
-      session_.Trim().TrimFrames[side] = 0;
-      session_.Silence().At(TrimMethod::Manual, side) = 0;
+      checked = Method::Manual;
+      SetChecked(methodRadio_[Index(side)][Index(Method::Manual)], true);
+      trimBox_[Index(side)]->setText(QStringLiteral("0"));
+      session_.Trim().TrimFrames[Index(side)] = 0;
+      session_.Silence().At(Method::Manual, side) = 0;
     }
-    session_.Trim().SelectedMethod[side] = checked;
-    if (checked == TrimMethod::Manual) {
+    session_.Trim().SelectedMethod[Index(side)] = *checked;
+    if (checked == Method::Manual) {
       ShowTrimValue(side);
     } else {
-      trimBox_[side]->setText(QStringLiteral("n/a"));
+      trimBox_[Index(side)]->setText(QStringLiteral("n/a"));
     }
   }
   ProcessPendingEvents();
@@ -259,11 +259,11 @@ void Tmainform::CloseWork() {
   LabFilename_->clear();
   LabInfo_->setText(QStringLiteral("no file loaded"));
   HideProgressBar();
-  for (int side = 0; side < 2; ++side) {
-    for (QRadioButton* radio : methodRadio_[side]) SetChecked(radio, false);
-    spin_[side]->setValue(0);
-    trimBox_[side]->clear();
-    labTotal_[side]->setText(QStringLiteral("trim:- s"));
+  for (const Side side : kSides) {
+    for (QRadioButton* radio : methodRadio_[Index(side)]) SetChecked(radio, false);
+    spin_[Index(side)]->setValue(0);
+    trimBox_[Index(side)]->clear();
+    labTotal_[Index(side)]->setText(QStringLiteral("trim:- s"));
     CentreTotalLabel(side);
   }
   CloseMenu_->setEnabled(false);

@@ -100,7 +100,7 @@ PictureSubject Tmainform::CurrentPictureSubject() const {
   if (files_.Multi && !files_.Loaded.empty()) return PictureSubject::SeveralFiles;
   if (processing_) return PictureSubject::Analysing;
   // The trim controls are enabled exactly while a file (or a batch) is loaded.
-  if (!sideBox_[kBegin]->isEnabled()) {
+  if (!sideBox_[Index(Side::Begin)]->isEnabled()) {
     return files_.Current.empty() || session_.Loaded() ? PictureSubject::NoFile : PictureSubject::FailedFile;
   }
   return PictureSubject::OneFile;
@@ -120,13 +120,13 @@ void Tmainform::RefreshPicture() {
 
 // As typing the frames' seconds in the side's trim box: bounded by the limit, Manual checked, the
 // Manual entry and the labels updated by the box's own handler.
-void Tmainform::PictureTrimChosen(int side, int frames) {
-  if (IsBusy() || files_.Multi || !session_.Loaded() || !sideBox_[side]->isEnabled()) return;
+void Tmainform::PictureTrimChosen(Side side, int frames) {
+  if (IsBusy() || files_.Multi || !session_.Loaded() || !sideBox_[Index(side)]->isEnabled()) return;
   const QString text = FramesAsSeconds(std::clamp(frames, 0, std::max(TrimLimit(), 0)));
-  if (trimBox_[side]->text() == text) {
+  if (trimBox_[Index(side)]->text() == text) {
     TrimBoxChange(side);
   } else {
-    trimBox_[side]->setText(text);
+    trimBox_[Index(side)]->setText(text);
   }
 }
 

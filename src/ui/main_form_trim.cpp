@@ -24,11 +24,11 @@ namespace {
 // The step buttons of a side in code order: frame up, frame down, second up, second down.
 enum StepKind { FrameUp = 0, FrameDown = 1, SecondUp = 2, SecondDown = 3 };
 
-void CheckOnly(const std::array<QRadioButton*, 4>& radios, int method) {
-  for (int m = 0; m < 4; ++m) {
-    radios[m]->setAutoExclusive(false);
-    radios[m]->setChecked(m == method);
-    radios[m]->setAutoExclusive(true);
+void CheckOnly(const std::array<QRadioButton*, 4>& radios, Method method) {
+  for (const Method m : kMethods) {
+    radios[Index(m)]->setAutoExclusive(false);
+    radios[Index(m)]->setChecked(m == method);
+    radios[Index(m)]->setAutoExclusive(true);
   }
 }
 
@@ -38,51 +38,51 @@ QString Tmainform::FramesAsSeconds(int32_t frames) const {
   return QString::fromStdString(FramesToSecondsText(frames, session_.Analysis().Summary.MainFrequencyIndex));
 }
 
-void Tmainform::TrimBoxChange(int side) {
-  if (updatingControls_ || sideUpdating_[side]) return;
-  const TrimBoxResult result = TrimFromText(trimBox_[side]->text().toStdString(), session_.Analysis().Summary.MainFrequencyIndex,
+void Tmainform::TrimBoxChange(Side side) {
+  if (updatingControls_ || sideUpdating_[Index(side)]) return;
+  const TrimBoxResult result = TrimFromText(trimBox_[Index(side)]->text().toStdString(), session_.Analysis().Summary.MainFrequencyIndex,
                                             TrimLimit(), SystemDecimalPoint());
   if (result.boxText) {
     const bool wasUpdating = updatingControls_;
     updatingControls_ = true;
-    trimBox_[side]->setText(QString::fromStdString(*result.boxText));
+    trimBox_[Index(side)]->setText(QString::fromStdString(*result.boxText));
     updatingControls_ = wasUpdating;
   }
-  session_.Trim().TrimFrames[side] = result.frames;
-  session_.Silence().At(TrimMethod::Manual, side) = result.frames;
-  CheckOnly(methodRadio_[side], TrimMethod::Manual);
-  session_.Trim().SelectedMethod[side] = TrimMethod::Manual;
+  session_.Trim().TrimFrames[Index(side)] = result.frames;
+  session_.Silence().At(Method::Manual, side) = result.frames;
+  CheckOnly(methodRadio_[Index(side)], Method::Manual);
+  session_.Trim().SelectedMethod[Index(side)] = Method::Manual;
   RefreshTrimLabels();
 }
 
-void Tmainform::StepFrame(int side, int direction) {
-  session_.Trim().TrimFrames[side] =
-      StepOneFrame(session_.Trim().TrimFrames[side], direction > 0, TrimLimit(), session_.Analysis().Summary.MainFrequencyIndex);
+void Tmainform::StepFrame(Side side, int direction) {
+  session_.Trim().TrimFrames[Index(side)] =
+      StepOneFrame(session_.Trim().TrimFrames[Index(side)], direction > 0, TrimLimit(), session_.Analysis().Summary.MainFrequencyIndex);
   // Setting the text runs the change handler, which puts the side on Manual.
-  trimBox_[side]->setText(FramesAsSeconds(session_.Trim().TrimFrames[side]));
-  session_.Silence().At(TrimMethod::Manual, side) = session_.Trim().TrimFrames[side];
-  sideUpdating_[side] = true;
+  trimBox_[Index(side)]->setText(FramesAsSeconds(session_.Trim().TrimFrames[Index(side)]));
+  session_.Silence().At(Method::Manual, side) = session_.Trim().TrimFrames[Index(side)];
+  sideUpdating_[Index(side)] = true;
   RefreshTrimLabels();
   ProcessPendingEvents();
-  sideUpdating_[side] = false;
+  sideUpdating_[Index(side)] = false;
 }
 
-void Tmainform::StepSecond(int side, int direction) {
-  const TrimBoxResult result = StepOneSecond(trimBox_[side]->text().toStdString(), direction > 0, TrimLimit(),
+void Tmainform::StepSecond(Side side, int direction) {
+  const TrimBoxResult result = StepOneSecond(trimBox_[Index(side)]->text().toStdString(), direction > 0, TrimLimit(),
                                              session_.Analysis().Summary.MainFrequencyIndex, SystemDecimalPoint());
-  session_.Trim().TrimFrames[side] = result.frames;
-  trimBox_[side]->setText(result.boxText ? QString::fromStdString(*result.boxText) : FramesAsSeconds(result.frames));
-  session_.Silence().At(TrimMethod::Manual, side) = result.frames;
-  sideUpdating_[side] = true;
+  session_.Trim().TrimFrames[Index(side)] = result.frames;
+  trimBox_[Index(side)]->setText(result.boxText ? QString::fromStdString(*result.boxText) : FramesAsSeconds(result.frames));
+  session_.Silence().At(Method::Manual, side) = result.frames;
+  sideUpdating_[Index(side)] = true;
   RefreshTrimLabels();
   ProcessPendingEvents();
-  sideUpdating_[side] = false;
+  sideUpdating_[Index(side)] = false;
 }
 
 // Codes 1..8: cmfrup0, cmfrdn0, cmsecup0, cmsecdn0, then the same four of the end.
 void Tmainform::StepByCode(int code) {
   if (code < 1 || code > 8) return;
-  const int side = (code - 1) / 4;
+  const Side side = code <= 4 ? Side::Begin : Side::End;
   switch ((code - 1) % 4) {
     case FrameUp: StepFrame(side, +1); break;
     case FrameDown: StepFrame(side, -1); break;
@@ -122,13 +122,13 @@ void Tmainform::ButtonTimerTimer() {
   ButtonTimer_->setInterval(interval);
 }
 
-void Tmainform::Ranyclick(int side, int method) {
+void Tmainform::Ranyclick(Side side, Method method) {
   if (updatingControls_) return;
   updatingControls_ = true;
-  session_.Trim().TrimFrames[side] = session_.Silence().At(method, side);
-  session_.Trim().SelectedMethod[side] = method;
-  if (files_.Multi && method != TrimMethod::Manual) {
-    trimBox_[side]->setText(QStringLiteral("n/a"));
+  session_.Trim().TrimFrames[Index(side)] = session_.Silence().At(method, side);
+  session_.Trim().SelectedMethod[Index(side)] = method;
+  if (files_.Multi && method != Method::Manual) {
+    trimBox_[Index(side)]->setText(QStringLiteral("n/a"));
   } else {
     ShowTrimValue(side);
   }
@@ -137,19 +137,19 @@ void Tmainform::Ranyclick(int side, int method) {
   updatingControls_ = false;
 }
 
-void Tmainform::Canyclick(int side, int method) {
+void Tmainform::Canyclick(Side side, Method method) {
   if (updatingControls_) return;
-  const bool checked = autoUse_[side][method]->isChecked();
+  const bool checked = autoUse_[Index(side)][Index(method)]->isChecked();
   options_.AutoUse = ClickAutoUse(options_.AutoUse, side, method, checked);
   if (!checked) return;
-  for (int m = 0; m < 4; ++m) {
-    if (m != method) autoUse_[side][m]->setChecked(false);
+  for (const Method m : kMethods) {
+    if (m != method) autoUse_[Index(side)][Index(m)]->setChecked(false);
   }
 }
 
-void Tmainform::SpinChange(int side) {
+void Tmainform::SpinChange(Side side) {
   if (updatingControls_) return;
-  options_.LeaveFrames[side] = spin_[side]->value();
+  options_.LeaveFrames[Index(side)] = spin_[Index(side)]->value();
   RefreshTrimLabels();
 }
 
@@ -176,9 +176,9 @@ void Tmainform::ShowAutoUse(bool setText) {
   updatingControls_ = true;
   const AutoUseView view = tarnwick::ShowAutoUse(options_.AutoUse);
   options_.AutoUse = view.autoUse;
-  for (int side = 0; side < 2; ++side) {
-    for (int m = 0; m < 4; ++m) autoUse_[side][m]->setChecked(view.checkedBox[side] == m);
-    if (setText) trimBox_[side]->setText(QString::fromStdString(view.trimBoxText[side]));
+  for (const Side side : kSides) {
+    for (const Method m : kMethods) autoUse_[Index(side)][Index(m)]->setChecked(view.checkedBox[Index(side)] == m);
+    if (setText) trimBox_[Index(side)]->setText(QString::fromStdString(view.trimBoxText[Index(side)]));
   }
   updatingControls_ = wasUpdating;
 }
@@ -186,34 +186,33 @@ void Tmainform::ShowAutoUse(bool setText) {
 void Tmainform::ApplyAutoUse(bool setBoxes, bool setLeaveMethod) {
   const AppliedAutoUse applied = tarnwick::ApplyAutoUse(options_.AutoUse, session_.Silence());
   options_.AutoUse = applied.autoUse;
-  for (int side = 0; side < 2; ++side) {
-    CheckOnly(methodRadio_[side], applied.method[side]);
-    session_.Trim().SelectedMethod[side] = applied.method[side];
-    session_.Trim().TrimFrames[side] = applied.trimFrames[side];
+  for (const Side side : kSides) {
+    CheckOnly(methodRadio_[Index(side)], applied.method[Index(side)]);
+    session_.Trim().SelectedMethod[Index(side)] = applied.method[Index(side)];
+    session_.Trim().TrimFrames[Index(side)] = applied.trimFrames[Index(side)];
   }
   if (setBoxes) ShowAutoUse(false);
   if (setLeaveMethod) CheckLeaveMethodButton();
 }
 
 void Tmainform::RefreshTrimLabels() {
-  for (int side = 0; side < 2; ++side) {
-    labFrames_[side]->setText(QStringLiteral("frames = ") + FramesAsSeconds(options_.LeaveFrames[side]) +
+  for (const Side side : kSides) {
+    labFrames_[Index(side)]->setText(QStringLiteral("frames = ") + FramesAsSeconds(options_.LeaveFrames[Index(side)]) +
                               QStringLiteral(" s"));
   }
   if (files_.Multi) return;
-  for (int side = 0; side < 2; ++side) {
-    const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[side] - options_.LeaveFrames[side]);
-    labTotal_[side]->setText(QStringLiteral("trim:") + FramesAsSeconds(net) + QStringLiteral(" s"));
+  for (const Side side : kSides) {
+    const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[Index(side)] - options_.LeaveFrames[Index(side)]);
+    labTotal_[Index(side)]->setText(QStringLiteral("trim:") + FramesAsSeconds(net) + QStringLiteral(" s"));
     CentreTotalLabel(side);
   }
   RefreshPicture();
 }
 
-void Tmainform::ShowTrimValue(int side) {
-  if (side != kBegin && side != kEnd) return;
+void Tmainform::ShowTrimValue(Side side) {
   const bool wasUpdating = updatingControls_;
   updatingControls_ = true;
-  trimBox_[side]->setText(FramesAsSeconds(session_.Trim().TrimFrames[side]));
+  trimBox_[Index(side)]->setText(FramesAsSeconds(session_.Trim().TrimFrames[Index(side)]));
   ProcessPendingEvents();
   updatingControls_ = wasUpdating;
 }
@@ -225,7 +224,7 @@ void Tmainform::EnableTrimControls(bool enabled) {
   const QColor face = base.color(QPalette::Button);
   const QColor dimmed((face.red() + window.red()) / 2, (face.green() + window.green()) / 2,
                       (face.blue() + window.blue()) / 2);
-  for (QGroupBox* box : {sideBox_[kBegin], sideBox_[kEnd], BoxSilence_, BoxRemove_}) {
+  for (QGroupBox* box : {sideBox_[Index(Side::Begin)], sideBox_[Index(Side::End)], BoxSilence_, BoxRemove_}) {
     box->setEnabled(enabled);
     QPalette colours = box->palette();
     colours.setColor(QPalette::Window, enabled ? window : dimmed);
@@ -234,21 +233,21 @@ void Tmainform::EnableTrimControls(bool enabled) {
   RefreshPicture();
 }
 
-void Tmainform::CentreTotalLabel(int side) {
+void Tmainform::CentreTotalLabel(Side side) {
   const QFontMetrics metrics(font());
-  const int textWidth = metrics.horizontalAdvance(labTotal_[side]->text());
-  const int free = sideBox_[side]->width() - (textWidth + layout::kSumWidth);
+  const int textWidth = metrics.horizontalAdvance(labTotal_[Index(side)]->text());
+  const int free = sideBox_[Index(side)]->width() - (textWidth + layout::kSumWidth);
   const int left = free / 2;
-  labSum_[side]->move(left, labSum_[side]->y());
-  labTotal_[side]->setGeometry(left + layout::kSumWidth, labTotal_[side]->y(), textWidth + 4,
-                               labTotal_[side]->height());
+  labSum_[Index(side)]->move(left, labSum_[Index(side)]->y());
+  labTotal_[Index(side)]->setGeometry(left + layout::kSumWidth, labTotal_[Index(side)]->y(), textWidth + 4,
+                               labTotal_[Index(side)]->height());
 }
 
-void Tmainform::SetTotalLabel(int side, const QString& text, bool enabled) {
-  labTotal_[side]->setText(text);
-  labTotal_[side]->setEnabled(enabled);
+void Tmainform::SetTotalLabel(Side side, const QString& text, bool enabled) {
+  labTotal_[Index(side)]->setText(text);
+  labTotal_[Index(side)]->setEnabled(enabled);
   CentreTotalLabel(side);
-  labSum_[side]->setEnabled(enabled);
+  labSum_[Index(side)]->setEnabled(enabled);
 }
 
 }  // namespace tarnwick::ui

@@ -22,9 +22,9 @@ fs::path CopyFixture(const TempDir& dir, const std::string& fixture, const std::
 
 BatchSettings ManualSettings(int32_t beginFrames, int32_t endFrames, SilenceResult& silence) {
   BatchSettings settings;
-  settings.checkedMethod = {TrimMethod::Manual, TrimMethod::Manual};
-  silence.At(TrimMethod::Manual, kBegin) = beginFrames;
-  silence.At(TrimMethod::Manual, kEnd) = endFrames;
+  settings.checkedMethod = {Method::Manual, Method::Manual};
+  silence.At(Method::Manual, Side::Begin) = beginFrames;
+  silence.At(Method::Manual, Side::End) = endFrames;
   return settings;
 }
 
@@ -43,10 +43,10 @@ TEST(RunBatch, CountsFlagsErrorsAndDecodableOutputs) {
   ScanBuffer buffer;
   std::vector<size_t> progress;
   // z.mp3 has 97 frames: cutting 60 at each end leaves nothing, which is its own error.
-  settings.checkedMethod[kEnd] = TrimMethod::Manual;
+  settings.checkedMethod[Index(Side::End)] = Method::Manual;
   const std::vector<std::string> files = {good1.string(), bad.string(), good2.string(), shortFile.string()};
-  silence.At(TrimMethod::Manual, kBegin) = 40;
-  silence.At(TrimMethod::Manual, kEnd) = 60;
+  silence.At(Method::Manual, Side::Begin) = 40;
+  silence.At(Method::Manual, Side::End) = 60;
   const BatchResult result =
       RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) { progress.push_back(done); });
 
@@ -135,7 +135,7 @@ TEST(RunBatch, OverwriteReplacesEachSourceThroughItsTemporaryFile) {
   TrimSession session;
   BatchSettings settings;
   settings.saveMode = BatchSaveMode::Overwrite;
-  settings.checkedMethod = {TrimMethod::Method1, TrimMethod::Method1};
+  settings.checkedMethod = {Method::M1, Method::M1};
   FakeUserPort port;
   ScanBuffer buffer;
   const BatchResult result = RunBatch({a.string(), b.string()}, settings, session, port, buffer, {});

@@ -227,14 +227,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(box->text(), QStringLiteral("0.993"));
     QTest::mouseClick(window.find<QPushButton>("cmfrup0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 39);
-    QCOMPARE(window.form().Silence().At(0, 0), 39);
+    QCOMPARE(window.form().Silence().At(tarnwick::Method::Manual, tarnwick::Side::Begin), 39);
     QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38);
 
     // A method takes its own frames; Manual gives back the hand-set value.
     QTest::mouseClick(window.find<QRadioButton>("Rmet12"), Qt::LeftButton);
-    QCOMPARE(window.form().Trim().TrimFrames[1], window.form().Silence().At(1, 1));
-    QCOMPARE(window.form().Trim().SelectedMethod[1], 1);
+    QCOMPARE(window.form().Trim().TrimFrames[1], window.form().Silence().At(tarnwick::Method::M1, tarnwick::Side::End));
+    QCOMPARE(window.form().Trim().SelectedMethod[1], tarnwick::Method::M1);
     QTest::mouseClick(window.find<QRadioButton>("Rmanual1"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38);
 
