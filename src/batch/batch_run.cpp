@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_run.h"
 
-#include <algorithm>
-
 #include "common/message_box.h"
 #include "output/batch_writer.h"
 #include "output/replace_question.h"
@@ -44,14 +42,14 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   turn.errorText = outcome.batchErrorText;
   if (!turn.analysed) return turn;
 
-  SilenceResult& silence = session.Silence();
   for (const Side side : kSides) {
-    const size_t s = Index(side);
-    if (settings.manualSeconds[s] && settings.checkedMethod[s] == Method::Manual) {
-      const int32_t frames = SecondsToFrames(*settings.manualSeconds[s], session.FrequencyIndex()).value_or(kBatchTrimLimit);
-      silence.At(Method::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
+    const Method method = settings.checkedMethod[Index(side)];
+    const std::optional<double>& seconds = settings.manualSeconds[Index(side)];
+    if (method == Method::Manual && seconds) {
+      session.UseBatchSeconds(side, *seconds);
+    } else {
+      session.UseMethod(side, method);
     }
-    session.UseMethod(side, settings.checkedMethod[s]);
   }
   const TrimPlan plan = session.Plan();
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||

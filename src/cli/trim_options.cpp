@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/trim_options.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace tarnwick::cli {
@@ -58,15 +57,15 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
 }  // namespace
 
 void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
-  const int32_t limit = session.Silence().Limit;
   for (const Side which : kSides) {
     const SideChoice& side = options.sides[Index(which)];
-    if (side.method == Method::Manual) {
-      session.Silence().At(Method::Manual, which) =
-          side.frames ? static_cast<int32_t>(std::min<int64_t>(*side.frames, limit))
-                      : TrimFromText(side.secondsText, session.FrequencyIndex(), limit, SystemDecimalPoint()).frames;
+    if (side.method != Method::Manual) {
+      session.UseMethod(which, side.method);
+    } else if (side.frames) {
+      session.SetManualFrames(which, *side.frames);
+    } else {
+      session.TypeTrim(which, side.secondsText, SystemDecimalPoint());
     }
-    session.UseMethod(which, side.method);
   }
   session.Choices() =
       TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact};

@@ -3,8 +3,7 @@
 
 namespace tarnwick {
 
-AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context,
-                                  std::array<bool, 2> keepManual) {
+AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context) {
   path_ = path;
   ++loadNumber_;
   // The music CRC of an exact output needs every byte of the audio: summed as the analysis reads
@@ -20,6 +19,7 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
     return outcome;
   }
   const bool single = mode == AnalysisMode::SingleFile;
+  const std::array<bool, 2> keepManual = {AutoUsed(Side::Begin) == Method::Manual, AutoUsed(Side::End) == Method::Manual};
   if (Outcome detected = DetectSilence(path, analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
     // The file went away between the analysis and the detection.
     analysis_.AnalysisOk = false;
@@ -30,11 +30,6 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
     outcome.batchErrorText = detected.text;
   }
   return outcome;
-}
-
-void TrimSession::UseMethod(Side side, Method method) {
-  trim_.SelectedMethod[Index(side)] = method;
-  trim_.TrimFrames[Index(side)] = silence_.At(method, side);
 }
 
 TrimPlan TrimSession::Plan() const {

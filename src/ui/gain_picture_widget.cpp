@@ -13,6 +13,17 @@
 #include "picture/painter/gain_picture_painter.h"
 
 namespace tarnwick::ui {
+
+const char* const kGainPictureHelp =
+    "Gain picture:\n\n"
+    "The gain of every frame at the beginning and at the end of the file, as the silence\n"
+    "detection reads it. Grey frames are silent by their gain alone; a red tick marks\n"
+    "frames whose gains are not equal (the methods stop there).\n\n"
+    "M1, M2, M3 show where each method would cut; the blue handle is the trim. Drag it,\n"
+    "or click, to set the trim in whole frames. Dimmed frames will be cut, green shading\n"
+    "is silence left in place, and the green block the silent frames added.\n\n"
+    "The mouse wheel zooms; pointing at a frame tells its number, time and gain.";
+
 namespace {
 
 constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows 80 % of the span

@@ -16,6 +16,9 @@
 
 namespace tarnwick::ui {
 
+// What the picture shows and how to use it (Shift+F1 on the picture and on its Options item).
+extern const char* const kGainPictureHelp;
+
 class GainPictureWidget : public QWidget {
   Q_OBJECT
 

@@ -87,10 +87,12 @@ SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, M
   TrimSession session;
   session.Choices().exact = summedDuringAnalysis;
   EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
-  for (const Side side : kSides) {
-    session.Silence().At(Method::Manual, side) = side == Side::Begin ? t.cut0 : t.cut1;
-    session.UseMethod(side, method);
-  }
+  // Some cases cut more than the file's limit lets the controls set (only the last frame kept):
+  // the Manual entries go in as a restored state, which no rule bounds.
+  TrimState state = session.State();
+  state.manualFrames = {t.cut0, t.cut1};
+  session.Restore(state);
+  for (const Side side : kSides) session.UseMethod(side, method);
   const bool add = t.add0 > 0 || t.add1 > 0;
   session.Choices() = TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true};
   t.cut0 = session.Plan().CutFrames[0];
@@ -231,8 +233,9 @@ TEST(ExactOutput, BatchFilesAreExactToo) {
   settings.folders.batchSaveDir = (dir / "out").string();
   settings.exact = true;
   TrimSession session;
-  session.Silence().At(Method::Manual, Side::Begin) = 41;  // the seek-header frame and 40 audio frames
-  session.Silence().At(Method::Manual, Side::End) = 30;
+  session.EnterBatchMode();
+  session.SetManualFrames(Side::Begin, 41);  // the seek-header frame and 40 audio frames
+  session.SetManualFrames(Side::End, 30);
   FakeUserPort port;
   ScanBuffer buffer;
   const BatchResult result = RunBatch({s.path.string()}, settings, session, port, buffer, {});
@@ -280,8 +283,7 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   TrimSession session;
   ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
   port.onProcessEvents = [](int, RunFlags& flags) { flags.CancelRequested = true; };
-  session.Silence().At(Method::Manual, Side::Begin) = 30;
-  session.UseMethod(Side::Begin, Method::Manual);
+  session.SetManualFrames(Side::Begin, 30);
   session.Choices().exact = true;
   WriterContext writer{port, buffer, {}};
   const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
@@ -320,8 +322,7 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
       TrimSession session;
       ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).ok);
-      session.Silence().At(Method::Manual, Side::Begin) = 5;
-      session.UseMethod(Side::Begin, Method::Manual);
+      session.SetManualFrames(Side::Begin, 5);
       session.Choices().exact = exact;
       WriterContext writer{port, buffer, {}};
       const fs::path out = dir / (exact ? "exact.mp3" : "plain.mp3");
