@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: it coordinates the trim session, the boxes of controls, the menus and the user
-// port. The controls live in their own classes: the top rows (top_panel.h), a side box per end
-// (side_box.h), the leave-silence method (leave_method_box.h), the removal box (removal_box.h),
-// the menus (main_menus.h, options_menu.h), the status line (saved_status.h) and the gain picture
-// (gain_picture_widget.h). The window's own code is split by concern:
+// port. The controls live in classes of their own: the top rows (top_panel.h), the trim controls
+// (trim_controls.h: a side box per end and the leave-silence method), the removal box
+// (removal_box.h), the menus (main_menus.h, options_menu.h), the status line (saved_status.h) and
+// the gain picture (gain_picture_widget.h). The window's own code is split by concern:
 // main_form_build.cpp (building and wiring the parts), main_form_life.cpp (start-up, activation,
 // keys, drops, close), main_form_analysis.cpp (the loaded file), main_form_loading.cpp (open,
-// recent, reload, single and multi mode, Close), main_form_trim.cpp (the side boxes over the
-// session), main_form_options.cpp (information lines, help), main_form_picture.cpp (the gain
-// picture), main_form_save.cpp, main_form_batch.cpp, main_form_play.cpp, main_form_view.cpp.
+// recent, reload, single and multi mode, Close), main_form_options.cpp (information lines, help),
+// main_form_picture.cpp (the gain picture), main_form_save.cpp, main_form_batch.cpp,
+// main_form_play.cpp, main_form_view.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -29,9 +29,9 @@
 #include "picture/model/gain_picture.h"
 #include "session/trim_session.h"
 #include "ui/file_dialogs.h"
+#include "ui/file_list.h"
 #include "ui/main_menus.h"
 #include "ui/player_lookup.h"
-#include "ui/step_repeat.h"
 #include "ui/top_panel.h"
 
 class QTimer;
@@ -39,13 +39,12 @@ class QTimer;
 namespace tarnwick::ui {
 
 class GainPictureWidget;
-class LeaveMethodBox;
 class RemovalBox;
 class SavedStatus;
-class SideBox;
 class TMerrorForm;
 class TMultiSaveForm;
 class TReadmeF;
+class TrimControls;
 enum class ViewedBlock;
 
 // What the window needs from outside; tests replace the port and the dialogs with scripted ones.
@@ -53,18 +52,6 @@ struct MainFormSetup {
   std::function<std::unique_ptr<UserPort>(RunFlags& flags, QWidget* parent)> makePort;  // empty: QtUserPort
   std::unique_ptr<FileDialogs> dialogs;                                                // null: Qt dialogs
   QStringList arguments;  // names given on the command line, loaded on the first activation
-};
-
-// The loaded names: the working list, the current file of single mode, the list of multi mode.
-struct FileList {
-  std::vector<std::string> Names;
-  int32_t Count = 0;
-  bool Multi = false;
-  std::string Current;
-  std::vector<std::string> Loaded;
-  std::vector<std::string> Saved;
-  int32_t FolderCount = 0;
-  int32_t SubfolderCount = 0;
 };
 
 // The batch prompt, the error list and the about window the Save command and the Info menu use.
@@ -115,7 +102,6 @@ class Tmainform : public QMainWindow {
  private:
   // main_form_build.cpp
   void ConnectHandlers();
-  void ConnectSideBox(SideBox* box);
 
   // main_form_life.cpp
   void FormCreate();
@@ -130,6 +116,7 @@ class Tmainform : public QMainWindow {
   void AnalyzeCurrentFile();
   void ShowAnalysedFile();
   void ResetToNoFile();
+  void EnableTrimControls(bool enabled);
   void ShowBusyCursor(bool busy);
   void ProcessPendingEvents();
   void CloseAgainIfAsked(bool force);
@@ -143,22 +130,6 @@ class Tmainform : public QMainWindow {
   void RecentClick(int entry);
   void reloadbutClick();
   void CloseWork();
-
-  // main_form_trim.cpp: the side boxes ask the session, then show what it holds.
-  void TrimTyped(Side side, const QString& text);
-  void Step(Side side, StepKind kind);
-  void MethodClicked(Side side, Method method);
-  void AutoUseClicked(Side side, Method method, bool checked);
-  void LeaveFramesChanged(Side side, int frames);
-  void LeaveMethodClicked(uint8_t method);
-  void ShowTrim(Side side);
-  void ShowTrimValue(Side side);
-  void ShowAutoUseBoxes();
-  void ShowLeaveFrames();
-  void CheckLeaveMethodButton();
-  void RefreshTrimLabels();
-  void EnableTrimControls(bool enabled);
-  SideBox& Box(Side side) const { return *sideBox_[Index(side)]; }
 
   // main_form_options.cpp
   void LabInfoDoubleClick();
@@ -201,8 +172,6 @@ class Tmainform : public QMainWindow {
   bool processing_ = false;
   bool busyCursor_ = false;
   bool playerHandoff_ = false;
-  // Set while the program itself sets controls: the handlers of the user's changes do nothing.
-  bool updatingControls_ = false;
   bool closeRequested_ = false;  // a close came while an operation ran; it closes the window again
   std::string dataDir_;
   ScanBuffer buffer_;
@@ -216,10 +185,8 @@ class Tmainform : public QMainWindow {
   // The parts of the window.
   std::unique_ptr<MainMenus> menus_;
   std::unique_ptr<TopPanel> top_;
-  std::array<SideBox*, 2> sideBox_{};
-  LeaveMethodBox* leaveBox_ = nullptr;
+  TrimControls* trim_ = nullptr;
   RemovalBox* removalBox_ = nullptr;
-  StepRepeat* stepRepeat_ = nullptr;
   SavedStatus* savedStatus_ = nullptr;
   QTimer* closetimer_ = nullptr;
   GainPictureWidget* picture_ = nullptr;

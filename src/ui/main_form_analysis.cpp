@@ -2,7 +2,9 @@
 // Analysing the loaded file in the window: the busy state, the progress bar, the error message,
 // and on success the file name, the removal boxes, silence detection and the auto-use choices.
 #include <QAction>
+#include <QGroupBox>
 #include <QMenu>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -10,11 +12,10 @@
 #include "common/message_box.h"
 #include "engine/info_text.h"
 #include "ui/click_label.h"
-#include "ui/leave_method_box.h"
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
 #include "ui/removal_box.h"
-#include "ui/side_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -30,7 +31,6 @@ void Tmainform::ShowBusyCursor(bool busy) {
   busyCursor_ = busy;
   std::vector<QWidget*> widgets = top_->Buttons();
   widgets.insert(widgets.begin(), this);
-  widgets.push_back(leaveBox_);
   widgets.push_back(removalBox_);
   for (QWidget* widget : widgets) {
     if (busy) {
@@ -39,29 +39,35 @@ void Tmainform::ShowBusyCursor(bool busy) {
       widget->unsetCursor();
     }
   }
-  for (SideBox* box : sideBox_) box->ShowBusyCursor(busy);
+  trim_->ShowBusyCursor(busy);
+}
+
+// Disabled boxes are tinted halfway between the button face and the window colour.
+void Tmainform::EnableTrimControls(bool enabled) {
+  const QPalette base = palette();
+  const QColor window = base.color(QPalette::Window);
+  const QColor face = base.color(QPalette::Button);
+  const QColor dimmed((face.red() + window.red()) / 2, (face.green() + window.green()) / 2,
+                      (face.blue() + window.blue()) / 2);
+  const std::array<QGroupBox*, 3> trimBoxes = trim_->Boxes();
+  for (QGroupBox* box : {trimBoxes[0], trimBoxes[1], trimBoxes[2], static_cast<QGroupBox*>(removalBox_)}) {
+    box->setEnabled(enabled);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Window, enabled ? window : dimmed);
+    box->setPalette(colours);
+  }
+  RefreshPicture();
 }
 
 void Tmainform::ResetToNoFile() {
   EnableTrimControls(false);
-  session_.ResetForNewFile();
-  for (SideBox* box : sideBox_) {
-    updatingControls_ = true;
-    box->ShowTrimText(QString::fromStdString(session_.TrimText(box->BoxSide())));
-    box->ShowMethod(std::nullopt);
-    box->ShowLeaveFrames(0);
-    ProcessPendingEvents();
-    updatingControls_ = false;
-  }
-  for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut, leaveBox_}) {
-    widget->setEnabled(false);
-  }
+  trim_->ShowNoFile();
+  for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut}) widget->setEnabled(false);
   for (QAction* action : {menus_->savemenu, menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
                           menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   removalBox_->ClearChecks();
-  leaveBox_->ShowMethod(std::nullopt);
   top_->LabInfo->setText(QStringLiteral("no file loaded"));
   top_->LabInfo->setToolTip(QString());
   top_->LabFilename->clear();
@@ -129,20 +135,9 @@ void Tmainform::ShowAnalysedFile() {
                           menus_->playsrcmenu}) {
     action->setEnabled(true);
   }
-  updatingControls_ = true;
   EnableTrimControls(true);
   removalBox_->ShowFound(session_.Analysis().Layout, (options_.OptFlags & kAutoRemoveBit) != 0);
-  if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
-  ShowLeaveFrames();
-  session_.ApplyAutoUse();
-  for (SideBox* box : sideBox_) box->ShowMethod(session_.Trim().SelectedMethod[Index(box->BoxSide())]);
-  ShowAutoUseBoxes();
-  CheckLeaveMethodButton();
-  RefreshTrimLabels();
-  ShowTrimValue(Side::Begin);
-  ShowTrimValue(Side::End);
-  ProcessPendingEvents();
-  updatingControls_ = false;
+  trim_->ShowAnalysedFile();
 }
 
 void Tmainform::CloseAgainIfAsked(bool force) {

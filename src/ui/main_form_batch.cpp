@@ -13,6 +13,7 @@
 #include "ui/multi_save_form.h"
 #include "ui/options_menu.h"
 #include "ui/removal_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 
@@ -50,7 +51,7 @@ void Tmainform::SetBatchRunState(bool running) {
   } else {
     top_->HideProgress();
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{removalBox_, leaveBox_, top_->openbut}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{removalBox_, &trim_->LeaveBox(), top_->openbut}) {
     widget->setEnabled(!running);
   }
   for (QMenu* menu : {menus_->filemenu, menus_->options->Menu(), menus_->menuplaytop}) menu->setEnabled(!running);

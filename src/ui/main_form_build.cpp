@@ -9,7 +9,6 @@
 
 #include "ui/click_label.h"
 #include "ui/gain_picture_widget.h"
-#include "ui/leave_method_box.h"
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
 #include "ui/program_icon.h"
@@ -17,6 +16,7 @@
 #include "ui/removal_box.h"
 #include "ui/saved_status.h"
 #include "ui/side_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -36,8 +36,7 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   setCentralWidget(client);
   menus_ = std::make_unique<MainMenus>(this, options_, *dialogs_);
   top_ = std::make_unique<TopPanel>(client);
-  sideBox_ = {new SideBox(Side::Begin, client), new SideBox(Side::End, client)};
-  leaveBox_ = new LeaveMethodBox(client);
+  trim_ = new TrimControls(client, session_, options_, files_, *port_);
   removalBox_ = new RemovalBox(client);
   setWindowIcon(ProgramIcon());
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -48,7 +47,6 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   closetimer_ = new QTimer(this);
   closetimer_->setObjectName(QStringLiteral("closetimer"));
   closetimer_->setInterval(kCloseTimerMs);
-  stepRepeat_ = new StepRepeat(this);
 
   ConnectHandlers();
   FixClientSize();
@@ -74,11 +72,8 @@ void Tmainform::ConnectHandlers() {
           [this](const QPoint& at) { menus_->Popm2->popup(top_->playbut->mapToGlobal(at)); });
   connect(closetimer_, &QTimer::timeout, this, &Tmainform::closetimerTimer);
 
-  for (SideBox* box : sideBox_) ConnectSideBox(box);
-  // Enter in the beginning box moves on to the end box.
-  connect(&Box(Side::Begin), &SideBox::trimEntered, &Box(Side::End), &SideBox::FocusTrimBox);
-  connect(stepRepeat_, &StepRepeat::repeated, this, &Tmainform::Step);
-  connect(leaveBox_, &LeaveMethodBox::methodClicked, this, &Tmainform::LeaveMethodClicked);
+  connect(trim_, &TrimControls::changed, this, &Tmainform::RefreshPicture);
+  for (const Side side : kSides) connect(&trim_->Box(side), &SideBox::helpClicked, this, &Tmainform::HelpClick);
   connect(m.options, &OptionsMenu::pictureToggled, this, &Tmainform::ShowPicture);
 
   connect(m.QuitAction, &QAction::triggered, this, &QWidget::close);
@@ -89,19 +84,6 @@ void Tmainform::ConnectHandlers() {
   ConnectOutputHandlers();
   connect(top_->LabInfo, &ClickLabel::doubleClicked, this, &Tmainform::LabInfoDoubleClick);
   connect(top_->LabFilename, &ClickLabel::doubleClicked, this, &Tmainform::LabFilenameDoubleClick);
-}
-
-void Tmainform::ConnectSideBox(SideBox* box) {
-  const Side side = box->BoxSide();
-  connect(box, &SideBox::trimTyped, this, [this, side](const QString& text) { TrimTyped(side, text); });
-  connect(box, &SideBox::stepClicked, this, [this, side](StepKind kind) { Step(side, kind); });
-  connect(box, &SideBox::stepPressed, stepRepeat_, [this, side](StepKind kind) { stepRepeat_->Press(side, kind); });
-  connect(box, &SideBox::stepReleased, stepRepeat_, &StepRepeat::Release);
-  connect(box, &SideBox::methodClicked, this, [this, side](Method method) { MethodClicked(side, method); });
-  connect(box, &SideBox::autoUseClicked, this,
-          [this, side](Method method, bool checked) { AutoUseClicked(side, method, checked); });
-  connect(box, &SideBox::helpClicked, this, &Tmainform::HelpClick);
-  connect(box, &SideBox::leaveChanged, this, [this, side](int frames) { LeaveFramesChanged(side, frames); });
 }
 
 }  // namespace tarnwick::ui

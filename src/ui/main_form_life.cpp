@@ -25,7 +25,7 @@
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
 #include "ui/removal_box.h"
-#include "ui/side_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -49,7 +49,6 @@ void Tmainform::FormCreate() {
   firstActivation_ = true;
   flags_ = RunFlags{};
   processing_ = false;
-  updatingControls_ = false;
   options_.LastSaveDir = kRootFolderText;
   options_.LastOpenDir = kRootFolderText;
 
@@ -74,11 +73,9 @@ void Tmainform::FormCreate() {
   move(place.left, place.top);
 
   session_.SetAutoUse(options_.AutoUse);
-  updatingControls_ = true;
   menus_->options->ShowOptions();
   ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);
   ProcessPendingEvents();
-  updatingControls_ = false;
 }
 
 // The client area is five buttons wide; below the last group box stays the margin beside it, plus one.
@@ -114,8 +111,8 @@ void Tmainform::FormActivate() {
   if (startupError_ != StartupCode::None && startupError_ != StartupCode::ReadAndReset) return;
   firstActivation_ = false;
   EnableTrimControls(false);
-  ShowAutoUseBoxes();
-  for (SideBox* box : sideBox_) box->CentreTotal();
+  trim_->ShowAutoUse();
+  trim_->CentreTotals();
   if (arguments_.isEmpty()) return;
   files_.Names.clear();
   // Names relative to the folder the program was started in become full paths.

@@ -8,10 +8,9 @@
 #include "batch/load_names.h"
 #include "common/paths.h"
 #include "ui/click_label.h"
-#include "ui/leave_method_box.h"
 #include "ui/main_form.h"
 #include "ui/removal_box.h"
-#include "ui/side_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -65,11 +64,11 @@ void Tmainform::SingleMode() {
   AnalyzeCurrentFile();
   top_->reloadbut->setEnabled(true);
   menus_->reloadmenu->setEnabled(true);
-  for (SideBox* box : sideBox_) box->ShowTotal(QStringLiteral("trim:0 s"), true);
+  trim_->ShowTotals(QStringLiteral("trim:0 s"), true);
   if (!session_.Analysis().AnalysisOk) return;
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
-  RefreshTrimLabels();
+  trim_->RefreshLabels();
   for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
@@ -80,11 +79,10 @@ void Tmainform::MultiMode() {
   files_.Loaded = files_.Names;
   top_->reloadbut->setEnabled(false);
   menus_->reloadmenu->setEnabled(false);
-  for (QGroupBox* box : std::initializer_list<QGroupBox*>{sideBox_[0], sideBox_[1], leaveBox_, removalBox_}) {
-    box->setEnabled(true);
-  }
+  for (QGroupBox* box : trim_->Boxes()) box->setEnabled(true);
+  removalBox_->setEnabled(true);
   removalBox_->ShowForBatch((options_.OptFlags & kAutoRemoveBit) != 0);
-  for (SideBox* box : sideBox_) box->ShowTotal(QStringLiteral("trim:n/a"), false);
+  trim_->ShowTotals(QStringLiteral("trim:n/a"), false);
   for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
@@ -95,29 +93,7 @@ void Tmainform::MultiMode() {
   menus_->MenuQue1->setEnabled(true);
 
   EnableTrimControls(true);
-  session_.EnterBatchMode();
-  ShowAutoUseBoxes();
-
-  updatingControls_ = true;
-  uint8_t method = options_.LeaveMethod & 0x03;
-  if (method == 3) {
-    method = LeaveMethod::Replace;
-    options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
-  }
-  leaveBox_->ShowMethod(method);
-  if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
-  ShowLeaveFrames();
-  for (const Side side : kSides) {
-    Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
-    if (session_.Trim().SelectedMethod[Index(side)] == Method::Manual) {
-      ShowTrimValue(side);
-    } else {
-      ShowTrim(side);
-    }
-  }
-  ProcessPendingEvents();
-  updatingControls_ = false;
-  RefreshTrimLabels();
+  trim_->ShowBatch();
 
   top_->savebut->setEnabled(true);
   menus_->savemenu->setEnabled(true);
@@ -164,7 +140,7 @@ void Tmainform::reloadbutClick() {
   if (!session_.Analysis().AnalysisOk) return;
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
-  RefreshTrimLabels();
+  trim_->RefreshLabels();
   for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
@@ -172,9 +148,7 @@ void Tmainform::reloadbutClick() {
 
 // Back to "no file loaded"; the current name stays, so a reload analyses the same file again.
 void Tmainform::CloseWork() {
-  updatingControls_ = true;
-  session_.ClearTrim();
-  leaveBox_->ShowMethod(std::nullopt);
+  trim_->ShowClosed();
   removalBox_->ClearChecks();
   removalBox_->DisableViews();
   EnableTrimControls(false);
@@ -183,16 +157,9 @@ void Tmainform::CloseWork() {
   top_->LabFilename->clear();
   top_->LabInfo->setText(QStringLiteral("no file loaded"));
   top_->HideProgress();
-  for (SideBox* box : sideBox_) {
-    box->ShowMethod(std::nullopt);
-    box->ShowLeaveFrames(0);
-    box->ShowTrimText(QString::fromStdString(session_.TrimText(box->BoxSide())));
-    box->ShowTotal(QStringLiteral("trim:- s"));
-  }
   menus_->CloseMenu->setEnabled(false);
   files_.Loaded.clear();
   ProcessPendingEvents();
-  updatingControls_ = false;
 }
 
 }  // namespace tarnwick::ui

@@ -11,6 +11,7 @@
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
 #include "ui/side_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -71,7 +72,7 @@ PictureSubject Tmainform::CurrentPictureSubject() const {
   if (files_.Multi && !files_.Loaded.empty()) return PictureSubject::SeveralFiles;
   if (processing_) return PictureSubject::Analysing;
   // The trim controls are enabled exactly while a file (or a batch) is loaded.
-  if (!Box(Side::Begin).isEnabled()) {
+  if (!trim_->Box(Side::Begin).isEnabled()) {
     return files_.Current.empty() || session_.Loaded() ? PictureSubject::NoFile : PictureSubject::FailedFile;
   }
   return PictureSubject::OneFile;
@@ -91,10 +92,8 @@ void Tmainform::RefreshPicture() {
 
 // Manual with the frames chosen, bounded by the limit, as if they had been typed.
 void Tmainform::PictureTrimChosen(Side side, int frames) {
-  if (IsBusy() || updatingControls_ || files_.Multi || !session_.Loaded() || !Box(side).isEnabled()) return;
-  session_.SetManualFrames(side, frames);
-  ShowTrim(side);
-  RefreshTrimLabels();
+  if (IsBusy() || files_.Multi || !session_.Loaded() || !trim_->Box(side).isEnabled()) return;
+  trim_->ChooseFrames(side, frames);
 }
 
 }  // namespace tarnwick::ui
