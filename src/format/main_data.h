@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The bit reservoir of MPEG-1 Layer III: each frame's main data (scale factors and Huffman data)
-// may begin up to 511 bytes before its header, inside the main-data areas of earlier frames. Only
-// the bytes behind the header, the CRC and the side information count; headers never do.
+// The bit reservoir of Layer III: each frame's main data (scale factors and Huffman data) may
+// begin up to 511 bytes (MPEG-2 and 2.5: 255) before its header, inside the main-data areas of
+// earlier frames. Only the bytes behind the header, the CRC and the side information count;
+// headers never do.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,22 @@ struct MainDataFrame {
 };
 
 // Reads `frame` (header first, as long as the header announces, or shorter when the source is):
-// empty when the bytes do not even hold the header, CRC and side information.
+// empty when the bytes do not even hold the header, CRC and side information. MPEG-2 and 2.5
+// frames (one granule) have an 8-bit main_data_begin and 9 or 17 bytes of side information.
 struct MainDataLayout {
   bool ok = false;
   uint16_t mainDataBegin = 0;
-  size_t areaOffset = 0;  // 4 header bytes, 2 CRC bytes when present, 17 or 32 of side information
+  size_t sideInformationOffset = 0;  // 4 header bytes, 2 CRC bytes when present
+  size_t areaOffset = 0;             // behind the side information: 17 or 32 bytes (MPEG-1), 9 or 17
 };
 MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame);
+
+// Makes `frame` decode to silence while it still passes the reservoir on: every granule empty (the
+// side information behind main_data_begin zeroed), main_data_begin and the main-data area kept. A
+// decoder copies main_data_begin bytes of the reservoir in front of each frame's area and the next
+// frame borrows from there, so that field must stay. A CRC, when there is one, is left as it was:
+// decoders do not check it. False, and nothing changed, when the layout cannot be read.
+bool SilenceGranules(std::span<uint8_t> frame);
 
 // Bytes of the main-data area a frame of `frameBytes` bytes has in channel mode `channelMode`,
 // without CRC (the frames the writer makes never carry one).

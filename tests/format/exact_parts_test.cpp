@@ -13,6 +13,7 @@
 #include "format/lame_tag.h"
 #include "format/main_data.h"
 #include "output/music_crc.h"
+#include "output/pcm_decoders.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BuildFrame;
 using testing::FrameSpec;
+using testing::TempDir;
 
 std::vector<uint8_t> Fixture(const char* name) { return testing::ReadBytes(fs::path(TARNWICK_FIXTURE_DIR) / name); }
 
@@ -123,6 +125,65 @@ TEST(MainData, LayoutOfTheHeaderAndSideInformation) {
   }
   const std::vector<uint8_t> junk = {0x12, 0xFB, 0x90, 0x44, 0, 0};
   EXPECT_FALSE(ReadMainDataLayout(junk).ok);
+
+  // MPEG-2 and 2.5: one granule, an 8-bit main_data_begin, 9 (mono) or 17 bytes of side information.
+  struct LowRateCase {
+    uint8_t byte1;  // 111 + version + layer III + protection bit
+    uint8_t byte3;  // channel mode in the top two bits
+    uint8_t begin;
+    size_t areaOffset;
+  };
+  const LowRateCase lowRate[] = {
+      {0xF3, 0xC0, 200, 13},  // MPEG-2, mono
+      {0xF2, 0x40, 255, 23},  // MPEG-2, joint stereo, CRC
+      {0xE3, 0xC0, 7, 13},    // MPEG-2.5, mono
+      {0xE2, 0x00, 1, 23},    // MPEG-2.5, stereo, CRC
+  };
+  for (const LowRateCase& c : lowRate) {
+    std::vector<uint8_t> frame(40, 0x11);
+    frame[0] = 0xFF;
+    frame[1] = c.byte1;
+    frame[2] = 0x80;
+    frame[3] = c.byte3;
+    frame[(c.byte1 & 1) != 0 ? 4 : 6] = c.begin;
+    const MainDataLayout layout = ReadMainDataLayout(frame);
+    ASSERT_TRUE(layout.ok);
+    EXPECT_EQ(layout.mainDataBegin, c.begin);
+    EXPECT_EQ(layout.areaOffset, c.areaOffset);
+  }
+  const std::vector<uint8_t> reservedVersion = {0xFF, 0xEB, 0x80, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(ReadMainDataLayout(reservedVersion).ok);
+}
+
+// Every frame of a real file silenced: decoders play exact silence, and what later frames borrow
+// (main_data_begin and the main-data areas) is untouched.
+TEST(MainData, SilencedGranulesDecodeToSilence) {
+  TempDir dir;
+  std::vector<uint8_t> file = Fixture("speech_cbr128_44k.mp3");
+  const std::vector<uint8_t> original = file;
+  const size_t frameBytes = 417;  // 128 kbps at 44.1 kHz, 418 with padding
+  size_t frames = 0;
+  for (size_t pos = 0; pos + 4 <= file.size() && file[pos] == 0xFF;) {
+    const size_t length = frameBytes + ((file[pos + 2] >> 1) & 1);
+    const MainDataLayout layout = ReadMainDataLayout(std::span(file).subspan(pos, length));
+    ASSERT_TRUE(SilenceGranules(std::span(file).subspan(pos, length)));
+    EXPECT_TRUE(std::equal(file.begin() + static_cast<long>(pos + layout.areaOffset),
+                           file.begin() + static_cast<long>(pos + length),
+                           original.begin() + static_cast<long>(pos + layout.areaOffset)));
+    EXPECT_EQ(ReadMainDataLayout(std::span(file).subspan(pos, length)).mainDataBegin, layout.mainDataBegin);
+    pos += length;
+    ++frames;
+  }
+  EXPECT_GT(frames, 100u);
+  testing::WriteBytes(dir / "silent.mp3", file);
+  for (const testing::Pcm& pcm : {testing::DecodeWithMpg123(dir / "silent.mp3"),
+                                  testing::DecodeWithFfmpegToPcm(dir / "silent.mp3", false)}) {
+    EXPECT_GT(pcm.samples.size(), 100000u);
+    EXPECT_TRUE(std::all_of(pcm.samples.begin(), pcm.samples.end(), [](int16_t v) { return v == 0; }));
+  }
+  std::vector<uint8_t> tooShort = {0xFF, 0xFB, 0x90, 0x44, 0, 0};
+  EXPECT_FALSE(SilenceGranules(tooShort));
+  EXPECT_EQ(tooShort, (std::vector<uint8_t>{0xFF, 0xFB, 0x90, 0x44, 0, 0}));
 }
 
 TEST(MainData, BorrowedBytesReachAsFarAsTheFurthestFrame) {
