@@ -81,7 +81,7 @@ void TrimSession::EnterBatchMode() {
   silence_.Limit = kBatchTrimLimit;
   CleanAutoUse();
   for (const Side side : kSides) {
-    for (const Method method : kGainMethods) silence_.At(method, side) = 0;
+    for (const Method gainMethod : kGainMethods) silence_.At(gainMethod, side) = 0;
     const Method method = AutoUsed(side).value_or(Method::Manual);
     // Only a Manual auto-use keeps the hand-set value; every other side starts from 0.
     if (AutoUsed(side) != Method::Manual) silence_.At(Method::Manual, side) = 0;

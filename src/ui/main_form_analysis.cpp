@@ -21,7 +21,6 @@ namespace tarnwick::ui {
 namespace {
 
 const char* const kInfoHint = "Info about the source file (changes not taken into account)";
-constexpr uint8_t kAutoRemoveBit = 0x10;
 
 }  // namespace
 
@@ -92,7 +91,7 @@ void Tmainform::AnalyzeCurrentFile() {
                             top_->pbar->setValue(percent);
                             top_->pbar->repaint();
                           },
-                          static_cast<uint8_t>(options_.OptFlags & 0x03)};
+                          static_cast<uint8_t>(options_.OptFlags & OptFlag::OnErrorBits)};
   SyncSessionChoices();  // exact output, when on, sums the audio as the analysis reads it
   // Each side's Manual value survives a new file only under its Manual Auto-use box.
   const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context);
@@ -136,7 +135,7 @@ void Tmainform::ShowAnalysedFile() {
     action->setEnabled(true);
   }
   EnableTrimControls(true);
-  removalBox_->ShowFound(session_.Analysis().Layout, (options_.OptFlags & kAutoRemoveBit) != 0);
+  removalBox_->ShowFound(session_.Analysis().Layout, (options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
   trim_->ShowAnalysedFile();
 }
 

@@ -37,7 +37,7 @@ BatchSettings Tmainform::CurrentBatchSettings() const {
   settings.removal = removalBox_->Checked();
   settings.removalByDefault = removalBox_->ByDefault();
   settings.exact = (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0;
-  settings.onErrorChoice = options_.OptFlags & 0x03;
+  settings.onErrorChoice = options_.OptFlags & OptFlag::OnErrorBits;
   return settings;
 }
 

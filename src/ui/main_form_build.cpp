@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "ui/click_label.h"
-#include "ui/gain_picture_widget.h"
 #include "ui/main_form.h"
 #include "ui/options_menu.h"
 #include "ui/program_icon.h"

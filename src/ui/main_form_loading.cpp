@@ -13,12 +13,6 @@
 #include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
-namespace {
-
-constexpr uint8_t kAutoRemoveBit = 0x10;
-constexpr uint8_t kSubfolderBit = 0x20;
-
-}  // namespace
 
 void Tmainform::LoadmenuClick() {
   if (IsBusy()) return;
@@ -42,7 +36,7 @@ void Tmainform::LoadmenuClick() {
 }
 
 void Tmainform::LoadNamesInWindow() {
-  LoadedNames expanded = LoadNames(files_.Names, (options_.OptFlags & kSubfolderBit) != 0);
+  LoadedNames expanded = LoadNames(files_.Names, (options_.OptFlags & OptFlag::SubfolderBit) != 0);
   files_.Names = std::move(expanded.Names);
   files_.FolderCount = expanded.FolderCount;
   files_.SubfolderCount = expanded.SubfolderCount;
@@ -81,7 +75,7 @@ void Tmainform::MultiMode() {
   menus_->reloadmenu->setEnabled(false);
   for (QGroupBox* box : trim_->Boxes()) box->setEnabled(true);
   removalBox_->setEnabled(true);
-  removalBox_->ShowForBatch((options_.OptFlags & kAutoRemoveBit) != 0);
+  removalBox_->ShowForBatch((options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
   trim_->ShowTotals(QStringLiteral("trim:n/a"), false);
   for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);

@@ -22,7 +22,6 @@
 namespace tarnwick::ui {
 namespace {
 
-constexpr uint8_t kSaveAsBits = 0x0C;
 const char* const kNoFileText = "no file loaded";
 
 }  // namespace
@@ -61,7 +60,7 @@ void Tmainform::SyncSessionChoices() {
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
 bool Tmainform::ChooseSaveTarget(std::string& target) {
-  const uint8_t mode = options_.OptFlags & kSaveAsBits;
+  const uint8_t mode = options_.OptFlags & OptFlag::SaveAsBits;
   if (mode != SaveAsMode::Prompt) {
     target = SaveAsTarget(mode, files_.Current, options_.SameNameDir);
     return !target.empty();

@@ -13,13 +13,6 @@
 namespace tarnwick::ui {
 namespace {
 
-constexpr uint8_t kErrorBits = 0x03;
-constexpr uint8_t kSaveNameBits = 0x0C;
-constexpr uint8_t kAutoRemoveBit = 0x10;
-constexpr uint8_t kSubfolderBit = 0x20;
-constexpr uint8_t kM3uBit = 0x40;
-constexpr uint8_t kUnusedBit = 0x80;
-
 const char* const kExactHint = "no click at the cut, the right length in every player";
 // Shown by Shift+F1 on the item, as the "?" buttons show theirs.
 const char* const kExactHelp =
@@ -91,8 +84,8 @@ void OptionsMenu::ConnectItems() {
   }
   connect(MenuDefCall_, &QAction::triggered, this, [this] { MultiCallClick(false); });
   connect(MenuM3u_, &QAction::triggered, this, [this] { MultiCallClick(true); });
-  connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, kAutoRemoveBit); });
-  connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, kSubfolderBit); });
+  connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, OptFlag::AutoRemoveBit); });
+  connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, OptFlag::SubfolderBit); });
   connect(MenuExact_, &QAction::triggered, this,
           [this] { ToggleLeaveMethodBit(MenuExact_, LeaveMethod::ExactOutputBit); });
   connect(MenuPicture_, &QAction::triggered, this, [this] {
@@ -102,18 +95,18 @@ void OptionsMenu::ConnectItems() {
 }
 
 void OptionsMenu::ShowOptions() {
-  uint8_t error = options_.OptFlags & kErrorBits;
+  uint8_t error = options_.OptFlags & OptFlag::OnErrorBits;
   if (error == 3) {
     error = 2;
-    options_.OptFlags = static_cast<uint8_t>((options_.OptFlags & ~kErrorBits) | error);
+    options_.OptFlags = static_cast<uint8_t>((options_.OptFlags & ~OptFlag::OnErrorBits) | error);
   }
   for (size_t i = 0; i < errorItem_.size(); ++i) errorItem_[i]->setChecked(i == error);
   for (QAction* item : saveNameItem_) item->setChecked(false);
-  SaveNameChosen((options_.OptFlags & kSaveNameBits) >> 2, false);
-  MenuAutoRem_->setChecked((options_.OptFlags & kAutoRemoveBit) != 0);
-  MenuAutoIncSub_->setChecked((options_.OptFlags & kSubfolderBit) != 0);
-  MenuDefCall_->setChecked((options_.OptFlags & kM3uBit) == 0);
-  MenuM3u_->setChecked((options_.OptFlags & kM3uBit) != 0);
+  SaveNameChosen((options_.OptFlags & OptFlag::SaveAsBits) >> 2, false);
+  MenuAutoRem_->setChecked((options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
+  MenuAutoIncSub_->setChecked((options_.OptFlags & OptFlag::SubfolderBit) != 0);
+  MenuDefCall_->setChecked((options_.OptFlags & OptFlag::M3uBit) == 0);
+  MenuM3u_->setChecked((options_.OptFlags & OptFlag::M3uBit) != 0);
   MenuExact_->setChecked((options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0);
   options_.RememberLeave = static_cast<uint8_t>(options_.RememberLeave % 3);
   for (size_t i = 0; i < rememberItem_.size(); ++i) rememberItem_[i]->setChecked(i == options_.RememberLeave);
@@ -127,19 +120,19 @@ void OptionsMenu::SaveNameChosen(int mode, bool askFolder) {
                                                  QString::fromStdString(options_.SameNameDir));
     if (folder.isEmpty()) {
       for (size_t i = 0; i < saveNameItem_.size(); ++i) {
-        saveNameItem_[i]->setChecked(i == static_cast<size_t>((options_.OptFlags & kSaveNameBits) >> 2));
+        saveNameItem_[i]->setChecked(i == static_cast<size_t>((options_.OptFlags & OptFlag::SaveAsBits) >> 2));
       }
       return;
     }
     options_.SameNameDir = folder.toStdString();
   }
-  options_.OptFlags = static_cast<uint8_t>((options_.OptFlags & ~kSaveNameBits) | (mode << 2));
+  options_.OptFlags = static_cast<uint8_t>((options_.OptFlags & ~OptFlag::SaveAsBits) | (mode << 2));
   for (size_t i = 0; i < saveNameItem_.size(); ++i) saveNameItem_[i]->setChecked(static_cast<int>(i) == mode);
   saveItem_->setText(mode == 0 ? QStringLiteral("&Save as") : QStringLiteral("&Save"));
 }
 
 void OptionsMenu::ErrorChoiceClick(int choice) {
-  options_.OptFlags = static_cast<uint8_t>((options_.OptFlags & ~kErrorBits) | choice);
+  options_.OptFlags = static_cast<uint8_t>((options_.OptFlags & ~OptFlag::OnErrorBits) | choice);
   for (size_t i = 0; i < errorItem_.size(); ++i) errorItem_[i]->setChecked(static_cast<int>(i) == choice);
 }
 
@@ -150,9 +143,9 @@ void OptionsMenu::RememberLeaveClick(int value) {
 
 void OptionsMenu::MultiCallClick(bool useM3u) {
   if (useM3u) {
-    options_.OptFlags |= kM3uBit;
+    options_.OptFlags |= OptFlag::M3uBit;
   } else {
-    options_.OptFlags = static_cast<uint8_t>(options_.OptFlags & ~(kM3uBit | kUnusedBit));
+    options_.OptFlags = static_cast<uint8_t>(options_.OptFlags & ~(OptFlag::M3uBit | OptFlag::UnusedBit));
   }
   MenuDefCall_->setChecked(!useM3u);
   MenuM3u_->setChecked(useM3u);
