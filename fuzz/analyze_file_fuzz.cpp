@@ -63,7 +63,9 @@ void CheckConsistent(const AnalysisState& state, int64_t fileSize) {
   int64_t counted = 0;
   for (const int32_t c : state.Summary.FrequencyCounts) counted += c;
   FuzzCheck(counted == t.Count);
-  if (l.UnknownFooterFound) FuzzCheck(l.UnknownFooterOffset + l.UnknownFooterSize == end);
+  if (const BlockPlace& footer = l.Blocks[SourceBlock::UnknownFooter]; footer.found) {
+    FuzzCheck(footer.offset + footer.size == end);
+  }
 }
 
 }  // namespace

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DecodeFrameHeader at every sync in the input and at its last bytes, with and without an empty
 // table: it must stay inside the buffer and keep its fields in range.
-#include "format/frame_header.h"
+#include "format/header_decoder.h"
 #include "fuzz_target.h"
 
 void FuzzOne(std::span<const uint8_t> data) {
   using namespace tarnwick;
   for (size_t i = 0; i < data.size(); ++i) {
-    const bool sync = data[i] == 0xFF && i + 1 < data.size() && (data[i + 1] & 0xE0) == 0xE0;
+    const bool sync = i + 1 < data.size() && FrameHeader::SyncAt(&data[i]);
     if (!sync && i + 8 < data.size()) continue;
     for (const bool tableEmpty : {true, false}) {
       frametype frame;
       int64_t first = -1;
-      const FrameHeaderBits bits = DecodeFrameHeader(data, i, 1000, tableEmpty, first, frame);
+      const FrameHeader header = DecodeFrameHeader(data, i, 1000, tableEmpty, first, frame);
       FuzzCheck(frame.framepos == 1000 + static_cast<int64_t>(i));
-      FuzzCheck(bits.layerBits < 4 && bits.versionBits < 4 && (bits.modeExtension & ~0x30) == 0);
+      FuzzCheck(frame.kbps == header.BitrateIndex() && frame.freqb == header.SampleRateIndex());
+      FuzzCheck((frame.spec & ~SeekHeader::KindMask) == header.ModeExtensionInPlace());
       FuzzCheck(frame.freqb < 4 && frame.stereo < 4 && frame.kbps < 16 && frame.main_data_end < 512);
       FuzzCheck((frame.spec & SeekHeader::KindMask) <= (tableEmpty ? 4 : 0));
       FuzzCheck(first == (tableEmpty ? frame.framepos : -1));

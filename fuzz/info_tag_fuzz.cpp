@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "format/frame_header.h"
 #include "format/lame_tag.h"
 #include "format/main_data.h"
 
@@ -18,7 +19,7 @@ void FuzzOne(std::span<const uint8_t> data) {
   // Every sync starts a frame that runs to the next one.
   std::vector<size_t> starts;
   for (size_t i = 0; i + 1 < data.size(); ++i) {
-    if (data[i] == 0xFF && (data[i + 1] & 0xE0) == 0xE0) starts.push_back(i);
+    if (FrameHeader::SyncAt(&data[i])) starts.push_back(i);
   }
   std::vector<MainDataFrame> frames;
   for (size_t k = 0; k < starts.size(); ++k) {

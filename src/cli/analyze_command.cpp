@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli analyze: what the program sees in MP3 files, as text or as JSON lines.
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,23 +130,16 @@ void PrintText(const FileResult& r) {
   std::printf("%s\n", r.file.c_str());
   std::printf("  %s\n", InfoLine(s).c_str());
   std::printf("  frames: %d\n", r.state.Frames.Count);
-  struct Block {
-    const char* name;
-    bool found;
-    int64_t offset, size;
-    uint8_t knownTags = 0;  // unknown data that is exactly known tags: they are named behind it
-  } blocks[] = {
-      {"ID3v2 tag", l.Id3v2Found, l.Id3v2Offset, l.Id3v2Size},
-      {"RIFF header", l.RiffFound, l.RiffOffset, l.RiffSize},
-      {"unknown header data", l.UnknownHeaderFound, l.UnknownHeaderOffset, l.UnknownHeaderSize, l.UnknownHeaderTags},
-      {"unknown footer data", l.UnknownFooterFound, l.UnknownFooterOffset, l.UnknownFooterSize, l.UnknownFooterTags},
-      {"Lyrics3 tag", l.Lyrics3Found, l.Lyrics3Offset, l.Lyrics3Size},
-      {"ID3v1 tag", l.Id3v1Found, l.Id3v1Offset, l.Id3v1Size},
-  };
-  for (const Block& b : blocks) {
+  for (const SourceBlock block : kSourceBlocks) {
+    const BlockPlace& b = l.Blocks[block];
     if (!b.found) continue;
-    const std::string tags = b.knownTags ? " (" + KnownTagNames(b.knownTags) + ")" : "";
-    std::printf("  %s: offset %s, %s bytes%s\n", b.name, FormatThousands(b.offset).c_str(),
+    // Unknown data that is exactly known tags: they are named behind it.
+    const uint8_t knownTags = block == SourceBlock::UnknownHeader   ? l.UnknownHeaderTags
+                              : block == SourceBlock::UnknownFooter ? l.UnknownFooterTags
+                                                                    : 0;
+    const std::string tags = knownTags ? " (" + KnownTagNames(knownTags) + ")" : "";
+    const std::string title(BlockTitle(block));
+    std::printf("  %s: offset %s, %s bytes%s\n", title.c_str(), FormatThousands(b.offset).c_str(),
                 FormatThousands(b.size).c_str(), tags.c_str());
   }
   if (!r.outcome.warning.empty()) std::printf("  warning: %s\n", TerminalText(r.outcome.warning).c_str());
@@ -166,20 +161,26 @@ std::string IntArray(const std::array<int32_t, N>& values) {
   return out + "]";
 }
 
+// ,"id3v2_found":true,"id3v2_offset":0,"id3v2_size":4096 for each block, its key with "_" for "-".
+std::string BlocksJson(const SourceLayout& l, std::initializer_list<SourceBlock> blocks) {
+  std::string out;
+  for (const SourceBlock block : blocks) {
+    std::string key(BlockKey(block));
+    std::replace(key.begin(), key.end(), '-', '_');
+    const BlockPlace& b = l.Blocks[block];
+    out += ",\"" + key + "_found\":" + Bool(b.found) + ",\"" + key + "_offset\":" + Int(b.offset) + ",\"" + key +
+           "_size\":" + Int(b.size);
+  }
+  return out;
+}
+
 std::string LayoutJson(const SourceLayout& l) {
   return "{\"file_size\":" + Int(l.FileSize) + ",\"lyrics3_version\":" + Int(l.Lyrics3Version) +
-         ",\"lyrics3_marker_offset\":" + Int(l.Lyrics3MarkerOffset) + ",\"lyrics3_found\":" + Bool(l.Lyrics3Found) +
-         ",\"lyrics3_offset\":" + Int(l.Lyrics3Offset) + ",\"lyrics3_size\":" + Int(l.Lyrics3Size) +
-         ",\"id3v1_found\":" + Bool(l.Id3v1Found) + ",\"id3v1_offset\":" + Int(l.Id3v1Offset) +
-         ",\"id3v1_size\":" + Int(l.Id3v1Size) + ",\"id3v2_found\":" + Bool(l.Id3v2Found) +
-         ",\"id3v2_offset\":" + Int(l.Id3v2Offset) + ",\"id3v2_size\":" + Int(l.Id3v2Size) +
-         ",\"riff_found\":" + Bool(l.RiffFound) + ",\"riff_offset\":" + Int(l.RiffOffset) +
-         ",\"riff_size\":" + Int(l.RiffSize) + ",\"scan_start\":" + Int(l.ScanStart) +
-         ",\"first_frame_offset\":" + Int(l.FirstFrameOffset) + ",\"unknown_header_found\":" +
-         Bool(l.UnknownHeaderFound) + ",\"unknown_header_offset\":" + Int(l.UnknownHeaderOffset) +
-         ",\"unknown_header_size\":" + Int(l.UnknownHeaderSize) + ",\"unknown_footer_found\":" +
-         Bool(l.UnknownFooterFound) + ",\"unknown_footer_offset\":" + Int(l.UnknownFooterOffset) +
-         ",\"unknown_footer_size\":" + Int(l.UnknownFooterSize) + ",\"audio_end\":" + Int(AudioEnd(l)) +
+         ",\"lyrics3_marker_offset\":" + Int(l.Lyrics3MarkerOffset) +
+         BlocksJson(l, {SourceBlock::Lyrics3, SourceBlock::Id3v1, SourceBlock::Id3v2, SourceBlock::Riff}) +
+         ",\"scan_start\":" + Int(l.ScanStart) + ",\"first_frame_offset\":" + Int(l.FirstFrameOffset) +
+         BlocksJson(l, {SourceBlock::UnknownHeader, SourceBlock::UnknownFooter}) +
+         ",\"audio_end\":" + Int(AudioEnd(l)) +
          ",\"unknown_header_tags\":" + JsonString(KnownTagNames(l.UnknownHeaderTags)) +
          ",\"unknown_footer_tags\":" + JsonString(KnownTagNames(l.UnknownFooterTags)) + "}";
 }

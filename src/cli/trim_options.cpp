@@ -39,16 +39,13 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
   while (!list.empty()) {
     const size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    if (item == "id3v2") removal.Id3v2 = true;
-    else if (item == "id3v1") removal.Id3v1 = true;
-    else if (item == "riff") removal.Riff = true;
-    else if (item == "lyrics3") removal.Lyrics3 = true;
-    else if (item == "unknown-header") removal.UnknownHeader = true;
-    else if (item == "unknown-footer") removal.UnknownFooter = true;
-    else {
+    const auto* block = std::find_if(kSourceBlocks.begin(), kSourceBlocks.end(),
+                                     [&](SourceBlock b) { return BlockKey(b) == item; });
+    if (block == kSourceBlocks.end()) {
       error = "unknown block to remove: '" + std::string(item) + "'";
       return false;
     }
+    removal[*block] = true;
     list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
   }
   return true;

@@ -27,7 +27,8 @@ struct TrimOptions {
   std::array<SideChoice, 2> sides;
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
-  RemovalChoice removal{false, false, true, false, true, true};  // the program's default checks
+  // The program's default checks.
+  RemovalChoice removal = RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader, SourceBlock::UnknownFooter});
   RemovalByDefault removalByDefault{true, true};                  // until --remove is given
   QuestionPolicy policy = QuestionPolicy::Ask;
   bool exact = false;

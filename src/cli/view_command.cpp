@@ -35,23 +35,21 @@ constexpr const char* kViewUsage =
 using Viewer = ViewerOutcome (*)(const std::string& path, const SourceLayout& layout);
 
 struct BlockKind {
-  std::string_view name;
-  std::string_view missing;  // what the file lacks, for the message
-  bool SourceLayout::*found;
+  SourceBlock block;  // named BlockKey on the command line, BlockTitle in the message
   Viewer view;
 };
 
 constexpr BlockKind kBlocks[] = {
-    {"id3v2", "ID3v2 tag", &SourceLayout::Id3v2Found, &ViewId3v2Tag},
-    {"id3v1", "ID3v1 tag", &SourceLayout::Id3v1Found, &ViewId3v1Tag},
-    {"lyrics3", "Lyrics3 tag", &SourceLayout::Lyrics3Found, &ViewLyrics3Tag},
-    {"unknown-header", "unknown header data", &SourceLayout::UnknownHeaderFound, &ViewUnknownHeader},
-    {"unknown-footer", "unknown footer data", &SourceLayout::UnknownFooterFound, &ViewUnknownFooter},
+    {SourceBlock::Id3v2, &ViewId3v2Tag},
+    {SourceBlock::Id3v1, &ViewId3v1Tag},
+    {SourceBlock::Lyrics3, &ViewLyrics3Tag},
+    {SourceBlock::UnknownHeader, &ViewUnknownHeader},
+    {SourceBlock::UnknownFooter, &ViewUnknownFooter},
 };
 
 const BlockKind* FindBlock(std::string_view name) {
   for (const BlockKind& b : kBlocks) {
-    if (b.name == name) return &b;
+    if (BlockKey(b.block) == name) return &b;
   }
   return nullptr;
 }
@@ -98,9 +96,10 @@ int RunView(std::span<char*> args) {
     std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }
-  if (!(state.Layout.*(block->found))) {
-    std::fprintf(stderr, "tarnwick-cli: %s: the file has no %.*s\n", path.c_str(), int(block->missing.size()),
-                 block->missing.data());
+  if (!state.Layout.Found(block->block)) {
+    const std::string_view missing = BlockTitle(block->block);
+    std::fprintf(stderr, "tarnwick-cli: %s: the file has no %.*s\n", path.c_str(), int(missing.size()),
+                 missing.data());
     return 1;
   }
 

@@ -52,6 +52,7 @@ bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& la
     const int64_t window = v2 ? kLyrics3V2Window : kLyrics3V1Window;
     const int64_t windowStart = std::max<int64_t>(0, size - window);
     const int64_t readCount = markerOffset - windowStart;
+    BlockPlace& lyrics3 = layout.Blocks[SourceBlock::Lyrics3];
     if (readCount < static_cast<int64_t>(kLyricsBeginBytes)) continue;
     if (!file.ReadAt(windowStart, buffer.data(), static_cast<size_t>(readCount))) return false;
     const int64_t lastPosition =
@@ -59,13 +60,13 @@ bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& la
     const uint8_t* bytes = buffer.data();
     for (int64_t p = 0; p <= lastPosition; ++p) {
       if (bytes[p] == 'L' && Matches(bytes + p, "LYRICSBEGIN", kLyricsBeginBytes)) {
-        layout.Lyrics3Found = true;
-        layout.Lyrics3Offset = windowStart + p;
-        layout.Lyrics3Size = markerOffset - layout.Lyrics3Offset + static_cast<int64_t>(kLyrics3MarkerBytes);
+        lyrics3.found = true;
+        lyrics3.offset = windowStart + p;
+        lyrics3.size = markerOffset - lyrics3.offset + static_cast<int64_t>(kLyrics3MarkerBytes);
         break;
       }
     }
-    if (layout.Lyrics3Found) break;
+    if (lyrics3.found) break;
   }
 
   // ID3v1: "TAG" 129 down to 125 bytes before the end (a few stray bytes may follow a tag).
@@ -74,9 +75,8 @@ bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& la
     if (!file.ReadAt(size - 129, tail, sizeof tail)) return false;
     for (int k = 0; k <= 4; ++k) {
       if (Matches(tail + k, "TAG", 3)) {
-        layout.Id3v1Found = true;
-        layout.Id3v1Offset = size - 129 + k;
-        layout.Id3v1Size = size - layout.Id3v1Offset;
+        const int64_t offset = size - 129 + k;
+        layout.Blocks[SourceBlock::Id3v1] = {true, offset, size - offset};
         break;
       }
     }
@@ -89,23 +89,21 @@ std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayou
   bool readError = false;
   const uint8_t* head = buffer.data();
   int64_t p = 0;
+  BlockPlace& id3v2 = layout.Blocks[SourceBlock::Id3v2];
+  BlockPlace& riff = layout.Blocks[SourceBlock::Riff];
   while (true) {
     // ID3v2 at p: "ID3", version, revision, flags, four size bytes.
-    if (!layout.Id3v2Found && LoadHead(file, buffer, p, 10, readError) == 10 && Matches(head + p, "ID3", 3)) {
+    if (!id3v2.found && LoadHead(file, buffer, p, 10, readError) == 10 && Matches(head + p, "ID3", 3)) {
       const uint8_t* b = head + p;
       // The size bytes are taken as they stand, without clearing their top bits.
       int64_t tagSize = int64_t{b[9]} + int64_t{b[8]} * 128 + int64_t{b[7]} * 16384 + int64_t{b[6]} * 2097152 + 10;
       if (tagSize > 0 && tagSize <= kId3v2SizeLimit && b[3] != 0xFF && b[4] != 0xFF) {
         if ((b[5] & 0x10) && b[3] > 3) tagSize += 10;  // footer
-        layout.Id3v2Found = true;
-        layout.Id3v2Offset = p;
-        layout.Id3v2Size = tagSize;
+        id3v2 = {true, p, tagSize};
         p += tagSize;
       } else {
         // Not a tag after all: the scan looks for frames from the "ID3" on.
-        layout.Id3v2Found = false;
-        layout.Id3v2Offset = 0;
-        layout.Id3v2Size = 0;
+        id3v2 = {};
         break;
       }
     }
@@ -113,9 +111,9 @@ std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayou
 
     // RIFF at p (only where it lies inside the head window: behind a tag that runs past the window
     // there is no RIFF header).
-    if (layout.RiffFound || LoadHead(file, buffer, p, 4, readError) != 4 || !Matches(head + p, "RIFF", 4)) break;
-    layout.RiffFound = true;
-    layout.RiffOffset = p;
+    if (riff.found || LoadHead(file, buffer, p, 4, readError) != 4 || !Matches(head + p, "RIFF", 4)) break;
+    riff.found = true;
+    riff.offset = p;
     const int64_t available = LoadHead(file, buffer, p, kRiffDataSearchEnd + 4, readError);
     if (readError) return kDiskErrorText;
     int64_t dataAt = -1;
@@ -129,13 +127,13 @@ std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayou
       if (!continueAfterBadRiff(kImproperHeaderText)) return kRiffNotMp3Text;
       // The header's real size is unknown; the skipped bytes are counted as the header so that
       // removing it removes exactly what the scan passed over.
-      p = layout.RiffOffset + kRiffSkipWithoutData;
-      layout.RiffSize = kRiffSkipWithoutData;
+      p = riff.offset + kRiffSkipWithoutData;
+      riff.size = kRiffSkipWithoutData;
       break;
     }
     p = dataAt + 8;
-    layout.RiffSize = p - layout.RiffOffset;
-    if (layout.Id3v2Found) break;
+    riff.size = p - riff.offset;
+    if (id3v2.found) break;
   }
   if (readError) return kDiskErrorText;
   layout.ScanStart = p;
@@ -144,18 +142,21 @@ std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayou
 
 int64_t AudioEnd(const SourceLayout& layout) {
   int64_t end = layout.FileSize;
-  if (layout.Id3v1Found) end = layout.Id3v1Offset;
-  if (layout.Lyrics3Found && layout.Lyrics3Offset < end) end = layout.Lyrics3Offset;
+  if (const BlockPlace& id3v1 = layout.Blocks[SourceBlock::Id3v1]; id3v1.found) end = id3v1.offset;
+  if (const BlockPlace& lyrics3 = layout.Blocks[SourceBlock::Lyrics3]; lyrics3.found && lyrics3.offset < end) {
+    end = lyrics3.offset;
+  }
   return end;
 }
 
 void CompleteLayout(const FrameTable& table, int64_t workingFirstFrameOffset, SourceLayout& layout) {
   layout.FirstFrameOffset = workingFirstFrameOffset;
   if (layout.FirstFrameOffset == -1 && table.Count > 0) layout.FirstFrameOffset = table.Frames[0].framepos;
-  layout.UnknownHeaderFound = layout.ScanStart != layout.FirstFrameOffset;
-  if (layout.UnknownHeaderFound) {
-    layout.UnknownHeaderOffset = layout.ScanStart;
-    layout.UnknownHeaderSize = layout.FirstFrameOffset - layout.ScanStart;
+  BlockPlace& unknown = layout.Blocks[SourceBlock::UnknownHeader];
+  unknown.found = layout.ScanStart != layout.FirstFrameOffset;
+  if (unknown.found) {
+    unknown.offset = layout.ScanStart;
+    unknown.size = layout.FirstFrameOffset - layout.ScanStart;
   }
 }
 
@@ -166,11 +167,12 @@ void DetectUnknownFooter(FrameTable& table, SourceLayout& layout) {
   last.framelen = static_cast<int32_t>(length);
   const int64_t surplus = int64_t{last.framelen} - last.estimatedlen;
   // A free-format frame's announced length is only a step, so only a large surplus is data.
-  layout.UnknownFooterFound = last.kbps == 0 ? surplus >= 1024 : surplus > 2;
-  if (!layout.UnknownFooterFound) return;
-  layout.UnknownFooterOffset = last.framepos + last.estimatedlen;
-  layout.UnknownFooterSize = end - layout.UnknownFooterOffset;
-  last.framelen = static_cast<int32_t>(std::max<int64_t>(0, last.framelen - layout.UnknownFooterSize));
+  BlockPlace& unknown = layout.Blocks[SourceBlock::UnknownFooter];
+  unknown.found = last.kbps == 0 ? surplus >= 1024 : surplus > 2;
+  if (!unknown.found) return;
+  unknown.offset = last.framepos + last.estimatedlen;
+  unknown.size = end - unknown.offset;
+  last.framelen = static_cast<int32_t>(std::max<int64_t>(0, last.framelen - unknown.size));
 }
 
 }  // namespace tarnwick

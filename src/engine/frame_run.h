@@ -11,16 +11,17 @@
 #include <cstdint>
 #include <span>
 
+#include "format/header_decoder.h"
 #include "format/frame_header.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
 
-// True when the header at `p` passes every check of the scan: the 11-bit sync, MPEG-1, Layer III,
-// a bitrate index other than 15 and a sample-rate index other than 3.
-//   AAAAAAAA AAABBCCD EEEEFFGH   sync, version 11, layer 01, no-CRC, bitrate, rate, padding, private
+// True when the header at `p` passes every check of the scan: MPEG-1 Layer III with a bitrate
+// index other than 15 and a sample-rate index other than 3.
 [[gnu::always_inline]] inline bool IsStorableHeader(const uint8_t* p) {
-  return p[0] == 0xFF && (p[1] & 0xFE) == 0xFA && (p[2] & 0xF0) != 0xF0 && (p[2] & 0x0C) != 0x0C;
+  const FrameHeader header = FrameHeader::Read(p);
+  return header.IsMpeg1Layer3() && header.HasValidIndexes();
 }
 
 // The record's bitrate, sample-rate and channel-mode indexes as one number below 256: the scan

@@ -9,6 +9,7 @@
 
 #include "engine/block_detection.h"
 #include "engine/continue_on_error.h"
+#include "format/header_decoder.h"
 #include "format/frame_header.h"
 #include "engine/frame_run.h"
 #include "engine/memory_advice.h"
@@ -24,21 +25,21 @@ struct Check {
   const char* message = nullptr;
 };
 
-Check CheckCandidate(const FrameHeaderBits& bits, const frametype& frame) {
-  switch (bits.layerBits) {
-    case 0: return {Rejection::Layer, "Unknown mpeg layer version."};
-    case 2: return {Rejection::Layer, "Seems like mp2, not mp3 file."};
-    case 3: return {Rejection::Layer, "Seems like mp1, not mp3 file."};
-    default: break;
+Check CheckCandidate(FrameHeader header) {
+  switch (header.Layer()) {
+    case MpegLayer::Reserved: return {Rejection::Layer, "Unknown mpeg layer version."};
+    case MpegLayer::Layer2: return {Rejection::Layer, "Seems like mp2, not mp3 file."};
+    case MpegLayer::Layer1: return {Rejection::Layer, "Seems like mp1, not mp3 file."};
+    case MpegLayer::Layer3: break;
   }
-  switch (bits.versionBits) {
-    case 0: return {Rejection::Version, "Mpeg version 2.5 not supported."};
-    case 1: return {Rejection::Version, "Unknown mpeg version."};
-    case 2: return {Rejection::Version, "Mpeg version 2 not supported."};
-    default: break;
+  switch (header.Version()) {
+    case MpegVersion::Mpeg25: return {Rejection::Version, "Mpeg version 2.5 not supported."};
+    case MpegVersion::Reserved: return {Rejection::Version, "Unknown mpeg version."};
+    case MpegVersion::Mpeg2: return {Rejection::Version, "Mpeg version 2 not supported."};
+    case MpegVersion::Mpeg1: break;
   }
-  if (frame.kbps == 15) return {Rejection::Bitrate, "Invalid bitrate detected."};
-  if (frame.freqb == 3) return {Rejection::Frequency, "Invalid frequency detected."};
+  if (header.BitrateIndex() == 15) return {Rejection::Bitrate, "Invalid bitrate detected."};
+  if (header.SampleRateIndex() == 3) return {Rejection::Frequency, "Invalid frequency detected."};
   return {};
 }
 
@@ -191,7 +192,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         i = next ? static_cast<const uint8_t*>(next) - bytes : end;
         continue;
       }
-      if ((bytes[i + 1] & 0xE0) != 0xE0) {
+      if (!FrameHeader::SyncAt(bytes + i)) {
         ++i;
         continue;
       }
@@ -211,11 +212,11 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         toYield -= static_cast<int32_t>(n);
       } else {
         frametype record;
-        const FrameHeaderBits bits = DecodeFrameHeader(window, static_cast<size_t>(i), block.offset,
-                                                       stored.count == 0, result.firstFrameOffset, record);
-        if (single && stored.count < 2) result.firstModeExtension = bits.modeExtension;
+        const FrameHeader header = DecodeFrameHeader(window, static_cast<size_t>(i), block.offset,
+                                                     stored.count == 0, result.firstFrameOffset, record);
+        if (single && stored.count < 2) result.firstModeExtension = header.ModeExtensionInPlace();
 
-        const Check check = CheckCandidate(bits, record);
+        const Check check = CheckCandidate(header);
         if (!single) {
           // The last candidate's layer or version verdict is what a batch keeps as its note.
           if (check.kind == Rejection::Layer || check.kind == Rejection::Version) {

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "common/number_text.h"
-#include "format/frame_record.h"
+#include "format/layer3_format.h"
 
 namespace tarnwick {
 
 std::string BitrateText(uint8_t bitrateIndex) {
   if (bitrateIndex == 0 || bitrateIndex == 255) return "var.kbps";
   if (bitrateIndex >= 15) return "? kbps";
-  return std::to_string(BitrateKbps[bitrateIndex]) + " kbps";
+  return std::to_string(kMpeg1Layer3.bitrateKbps[bitrateIndex]) + " kbps";
 }
 
 std::string FrequencyText(const FileSummary& summary) {

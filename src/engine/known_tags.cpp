@@ -166,24 +166,24 @@ bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layo
   std::span<const uint8_t> bytes;
 
   // Header data can only be tags when it starts with "ID3".
-  const int64_t headerSize = layout.UnknownHeaderSize;
-  if (layout.UnknownHeaderFound && fits(headerSize) && headerSize >= static_cast<int64_t>(kId3v2HeaderBytes)) {
-    if (!ReadInto(file, buffer, layout.UnknownHeaderOffset, 3, bytes)) return false;
+  const BlockPlace& header = layout.Blocks[SourceBlock::UnknownHeader];
+  if (header.found && fits(header.size) && header.size >= static_cast<int64_t>(kId3v2HeaderBytes)) {
+    if (!ReadInto(file, buffer, header.offset, 3, bytes)) return false;
     if (Starts(bytes, "ID3", 3)) {
-      if (!ReadInto(file, buffer, layout.UnknownHeaderOffset, headerSize, bytes)) return false;
+      if (!ReadInto(file, buffer, header.offset, header.size, bytes)) return false;
       layout.UnknownHeaderTags = KnownTagsInHeaderData(bytes);
     }
   }
 
   // Footer data can only be tags when it ends in an APEv2 footer or a "3DI" footer.
-  const int64_t footerSize = layout.UnknownFooterSize;
-  if (layout.UnknownFooterFound && fits(footerSize) && footerSize >= static_cast<int64_t>(2 * kId3v2HeaderBytes)) {
-    const int64_t tail = std::min<int64_t>(footerSize, kApeFooterBytes);
-    const int64_t footerEnd = layout.UnknownFooterOffset + footerSize;
+  const BlockPlace& footer = layout.Blocks[SourceBlock::UnknownFooter];
+  if (footer.found && fits(footer.size) && footer.size >= static_cast<int64_t>(2 * kId3v2HeaderBytes)) {
+    const int64_t tail = std::min<int64_t>(footer.size, kApeFooterBytes);
+    const int64_t footerEnd = footer.offset + footer.size;
     if (!ReadInto(file, buffer, footerEnd - tail, tail, bytes)) return false;
     const bool apeFooter = bytes.size() == kApeFooterBytes && Starts(bytes, "APETAGEX", 8);
     if (apeFooter || Starts(bytes.last(kId3v2HeaderBytes), "3DI", 3)) {
-      if (!ReadInto(file, buffer, layout.UnknownFooterOffset, footerSize, bytes)) return false;
+      if (!ReadInto(file, buffer, footer.offset, footer.size, bytes)) return false;
       layout.UnknownFooterTags = KnownTagsInFooterData(bytes);
     }
   }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "format/frame_header.h"
+#include "format/header_decoder.h"
 #include "engine/source_file.h"
 
 namespace tarnwick {

@@ -42,14 +42,4 @@ struct FrameTable {
   int32_t Count = 0;              // valid records
 };
 
-// MPEG-1 Layer III bitrates in kbps, indexed by the header's bitrate index.
-inline constexpr std::array<uint16_t, 16> BitrateKbps = {0,   32,  40,  48,  56,  64,  80,  96,
-                                                         112, 128, 160, 192, 224, 256, 320, 0};
-static_assert(BitrateKbps.size() == 16);
-
-// 144 / sample rate in kHz: frame bytes per kbps, indexed by the sample-rate index (3 repeats 0).
-inline constexpr std::array<double, 4> FrameBytesPerKbps = {144.0 / 44.1, 144.0 / 48.0, 144.0 / 32.0,
-                                                            144.0 / 44.1};
-static_assert(FrameBytesPerKbps.size() == 4);
-
 }  // namespace tarnwick

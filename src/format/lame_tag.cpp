@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "format/frame_header.h"
+#include "format/layer3_format.h"
 #include "format/crc16.h"
 #include "format/written_frames.h"
 
@@ -37,10 +37,6 @@ void PutBigEndian(uint8_t* at, uint32_t value, size_t bytes) {
   for (size_t k = 0; k < bytes; ++k) at[k] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - k)));
 }
 
-size_t FrameBytes(uint8_t bitrateIndex, uint8_t frequencyIndex) {
-  return static_cast<size_t>(AnnouncedFrameLength(bitrateIndex, frequencyIndex, false, 0, false));
-}
-
 }  // namespace
 
 std::string LameTag::Encoder() const {
@@ -56,11 +52,13 @@ bool LameTag::GaplessForFfmpeg() const {
 
 // The tag follows the side information; its fields are present as its flags say, in this order.
 std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame) {
-  if (frame.size() < 4 || frame[0] != 0xFF || (frame[1] & 0xFE) != 0xFA) return std::nullopt;  // MPEG-1 Layer III
+  if (frame.size() < 4) return std::nullopt;
+  const FrameHeader header = FrameHeader::Read(frame.data());
+  if (!header.IsMpeg1Layer3()) return std::nullopt;
   // Encoders put the tag where the side information ends without CRC, also in a frame with CRC
   // (and decoders look for it there); behind the CRC is tried as well.
-  const bool crc = (frame[1] & 1) == 0;
-  size_t at = VbrTagOffset(frame[3]);
+  const bool crc = header.HasCrc();
+  size_t at = VbrTagOffset(header);
   const auto named = [&](size_t offset) {
     return frame.size() >= offset + 8 &&
            (std::memcmp(&frame[offset], "Xing", 4) == 0 || std::memcmp(&frame[offset], "Info", 4) == 0);
@@ -93,25 +91,27 @@ std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame) {
   return tag;
 }
 
-bool HoldsInfoTag(uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3) {
-  return bitrateIndex >= 1 && bitrateIndex <= 14 &&
-         FrameBytes(bitrateIndex, frequencyIndex) >= VbrTagOffset(byte3) + kInfoTagBytes;
+bool HoldsInfoTag(FrameHeader header) {
+  const uint8_t index = header.BitrateIndex();
+  return index >= 1 && index <= 14 &&
+         static_cast<size_t>(FrameLength(header.WithPadding(false))) >= VbrTagOffset(header) + kInfoTagBytes;
 }
 
-uint8_t SmallestInfoTagBitrate(uint8_t frequencyIndex, uint8_t byte3) {
+uint8_t SmallestInfoTagBitrate(FrameHeader header) {
   uint8_t index = 1;
-  while (index < 14 && !HoldsInfoTag(index, frequencyIndex, byte3)) ++index;
+  while (index < 14 && !HoldsInfoTag(header.WithBitrateIndex(index))) ++index;
   return index;
 }
 
 std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
-  std::vector<uint8_t> frame(FrameBytes(fields.bitrateIndex, fields.frequencyIndex), 0);
-  // 11111111 11111011: MPEG-1 Layer III without CRC; no padding bit.
-  frame[0] = 0xFF;
-  frame[1] = 0xFB;
-  frame[2] = static_cast<uint8_t>((fields.bitrateIndex & 15) << 4 | (fields.frequencyIndex & 3) << 2);
-  frame[3] = fields.byte3;
-  const size_t tag = VbrTagOffset(fields.byte3);
+  // MPEG-1 Layer III without CRC or padding, whatever the fields say.
+  const FrameHeader header = FrameHeader()
+                                 .WithBitrateIndex(fields.header.BitrateIndex())
+                                 .WithSampleRateIndex(fields.header.SampleRateIndex())
+                                 .WithLastByteOf(fields.header);
+  std::vector<uint8_t> frame(static_cast<size_t>(FrameLength(header)), 0);
+  if (frame.size() >= 4) header.Write(frame.data());
+  const size_t tag = VbrTagOffset(header);
   if (frame.size() < tag + kInfoTagBytes) return frame;
   std::memcpy(&frame[tag], fields.constantBitrate ? "Info" : "Xing", 4);
   PutBigEndian(&frame[tag + 4], kFramesFlag | kBytesFlag | kTableFlag | kQualityFlag, 4);
@@ -127,7 +127,7 @@ std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
     std::memcpy(extension, "LAME", 4);
     if (fields.constantBitrate) {
       extension[kMethodAt] = kConstantBitrateMethod;
-      extension[kBitrateAt] = static_cast<uint8_t>(std::min<int>(BitrateKbps[fields.bitrateIndex & 15], 255));
+      extension[kBitrateAt] = static_cast<uint8_t>(std::min<int>(kMpeg1Layer3.bitrateKbps[header.BitrateIndex()], 255));
     }
   }
   const auto delay = static_cast<uint32_t>(std::clamp(fields.delay, 0, kMostDelayOrPadding));
@@ -139,7 +139,7 @@ std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
 
 void FinishInfoTagFrame(std::span<uint8_t> frame, std::span<const uint8_t> patch, uint32_t musicLength,
                         uint16_t musicCrc) {
-  const size_t tag = VbrTagOffset(frame.size() > 3 ? frame[3] : 0);
+  const size_t tag = frame.size() >= 4 ? VbrTagOffset(FrameHeader::Read(frame.data())) : VbrTagOffset(FrameHeader());
   if (frame.size() < tag + kInfoTagBytes) return;
   std::copy_n(patch.begin(), std::min<size_t>(patch.size(), 104), frame.begin() + static_cast<long>(tag + 12));
   uint8_t* extension = &frame[tag + kLameExtensionOffset];

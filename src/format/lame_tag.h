@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "format/frame_header.h"
+
 namespace tarnwick {
 
 inline constexpr size_t kLameExtensionOffset = 120;
@@ -44,9 +46,9 @@ struct LameTag {
 std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame);
 
 struct InfoTagFields {
-  uint8_t bitrateIndex = 0;
-  uint8_t frequencyIndex = 0;
-  uint8_t byte3 = 0;  // channel mode, mode extension, copyright, original, emphasis of the audio
+  // The tag frame's bitrate and sample rate; the last byte's fields (channel mode, mode extension,
+  // copyright, original, emphasis) are those of the audio. No CRC, no padding.
+  FrameHeader header;
   bool constantBitrate = false;  // "Info" rather than "Xing"
   uint32_t frameCount = 0;       // the audio frames behind the tag frame
   int32_t delay = 0;
@@ -55,13 +57,13 @@ struct InfoTagFields {
 };
 
 // The tag frame without byte count, table of contents, music length and CRCs; those follow once
-// the audio is written (FinishInfoTagFrame). Its length is that of a frame of `bitrateIndex`.
+// the audio is written (FinishInfoTagFrame). Its length is that of a frame with its header.
 std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields);
 
-// The smallest bitrate index whose frame holds the whole tag at `frequencyIndex`.
-uint8_t SmallestInfoTagBitrate(uint8_t frequencyIndex, uint8_t byte3);
-// True when a frame of `bitrateIndex` holds the whole tag.
-bool HoldsInfoTag(uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3);
+// The smallest bitrate index whose frame holds the whole tag, the rest of `header` as it is.
+uint8_t SmallestInfoTagBitrate(FrameHeader header);
+// True when the frame `header` opens holds the whole tag.
+bool HoldsInfoTag(FrameHeader header);
 
 // Puts in the byte count and table of contents (`patch`, as the writer builds it for the VBR
 // header frame), the music length (tag frame and audio, in bytes), the music CRC (of the audio

@@ -3,33 +3,29 @@
 
 #include <algorithm>
 
+#include "format/layer3_format.h"
+
 namespace tarnwick {
 namespace {
 
 constexpr int64_t kMostBorrowed = 511;  // main_data_begin is a 9-bit field
-
-size_t SideInformationBytes(uint8_t channelMode) { return channelMode == 3 ? 17 : 32; }
-size_t LowSampleRateSideInformationBytes(uint8_t channelMode) { return channelMode == 3 ? 9 : 17; }
+constexpr size_t kHeaderBytes = 4;
+constexpr size_t kCrcBytes = 2;
 
 }  // namespace
 
-// 11111111 111BBCCD EEEEFFGH IIJJKLMM   sync, version (BB), layer, no-CRC bit, ..., channel mode (II)
-// The side information opens with main_data_begin: 9 bits in MPEG-1 (BB = 3), 8 bits in MPEG-2
-// (BB = 2) and MPEG-2.5 (BB = 0).
+// The side information opens with main_data_begin: 9 bits in MPEG-1, 8 bits in MPEG-2 and 2.5.
 MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame) {
   MainDataLayout layout;
-  if (frame.size() < 4 || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0) return layout;
-  const auto version = static_cast<uint8_t>((frame[1] >> 3) & 3);
-  if (version == 1) return layout;  // reserved
-  const bool crc = (frame[1] & 1) == 0;
-  const auto channelMode = static_cast<uint8_t>(frame[3] >> 6);
-  const bool mpeg1 = version == 3;
-  layout.sideInformationOffset = 4 + (crc ? 2u : 0u);
-  layout.areaOffset = layout.sideInformationOffset +
-                      (mpeg1 ? SideInformationBytes(channelMode) : LowSampleRateSideInformationBytes(channelMode));
+  if (frame.size() < kHeaderBytes || !FrameHeader::SyncAt(frame.data())) return layout;
+  const FrameHeader header = FrameHeader::Read(frame.data());
+  if (header.Version() == MpegVersion::Reserved) return layout;
+  layout.sideInformationOffset = kHeaderBytes + (header.HasCrc() ? kCrcBytes : 0);
+  layout.areaOffset = layout.sideInformationOffset + SideInformationBytes(header);
   if (frame.size() < layout.areaOffset) return layout;
   const size_t side = layout.sideInformationOffset;
-  layout.mainDataBegin = mpeg1 ? static_cast<uint16_t>(frame[side] << 1 | frame[side + 1] >> 7) : frame[side];
+  const bool nineBits = Layer3FormatOf(header.Version()).mainDataBeginBits == 9;
+  layout.mainDataBegin = nineBits ? static_cast<uint16_t>(frame[side] << 1 | frame[side + 1] >> 7) : frame[side];
   layout.ok = true;
   return layout;
 }
@@ -38,17 +34,22 @@ bool SilenceGranules(std::span<uint8_t> frame) {
   const MainDataLayout layout = ReadMainDataLayout(frame);
   if (!layout.ok) return false;
   // main_data_begin ends with bit 0 of byte 1 (MPEG-1: 9 bits) or fills byte 0 (8 bits).
-  const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
+  const bool nineBits = Layer3FormatOf(FrameHeader::Read(frame.data()).Version()).mainDataBeginBits == 9;
   const size_t side = layout.sideInformationOffset;
-  if (mpeg1) frame[side + 1] &= 0x80;
-  std::fill(frame.begin() + static_cast<long>(side + (mpeg1 ? 2 : 1)), frame.begin() + static_cast<long>(layout.areaOffset),
-            uint8_t{0});
+  if (nineBits) frame[side + 1] &= 0x80;
+  std::fill(frame.begin() + static_cast<long>(side + (nineBits ? 2 : 1)),
+            frame.begin() + static_cast<long>(layout.areaOffset), uint8_t{0});
   return true;
 }
 
-size_t MainDataCapacity(size_t frameBytes, uint8_t channelMode) {
-  const size_t overhead = 4 + SideInformationBytes(channelMode);
+size_t MainDataCapacity(size_t frameBytes, FrameHeader header) {
+  const size_t overhead = kHeaderBytes + (header.HasCrc() ? kCrcBytes : 0) + SideInformationBytes(header);
   return frameBytes > overhead ? frameBytes - overhead : 0;
+}
+
+void SetMainDataBegin(std::span<uint8_t> frame, uint16_t bytes) {
+  frame[kHeaderBytes] = static_cast<uint8_t>(bytes >> 1);
+  frame[kHeaderBytes + 1] = static_cast<uint8_t>((frame[kHeaderBytes + 1] & 0x7F) | (bytes & 1) << 7);
 }
 
 BorrowedBytes BorrowedBefore(std::span<const MainDataFrame> frames, size_t first) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "format/frame_header.h"
+
 namespace tarnwick {
 
 // One frame as the reservoir sees it: its back pointer and its main-data area.
@@ -35,9 +37,12 @@ MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame);
 // decoders do not check it. False, and nothing changed, when the layout cannot be read.
 bool SilenceGranules(std::span<uint8_t> frame);
 
-// Bytes of the main-data area a frame of `frameBytes` bytes has in channel mode `channelMode`,
-// without CRC (the frames the writer makes never carry one).
-size_t MainDataCapacity(size_t frameBytes, uint8_t channelMode);
+// Bytes of the main-data area of a frame of `frameBytes` bytes with header `header`.
+size_t MainDataCapacity(size_t frameBytes, FrameHeader header);
+
+// Sets the 9-bit main_data_begin that opens the side information of `frame`, an MPEG-1 frame
+// without CRC: how many bytes in front of the header its main data begins.
+void SetMainDataBegin(std::span<uint8_t> frame, uint16_t bytes);
 
 // The reservoir bytes that frames[first] and the frames after it reach back for in front of
 // frames[first]: the tail of the main-data areas of frames[0..first). `missing` counts the bytes

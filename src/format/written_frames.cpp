@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "format/frame_record.h"
+#include "format/layer3_format.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr size_t kMaxWrittenFrame = 16384;
+constexpr uint8_t kVbrHeaderBitrateIndex = 3;  // 48 kbps
 
 void PutBigEndian32(uint8_t* out, uint32_t value) {
   out[0] = static_cast<uint8_t>(value >> 24);
@@ -19,41 +20,45 @@ void PutBigEndian32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value);
 }
 
+// A frame the writer makes: MPEG-1 Layer III without CRC, padding or private bit.
+FrameHeader MadeHeader(uint8_t bitrateIndex, uint8_t frequencyIndex) {
+  return FrameHeader().WithBitrateIndex(bitrateIndex).WithSampleRateIndex(frequencyIndex);
+}
+
 }  // namespace
 
 size_t SilentFrameLength(uint8_t bitrateIndex, uint8_t frequencyIndex) {
-  const double bytes = BitrateKbps[bitrateIndex & 15] * FrameBytesPerKbps[frequencyIndex & 3];
-  return std::clamp(static_cast<size_t>(bytes), size_t{32}, kMaxWrittenFrame);
+  const auto bytes = static_cast<size_t>(FrameLength(MadeHeader(bitrateIndex, frequencyIndex)));
+  return std::clamp(bytes, size_t{32}, kMaxWrittenFrame);
 }
 
-// 11111111 111BBCCD EEEEFFGH IIJJKLMM   sync, MPEG-1 (11), Layer III (01), no CRC (1),
-//                                         bitrate, sample rate, padding, private, mode, mode ext, ...
-void FillSilentFrame(std::span<uint8_t> out, uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3) {
+void FillSilentFrame(std::span<uint8_t> out, FrameHeader header) {
   std::fill(out.begin(), out.end(), uint8_t{0});
-  out[0] = 0xFF;
-  out[1] = 0xFB;
-  out[2] = static_cast<uint8_t>(((bitrateIndex & 15) << 4) | ((frequencyIndex & 3) << 2));
-  out[3] = static_cast<uint8_t>(byte3 & 0xF0);
+  const FrameHeader made = MadeHeader(header.BitrateIndex(), header.SampleRateIndex())
+                               .WithChannelMode(header.ChannelMode())
+                               .WithModeExtensionInPlace(header.ModeExtensionInPlace());
+  made.Write(out.data());
 }
 
 size_t VbrHeaderLength(uint8_t frequencyIndex) {
-  const double bytes = 48 * FrameBytesPerKbps[frequencyIndex & 3];
-  return std::clamp(static_cast<size_t>(bytes), size_t{152}, kMaxWrittenFrame);
+  const auto bytes = static_cast<size_t>(FrameLength(MadeHeader(kVbrHeaderBitrateIndex, frequencyIndex)));
+  return std::clamp(bytes, size_t{152}, kMaxWrittenFrame);
 }
 
-void FillVbrHeaderFrame(std::span<uint8_t> out, uint8_t frequencyIndex, uint8_t byte3, uint32_t frameCount) {
+void FillVbrHeaderFrame(std::span<uint8_t> out, FrameHeader audio, uint32_t frameCount) {
   std::fill(out.begin(), out.end(), uint8_t{0});
-  out[0] = 0xFF;
-  out[1] = 0xFB;
-  out[2] = static_cast<uint8_t>(0x30 | ((frequencyIndex & 3) << 2));  // bitrate index 3: 48 kbps
-  out[3] = static_cast<uint8_t>((byte3 & 0xF0) | 0x04);              // original-media bit
-  const size_t tag = VbrTagOffset(byte3);
+  const FrameHeader header = MadeHeader(kVbrHeaderBitrateIndex, audio.SampleRateIndex())
+                                 .WithChannelMode(audio.ChannelMode())
+                                 .WithModeExtensionInPlace(audio.ModeExtensionInPlace())
+                                 .WithOriginal(true);
+  header.Write(out.data());
+  const size_t tag = VbrTagOffset(header);
   std::memcpy(&out[tag], "Xing", 4);
   PutBigEndian32(&out[tag + 4], 7);  // frame count, byte count and table of contents present
   PutBigEndian32(&out[tag + 8], frameCount);
 }
 
-size_t VbrTagOffset(uint8_t byte3) { return (byte3 >> 6) == 3 ? 4 + 17 : 4 + 32; }
+size_t VbrTagOffset(FrameHeader header) { return 4 + SideInformationBytes(header); }
 
 std::array<uint8_t, kVbrPatchSize> VbrHeaderPatch(int64_t headerOffset, int64_t outputSize, const TocFrames& toc) {
   std::array<uint8_t, kVbrPatchSize> patch{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "format/frame_header.h"
 #include "format/toc_frames.h"
 
 namespace tarnwick {
@@ -14,23 +15,24 @@ namespace tarnwick {
 // 417 at 44.1 kHz and 128 kbps, 104 at 32 kbps; never below 32 nor above 16384.
 size_t SilentFrameLength(uint8_t bitrateIndex, uint8_t frequencyIndex);
 
-// A frame with empty side information and no main data, so it decodes to digital silence.
-// `byte3` is the channel mode in bits 7-6 and the mode extension in bits 5-4.
+// A frame with empty side information and no main data, so it decodes to digital silence. Its
+// header is `header` without CRC, padding, private, copyright, original and emphasis bits.
 // `out` must hold SilentFrameLength() bytes.
-void FillSilentFrame(std::span<uint8_t> out, uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3);
+void FillSilentFrame(std::span<uint8_t> out, FrameHeader header);
 
 // Bytes of the VBR header frame: 48 kbps, at least 152 (room for the table of contents).
 size_t VbrHeaderLength(uint8_t frequencyIndex);
 
 // The VBR header frame with its frame count; byte count and table of contents stay zero until
-// PatchVbrHeader. `byte3` as for silent frames (the original-media bit is added here).
-void FillVbrHeaderFrame(std::span<uint8_t> out, uint8_t frequencyIndex, uint8_t byte3, uint32_t frameCount);
+// PatchVbrHeader. Its header takes the sample rate, channel mode and mode extension of `audio`,
+// and the original-media bit.
+void FillVbrHeaderFrame(std::span<uint8_t> out, FrameHeader audio, uint32_t frameCount);
 
 // The "Xing" tag stands right behind the side information, where decoders look for it: 32 bytes
-// of it in stereo modes, 17 in mono. The byte count follows 12 bytes later, then the table of
-// contents; those 104 bytes are patched once the output is complete.
-size_t VbrTagOffset(uint8_t byte3);
-inline size_t VbrPatchOffset(uint8_t byte3) { return VbrTagOffset(byte3) + 12; }
+// of it in stereo modes, 17 in mono (never counting a CRC). The byte count follows 12 bytes later,
+// then the table of contents; those 104 bytes are patched once the output is complete.
+size_t VbrTagOffset(FrameHeader header);
+inline size_t VbrPatchOffset(FrameHeader header) { return VbrTagOffset(header) + 12; }
 inline constexpr size_t kVbrPatchSize = 104;
 
 // The 104 bytes written at VbrPatchOffset once the output is complete: the byte count from the

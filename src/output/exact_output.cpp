@@ -6,10 +6,11 @@
 
 #include "common/number_text.h"
 #include "format/frame_header.h"
+#include "format/layer3_format.h"
 #include "engine/source_file.h"
 #include "format/crc16.h"
 #include "format/main_data.h"
-#include "output/trim_writer.h"
+#include "output/output_layout.h"
 #include "format/written_frames.h"
 
 namespace tarnwick {
@@ -24,8 +25,6 @@ constexpr size_t kLongestFrame = 2881;  // also covers a free-format step gone w
 // Carriers chained at the audio's own bitrate; four hidden frames still fit the 12-bit delay.
 constexpr int32_t kMostChainedCarriers = 3;
 
-int32_t SampleRateHz(uint8_t frequencyIndex) { return frame_header_detail::kSampleRateHz[frequencyIndex & 3]; }
-
 // The bitrate index every record first..last-1 shares; 0 when they use several.
 uint8_t SharedBitrate(const std::vector<frametype>& records, int64_t first, int64_t last) {
   if (first >= last) return 0;
@@ -36,41 +35,40 @@ uint8_t SharedBitrate(const std::vector<frametype>& records, int64_t first, int6
   return index;
 }
 
-// A frame with empty granules: it decodes to silence whatever its main-data area holds. Byte 3 is
-// that of the audio beside it, so decoders that compare neighbouring headers take it as audio.
-std::vector<uint8_t> SilentFrame(uint8_t bitrateIndex, uint8_t frequencyIndex, uint8_t byte3) {
-  std::vector<uint8_t> frame(SilentFrameLength(bitrateIndex, frequencyIndex));
-  FillSilentFrame(frame, bitrateIndex, frequencyIndex, byte3);
-  frame[3] = byte3;
+// A frame with empty granules: it decodes to silence whatever its main-data area holds. The last
+// header byte is that of the audio beside it (`audio`, which also gives the sample rate), so
+// decoders that compare neighbouring headers take it as audio.
+std::vector<uint8_t> SilentFrame(uint8_t bitrateIndex, FrameHeader audio) {
+  const FrameHeader header = audio.WithBitrateIndex(bitrateIndex);
+  std::vector<uint8_t> frame(SilentFrameLength(bitrateIndex, audio.SampleRateIndex()));
+  FillSilentFrame(frame, header);
+  header.Write(frame.data());
   return frame;
-}
-
-// The first 9 bits of the side information of a frame without CRC.
-void SetMainDataBegin(std::vector<uint8_t>& frame, uint16_t bytes) {
-  frame[4] = static_cast<uint8_t>(bytes >> 1);
-  frame[5] = static_cast<uint8_t>((frame[5] & 0x7F) | (bytes & 1) << 7);
 }
 
 // Silent frames whose main-data areas end with `borrowed`, then nothing else behind them:
 // chained at `index` when at most `chain` frames hold the bytes, else one frame of the lowest
 // bitrate that holds them.
 std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowed, uint8_t index, int32_t chain,
-                                                uint8_t frequencyIndex, uint8_t byte3) {
+                                                FrameHeader audio) {
   std::vector<std::vector<uint8_t>> carriers;
   if (borrowed.empty()) return carriers;
-  const auto mode = static_cast<uint8_t>(byte3 >> 6);
-  const size_t capacity = index >= 1 && index <= 14 ? MainDataCapacity(SilentFrameLength(index, frequencyIndex), mode) : 0;
+  const uint8_t f = audio.SampleRateIndex();
+  const auto capacityAt = [&](uint8_t bitrateIndex) {
+    return MainDataCapacity(SilentFrameLength(bitrateIndex, f), audio.WithBitrateIndex(bitrateIndex));
+  };
+  const size_t capacity = index >= 1 && index <= 14 ? capacityAt(index) : 0;
   if (capacity == 0 || (borrowed.size() + capacity - 1) / capacity > static_cast<size_t>(chain)) {
     index = 1;
-    while (index < 14 && MainDataCapacity(SilentFrameLength(index, frequencyIndex), mode) < borrowed.size()) ++index;
-    carriers.push_back(SilentFrame(index, frequencyIndex, byte3));
+    while (index < 14 && capacityAt(index) < borrowed.size()) ++index;
+    carriers.push_back(SilentFrame(index, audio));
     std::vector<uint8_t>& frame = carriers.back();
-    const size_t take = std::min(borrowed.size(), MainDataCapacity(frame.size(), mode));
+    const size_t take = std::min(borrowed.size(), capacityAt(index));
     std::copy(borrowed.end() - static_cast<long>(take), borrowed.end(), frame.end() - static_cast<long>(take));
     return carriers;
   }
   const size_t count = (borrowed.size() + capacity - 1) / capacity;
-  carriers.assign(count, SilentFrame(index, frequencyIndex, byte3));
+  carriers.assign(count, SilentFrame(index, audio));
   size_t left = borrowed.size();
   for (size_t k = count; k > 0 && left > 0; --k) {
     const size_t take = std::min(left, capacity);
@@ -87,11 +85,11 @@ std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowe
 
 // `total` frames at least (plain silent frames in front), the carriers last.
 std::vector<FrameRun> PrefixFrames(int32_t total, std::span<const uint8_t> borrowed, uint8_t index, int32_t chain,
-                                   uint8_t frequencyIndex, uint8_t byte3) {
-  std::vector<std::vector<uint8_t>> carriers = CarrierFrames(borrowed, index, chain, frequencyIndex, byte3);
+                                   FrameHeader audio) {
+  std::vector<std::vector<uint8_t>> carriers = CarrierFrames(borrowed, index, chain, audio);
   std::vector<FrameRun> runs;
   const auto plain = total - static_cast<int32_t>(carriers.size());
-  if (plain > 0) runs.push_back({SilentFrame(index >= 1 ? index : 1, frequencyIndex, byte3), plain});
+  if (plain > 0) runs.push_back({SilentFrame(index >= 1 ? index : 1, audio), plain});
   for (std::vector<uint8_t>& carrier : carriers) runs.push_back({std::move(carrier), 1});
   return runs;
 }
@@ -101,7 +99,7 @@ uint8_t SharedBehindTag(const ExactOutput& out, const std::vector<frametype>& re
   uint8_t index = SharedBitrate(records, out.copyFirst, out.copyLast);
   for (const auto* runs : {&out.prefix, &out.suffix}) {
     for (const FrameRun& run : *runs) {
-      if ((run.frame[2] >> 4) != index) index = 0;
+      if (FrameHeader::Read(run.frame.data()).BitrateIndex() != index) index = 0;
     }
   }
   return index;
@@ -175,9 +173,11 @@ std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const A
     source.window.emplace_back();
     if (!ReadFrameBytes(file, record.framepos, std::min(real, announced), source.window.back())) return std::nullopt;
   }
-  if (!file.ReadAt(records[static_cast<size_t>(range.last - 1)].framepos + 3, &source.lastByte3, 1)) {
+  std::array<uint8_t, 4> lastHeader{};
+  if (!file.ReadAt(records[static_cast<size_t>(range.last - 1)].framepos, lastHeader.data(), lastHeader.size())) {
     return std::nullopt;
   }
+  source.lastHeader = FrameHeader::Read(lastHeader.data());
   source.tag = ReadLameTag(file, analysis);
   if (source.tag && !source.tag->GaplessForFfmpeg()) source.tag.reset();
   return source;
@@ -193,8 +193,13 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
                                  : MainDataFrame{});
   }
   const auto anchor = static_cast<size_t>(range.copyFirst - range.windowFirst);
-  const uint8_t byte3 = anchor < source.window.size() && source.window[anchor].size() > 3 ? source.window[anchor][3]
-                                                                                         : source.lastByte3;
+  // The frames made in front take the sample rate of the file and the last header byte of the
+  // first copied frame; those at the end that of the last kept frame.
+  const FrameHeader madeAtEnd = FrameHeader().WithSampleRateIndex(f).WithLastByteOf(source.lastHeader);
+  const FrameHeader audio = anchor < source.window.size() && source.window[anchor].size() > 3
+                                ? FrameHeader().WithSampleRateIndex(f).WithLastByteOf(
+                                      FrameHeader::Read(source.window[anchor].data()))
+                                : madeAtEnd;
   const BorrowedBytes borrowed = BorrowedBefore(mainData, anchor);
   const uint8_t shared = SharedBitrate(records, range.first, range.last);
   const uint8_t silenceIndex = shared != 0 ? shared : 1;
@@ -207,10 +212,10 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   if (range.addBegin > 0) {
     // The added silence plus one frame hidden by the delay; the last of them carry what b borrows.
     // Frame b-1 is not written: b's first granule misses its overlap, at the join with silence.
-    out.prefix = PrefixFrames(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1, f, byte3);
+    out.prefix = PrefixFrames(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1, audio);
     out.delay = hiddenFrame;
   } else if (range.first > range.firstAudio) {
-    out.prefix = PrefixFrames(0, borrowed.bytes, shared, kMostChainedCarriers, f, byte3);
+    out.prefix = PrefixFrames(0, borrowed.bytes, shared, kMostChainedCarriers, audio);
     out.delay = static_cast<int32_t>(FrameCount(out.prefix)) * kSamplesPerFrame + hiddenFrame;
   } else if (source.tag) {
     out.delay = source.tag->delay;
@@ -218,25 +223,24 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
     // gets a silent one in front, hidden by a delay that much longer.
     const bool lone = range.last - range.first + range.addEnd < 2;
     if (lone && out.delay + kSamplesPerFrame <= kMostDelayOrPadding) {
-      out.prefix.push_back({SilentFrame(silenceIndex, f, byte3), 1});
+      out.prefix.push_back({SilentFrame(silenceIndex, audio), 1});
       out.delay += kSamplesPerFrame;
     }
   } else {
     // Decoders skip at least their own delay: a silent frame takes it, and the audio starts whole.
     // (It carries what a damaged first frame points back for, so that frame decodes at all.)
-    out.prefix = PrefixFrames(1, borrowed.bytes, silenceIndex, 1, f, byte3);
+    out.prefix = PrefixFrames(1, borrowed.bytes, silenceIndex, 1, audio);
     out.delay = hiddenFrame;
   }
-  if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, f, source.lastByte3), range.addEnd});
+  if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), range.addEnd});
   const bool untouchedEnd = range.addEnd == 0 && range.last == analysis.Frames.Count;
   out.padding = !untouchedEnd ? kDecoderDelaySamples : source.tag ? source.tag->padding : 0;
   out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
 
   const uint8_t behindTag = SharedBehindTag(out, records);
   InfoTagFields fields;
-  fields.bitrateIndex = behindTag != 0 && HoldsInfoTag(behindTag, f, byte3) ? behindTag : SmallestInfoTagBitrate(f, byte3);
-  fields.frequencyIndex = f;
-  fields.byte3 = byte3;
+  const bool behindTagHolds = behindTag != 0 && HoldsInfoTag(audio.WithBitrateIndex(behindTag));
+  fields.header = audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio));
   fields.constantBitrate = behindTag != 0;
   fields.frameCount = static_cast<uint32_t>(std::min<int64_t>(out.audioFrames, 0xFFFFFFFF));
   fields.delay = out.delay;
@@ -247,7 +251,7 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // A padding below the decoders' own delay ends nothing early: they stop at the last sample.
   const int64_t decoded = out.audioFrames * kSamplesPerFrame - std::max(out.padding - kDecoderDelaySamples, 0);
   out.playSamples = std::max<int64_t>(decoded - out.delay - kDecoderDelaySamples, 0);
-  out.sampleRate = SampleRateHz(f);
+  out.sampleRate = kMpeg1Layer3.sampleRateHz[f & 3];
   return out;
 }
 

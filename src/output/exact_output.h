@@ -24,12 +24,14 @@
 #include <vector>
 
 #include "engine/analyze_file.h"
+#include "format/frame_header.h"
 #include "format/lame_tag.h"
+#include "format/layer3_format.h"
 #include "output/trim_plan.h"
 
 namespace tarnwick {
 
-inline constexpr int32_t kSamplesPerFrame = 1152;
+inline constexpr int32_t kSamplesPerFrame = kMpeg1Layer3.samplesPerFrame;
 // ffmpeg and mpg123 skip the encoder delay plus the 528 + 1 samples of their own synthesis delay,
 // and stop that many samples later than frames * 1152 - padding.
 inline constexpr int32_t kDecoderDelaySamples = 529;
@@ -59,7 +61,7 @@ std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange&
 // What the plan needs of the source besides its records.
 struct ExactSourceBytes {
   std::vector<std::vector<uint8_t>> window;  // records windowFirst..windowEnd-1, as announced
-  uint8_t lastByte3 = 0;                     // header byte 3 of the last kept record
+  FrameHeader lastHeader;                    // the header of the last kept record
   std::optional<LameTag> tag;                // the source's own tag, when ffmpeg honours it
 };
 

@@ -6,7 +6,7 @@
 
 #include "engine/source_file.h"
 #include "format/crc16.h"
-#include "output/trim_writer.h"
+#include "output/output_layout.h"
 
 namespace tarnwick {
 namespace {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <variant>
 
 #include "common/message_box.h"
 #include "common/replacement_file.h"
@@ -14,13 +15,14 @@
 #include "output/music_crc.h"
 #include "output/range_copy.h"
 #include "output/target_names.h"
+#include "format/frame_header.h"
 #include "format/toc_frames.h"
 #include "format/written_frames.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr int64_t kBlockChunkBytes = 1000000;  // CopyBlock moves blocks in chunks of this size
+constexpr int64_t kBlockChunkBytes = 1000000;  // kept blocks are copied in chunks of this size
 // A run of kept frames that follow each other in the source is copied in pieces of about this many
 // bytes: few system calls, and a stop never waits for more than one such copy.
 constexpr int64_t kMaxRunBytes = int64_t{8} << 20;
@@ -30,19 +32,13 @@ constexpr int64_t kMaxRunBytes = int64_t{8} << 20;
 constexpr int64_t kPieceAlignment = 4096;
 constexpr int kYieldEveryFrames = 128;
 constexpr int kYieldPhase = 64;
-constexpr int32_t kMinFrameCopy = 16;
-constexpr int32_t kMaxFrameCopy = 32767;
 
-// Results of CopyBlock.
-enum class CopyEnd { Done, IoError, Cancelled, Closing };
-
+// Copies and makes the pieces of an OutputLayout, in order.
 class OutputWriter {
  public:
   OutputWriter(const WriteInput& input, const WriterStyle& style, WriterContext& context, const SourceReader& source,
                ReplacementFile& out)
       : frames_(input.analysis->Frames),
-        layout_(input.analysis->Layout),
-        summary_(input.analysis->Summary),
         input_(input),
         style_(style),
         context_(context),
@@ -58,21 +54,22 @@ class OutputWriter {
   std::error_code Cause() const { return cause_; }
 
  private:
-  CopyEnd CopyBlock(int64_t offset, int64_t length);
+  WriteEnd Write(const CopiedBlock& block);
+  WriteEnd Write(const VbrHeaderFrame& frame);
+  WriteEnd Write(const ExactTagFrame& frame);
+  WriteEnd Write(const SilentFrames& frames);
+  WriteEnd Write(const MadeFrames& frames);
+  WriteEnd Write(const CopiedFrames& frames);
+  WriteEnd Finish(const OutputLayout& layout);
+
   bool WriteBytes(const uint8_t* bytes, size_t count);
   bool AppendMadeFrames(const uint8_t* frames, size_t frameLength, int64_t count);
-  bool WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3);
-  bool WriteFrameRuns(std::span<const FrameRun> runs);
-  bool FinishExactTag(const ExactOutput& exact, int64_t headerOffset, int64_t audioEnd, SourceFramesCrc& crc);
-  WriteEnd CopyKeptFrames(int64_t first, int64_t last);
+  bool FinishExactTag(const ExactOutput& exact);
   WriteEnd AfterYield(bool processEvents);
   bool Succeeded(const Outcome& outcome);
-  bool PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, int64_t framesWritten);
-  static WriteEnd FromCopy(CopyEnd end);
+  bool PatchRiffSizes(int64_t framesWritten);
 
   const FrameTable& frames_;
-  const SourceLayout& layout_;
-  const FileSummary& summary_;
   const WriteInput& input_;
   const WriterStyle& style_;
   WriterContext& context_;
@@ -84,18 +81,13 @@ class OutputWriter {
   // Audio frames written behind the VBR header frame (or where it would stand): the yield points
   // and the table of contents count them.
   int64_t framesWritten_ = 0;
-  TocFrames toc_;  // empty unless a VBR header frame is written
+  TocFrames toc_;  // empty unless a header frame is written
+  int64_t headerOffset_ = -1;                // where the header frame went
+  std::optional<FrameHeader> vbrHeader_;     // the VBR header frame's audio, patched at the end
+  std::optional<SourceFramesCrc> exactCrc_;  // the copied frames of an exact output, summed
+  int64_t riffOutputOffset_ = -1;            // where a kept RIFF header went
+  int64_t audioEnd_ = 0;                     // the end of the last frame written
 };
-
-WriteEnd OutputWriter::FromCopy(CopyEnd end) {
-  switch (end) {
-    case CopyEnd::Done: return WriteEnd::Written;
-    case CopyEnd::IoError: return WriteEnd::IoError;
-    case CopyEnd::Cancelled: return WriteEnd::Cancelled;
-    case CopyEnd::Closing: return WriteEnd::Closing;
-  }
-  return WriteEnd::IoError;
-}
 
 // Keeps the system's reason of the first failure.
 bool OutputWriter::Succeeded(const Outcome& outcome) {
@@ -105,20 +97,22 @@ bool OutputWriter::Succeeded(const Outcome& outcome) {
 
 bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) { return Succeeded(out_.Append({bytes, count})); }
 
-CopyEnd OutputWriter::CopyBlock(int64_t offset, int64_t length) {
-  int64_t left = length;
+WriteEnd OutputWriter::Write(const CopiedBlock& block) {
+  if (block.block == SourceBlock::Riff) riffOutputOffset_ = out_.Size();
+  int64_t offset = block.offset;
+  int64_t left = block.size;
   while (left > 0) {
     const int64_t chunk = std::min(left, kBlockChunkBytes);
-    if (!Succeeded(copier_.Copy(offset, chunk))) return CopyEnd::IoError;
+    if (!Succeeded(copier_.Copy(offset, chunk))) return WriteEnd::IoError;
     offset += chunk;
     left -= chunk;
     if (left > 0) {
       context_.port.ProcessEvents();
-      if (context_.port.Flags().Closing) return CopyEnd::Closing;
-      if (context_.port.Flags().CancelRequested) return CopyEnd::Cancelled;
+      if (context_.port.Flags().Closing) return WriteEnd::Closing;
+      if (context_.port.Flags().CancelRequested) return WriteEnd::Cancelled;
     }
   }
-  return CopyEnd::Done;
+  return WriteEnd::Written;
 }
 
 // Appends `count` frames of `frameLength` bytes that lie side by side at `frames`: frames the
@@ -132,47 +126,50 @@ bool OutputWriter::AppendMadeFrames(const uint8_t* frames, size_t frameLength, i
   return WriteBytes(frames, static_cast<size_t>(count * length));
 }
 
+WriteEnd OutputWriter::Write(const VbrHeaderFrame& frame) {
+  const size_t length = VbrHeaderLength(frame.audio.SampleRateIndex());
+  FillVbrHeaderFrame({buffer_, length}, frame.audio,
+                     static_cast<uint32_t>(std::min<int64_t>(frame.framesBehind + 1, 0xFFFFFFFF)));
+  headerOffset_ = out_.Size();
+  vbrHeader_ = frame.audio;
+  if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
+  toc_ = TocFrames(frame.framesBehind);
+  return WriteEnd::Written;
+}
+
+WriteEnd OutputWriter::Write(const ExactTagFrame& frame) {
+  const ExactOutput& exact = *input_.exact;
+  headerOffset_ = out_.Size();
+  if (!WriteBytes(exact.tagFrame.data(), exact.tagFrame.size())) return WriteEnd::IoError;
+  toc_ = TocFrames(frame.framesBehind);
+  exactCrc_.emplace(input_.sourcePath, frames_, exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0),
+                    input_.sourceCrc);
+  return WriteEnd::Written;
+}
+
 // Silent frames are laid side by side in the buffer (a chunk of it at most) and written together.
-bool OutputWriter::WriteSilentFrames(int32_t count, uint8_t bitrateIndex, uint8_t byte3) {
-  if (count <= 0) return true;
-  const uint8_t f = summary_.MainFrequencyIndex;
-  const size_t length = SilentFrameLength(bitrateIndex, f);
+WriteEnd OutputWriter::Write(const SilentFrames& frames) {
+  const size_t length = SilentFrameLength(frames.header.BitrateIndex(), frames.header.SampleRateIndex());
   const size_t perFill = std::max<size_t>(static_cast<size_t>(kBlockChunkBytes) / length, 1);
-  const size_t copies = std::min(perFill, static_cast<size_t>(count));
-  FillSilentFrame({buffer_, length}, bitrateIndex, f, byte3);
+  const size_t copies = std::min(perFill, static_cast<size_t>(frames.count));
+  FillSilentFrame({buffer_, length}, frames.header);
   for (size_t k = 1; k < copies; ++k) std::copy_n(buffer_, length, buffer_ + k * length);
-  int64_t left = count;
+  int64_t left = frames.count;
   while (left > 0) {
     const int64_t now = std::min<int64_t>(left, static_cast<int64_t>(copies));
-    if (!AppendMadeFrames(buffer_, length, now)) return false;
+    if (!AppendMadeFrames(buffer_, length, now)) return WriteEnd::IoError;
     left -= now;
   }
-  return true;
+  return WriteEnd::Written;
 }
 
-// Exact output: the frames it makes, each run's frame repeated.
-bool OutputWriter::WriteFrameRuns(std::span<const FrameRun> runs) {
-  for (const FrameRun& run : runs) {
+WriteEnd OutputWriter::Write(const MadeFrames& frames) {
+  for (const FrameRun& run : *frames.runs) {
     for (int32_t k = 0; k < run.count; ++k) {
-      if (!AppendMadeFrames(run.frame.data(), run.frame.size(), 1)) return false;
+      if (!AppendMadeFrames(run.frame.data(), run.frame.size(), 1)) return WriteEnd::IoError;
     }
   }
-  return true;
-}
-
-// Exact output: the tag frame gets what only the finished audio tells, and is written again whole.
-bool OutputWriter::FinishExactTag(const ExactOutput& exact, int64_t headerOffset, int64_t audioEnd,
-                                  SourceFramesCrc& crc) {
-  const std::optional<uint16_t> copied = crc.Result();
-  if (!copied) {
-    if (!cause_) cause_ = crc.Cause();
-    return false;
-  }
-  std::vector<uint8_t> tag = exact.tagFrame;
-  const auto patch = VbrHeaderPatch(headerOffset, audioEnd, toc_);
-  const auto musicLength = static_cast<uint32_t>(std::min<int64_t>(audioEnd - headerOffset, 0xFFFFFFFF));
-  FinishInfoTagFrame(tag, patch, musicLength, RunsCrc(exact.suffix, *copied));
-  return Succeeded(out_.WriteAt(headerOffset, tag));
+  return WriteEnd::Written;
 }
 
 WriteEnd OutputWriter::AfterYield(bool processEvents) {
@@ -187,7 +184,9 @@ WriteEnd OutputWriter::AfterYield(bool processEvents) {
 // is where it lands in its run. The yield points fall between frames whether or not the run has
 // gone out yet: a stopped output is deleted anyway. The bytes written are exactly those of copying
 // every frame on its own.
-WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
+WriteEnd OutputWriter::Write(const CopiedFrames& frames) {
+  const int64_t first = frames.first;
+  const int64_t last = frames.last;
   const std::vector<frametype>& table = frames_.Frames;
   const double span = last - first > 0 ? static_cast<double>(last - first) : 2000000000.0;
   int64_t runStart = 0;
@@ -229,12 +228,29 @@ WriteEnd OutputWriter::CopyKeptFrames(int64_t first, int64_t last) {
   return copyRun() ? WriteEnd::Written : WriteEnd::IoError;
 }
 
+// Exact output: the tag frame gets what only the finished audio tells, and is written again whole.
+bool OutputWriter::FinishExactTag(const ExactOutput& exact) {
+  const std::optional<uint16_t> copied = exactCrc_->Result();
+  if (!copied) {
+    if (!cause_) cause_ = exactCrc_->Cause();
+    return false;
+  }
+  std::vector<uint8_t> tag = exact.tagFrame;
+  const auto patch = VbrHeaderPatch(headerOffset_, audioEnd_, toc_);
+  const auto musicLength = static_cast<uint32_t>(std::min<int64_t>(audioEnd_ - headerOffset_, 0xFFFFFFFF));
+  FinishInfoTagFrame(tag, patch, musicLength, RunsCrc(exact.suffix, *copied));
+  return Succeeded(out_.WriteAt(headerOffset_, tag));
+}
+
 // A kept RIFF header announces the new file: the RIFF chunk and its "data" chunk run to the end of
 // the audio written, and a "fact" chunk counts its samples.
-bool OutputWriter::PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, int64_t framesWritten) {
-  const auto size = static_cast<size_t>(layout_.RiffSize);
+bool OutputWriter::PatchRiffSizes(int64_t framesWritten) {
+  const BlockPlace& riff = input_.analysis->Layout.Blocks[SourceBlock::Riff];
+  const auto size = static_cast<size_t>(riff.size);
   std::vector<uint8_t> header(size);
-  if (!Succeeded(source_.ReadAt(layout_.RiffOffset, header))) return false;
+  if (!Succeeded(source_.ReadAt(riff.offset, header))) return false;
+  const int64_t riffOutputOffset = riffOutputOffset_;
+  const int64_t audioEnd = audioEnd_;
   const auto put = [&](size_t at, int64_t value) {
     const auto v = static_cast<uint32_t>(std::clamp<int64_t>(value, 0, 0xFFFFFFFF));
     const std::array<uint8_t, 4> bytes = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
@@ -262,166 +278,41 @@ bool OutputWriter::PatchRiffSizes(int64_t riffOutputOffset, int64_t audioEnd, in
   return true;
 }
 
-WriteEnd OutputWriter::Run() {
-  const RemovalChoice& removal = input_.removal;
-
-  // Head blocks: the ID3v2 tag and the RIFF header in the order they stand in the source.
-  struct Block {
-    bool keep;
-    int64_t offset;
-    int64_t size;
-    bool riff;
-  };
-  std::array<Block, 2> head = {
-      Block{layout_.Id3v2Found && !removal.Id3v2, layout_.Id3v2Offset, layout_.Id3v2Size, false},
-      Block{layout_.RiffFound && !removal.Riff, layout_.RiffOffset, layout_.RiffSize, true}};
-  if (head[1].offset < head[0].offset) std::swap(head[0], head[1]);
-  int64_t riffOutputOffset = -1;
-  for (const Block& block : head) {
-    if (!block.keep) continue;
-    if (block.riff) riffOutputOffset = out_.Size();
-    if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
-  }
-  const bool unknownHeaderCopied = layout_.UnknownHeaderFound && !removal.UnknownHeader;
-  if (unknownHeaderCopied) {
-    const CopyEnd end = CopyBlock(layout_.UnknownHeaderOffset, layout_.UnknownHeaderSize);
-    if (end != CopyEnd::Done) return FromCopy(end);
-  }
-
-  const KeptFrames kept = KeptFrameRange(frames_, input_.plan);
-  const int64_t first = kept.first;
-  const int64_t last = kept.last;
-  std::array<int64_t, 16> perBitrate{};
-  for (int64_t i = first; i < last; ++i) ++perBitrate[frames_.Frames[static_cast<size_t>(i)].kbps & 15];
-  int usedIndexes = 0;
-  uint8_t onlyIndex = 0;
-  for (uint8_t k = 0; k < 15; ++k) {
-    if (perBitrate[k] == 0) continue;
-    ++usedIndexes;
-    onlyIndex = k;
-  }
-  const bool vbr = usedIndexes > 1;
-  const ExactOutput* exact = input_.exact;
-  // Known tags in front of the seek header are skipped by players like the first tag.
-  if ((vbr || exact != nullptr) && unknownHeaderCopied && layout_.UnknownHeaderTags == 0) {
-    ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
-                   MessageStyle::Warning, "Warning");
-  }
-
-  uint8_t silenceIndex = 1;  // 32 kbps
-  if (usedIndexes == 1 && onlyIndex >= 1) {
-    silenceIndex = onlyIndex;
-  } else if (style_.batch) {
-    silenceIndex = static_cast<uint8_t>(std::clamp(summary_.SilenceBitrateIndex + 1, 1, 14));
-  }
-  const int64_t count = frames_.Count;
-  const uint8_t mode = static_cast<uint8_t>((summary_.MainChannelMode & 3) << 6);
-  uint8_t beginByte3 = mode;
-  uint8_t endByte3 = mode;
-  if (!style_.batch) {
-    beginByte3 |= summary_.FirstModeExtension & SeekHeader::ModeExtensionMask;
-    if (count > 0) endByte3 |= frames_.Frames[static_cast<size_t>(count - 1)].spec & SeekHeader::ModeExtensionMask;
-  }
-
-  const int32_t addBegin = std::max(input_.plan.AddFrames[0], 0);
-  const int32_t addEnd = std::max(input_.plan.AddFrames[1], 0);
-  int64_t headerOffset = -1;
-  if (exact != nullptr) {
-    headerOffset = out_.Size();
-    if (!WriteBytes(exact->tagFrame.data(), exact->tagFrame.size())) return WriteEnd::IoError;
-    toc_ = TocFrames(exact->audioFrames);
-  } else if (vbr) {
-    const uint8_t f = summary_.MainFrequencyIndex;
-    const size_t length = VbrHeaderLength(f);
-    const int64_t framesAfterHeader = (last - first) + addBegin + addEnd;
-    FillVbrHeaderFrame({buffer_, length}, f, beginByte3,
-                       static_cast<uint32_t>(std::min<int64_t>(framesAfterHeader + 1, 0xFFFFFFFF)));
-    headerOffset = out_.Size();
-    if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
-    toc_ = TocFrames(framesAfterHeader);
-  }
-  std::optional<SourceFramesCrc> exactCrc;
-  if (exact != nullptr) {
-    if (!WriteFrameRuns(exact->prefix)) return WriteEnd::IoError;
-    exactCrc.emplace(input_.sourcePath, frames_, exact->copyFirst, exact->copyLast, RunsCrc(exact->prefix, 0),
-                     input_.sourceCrc);
-    if (const WriteEnd end = CopyKeptFrames(exact->copyFirst, exact->copyLast); end != WriteEnd::Written) return end;
-    if (!WriteFrameRuns(exact->suffix)) return WriteEnd::IoError;
-  } else {
-    if (!WriteSilentFrames(addBegin, silenceIndex, beginByte3)) return WriteEnd::IoError;
-    if (const WriteEnd end = CopyKeptFrames(first, last); end != WriteEnd::Written) return end;
-    if (!WriteSilentFrames(addEnd, silenceIndex, endByte3)) return WriteEnd::IoError;
-  }
-  const int64_t audioEnd = out_.Size();
-
-  const std::array<Block, 3> tail = {
-      Block{layout_.UnknownFooterFound && !removal.UnknownFooter, layout_.UnknownFooterOffset, layout_.UnknownFooterSize,
-            false},
-      Block{layout_.Lyrics3Found && !removal.Lyrics3, layout_.Lyrics3Offset, layout_.Lyrics3Size, false},
-      Block{layout_.Id3v1Found && !removal.Id3v1, layout_.Id3v1Offset, layout_.Id3v1Size, false}};
-  for (const Block& block : tail) {
-    if (!block.keep) continue;
-    if (const CopyEnd end = CopyBlock(block.offset, block.size); end != CopyEnd::Done) return FromCopy(end);
-  }
-
-  if (exact != nullptr) {
-    if (!FinishExactTag(*exact, headerOffset, audioEnd, *exactCrc)) return WriteEnd::IoError;
-  } else if (vbr) {
-    const auto patch = VbrHeaderPatch(headerOffset, out_.Size(), toc_);
-    const Outcome written = out_.WriteAt(headerOffset + static_cast<int64_t>(VbrPatchOffset(beginByte3)), patch);
-    if (!written.Ok()) {
-      cause_ = written.cause;
+// What only the finished output tells: the header frame's byte count and table of contents (and
+// an exact tag's sums), and the sizes in a kept RIFF header.
+WriteEnd OutputWriter::Finish(const OutputLayout& layout) {
+  if (exactCrc_) {
+    if (!FinishExactTag(*input_.exact)) return WriteEnd::IoError;
+  } else if (vbrHeader_) {
+    const auto patch = VbrHeaderPatch(headerOffset_, out_.Size(), toc_);
+    if (!Succeeded(out_.WriteAt(headerOffset_ + static_cast<int64_t>(VbrPatchOffset(*vbrHeader_)), patch))) {
       return WriteEnd::IoError;
     }
   }
-  const int64_t framesWritten = exact != nullptr ? exact->audioFrames : (last - first) + addBegin + addEnd;
-  if (riffOutputOffset >= 0 && !PatchRiffSizes(riffOutputOffset, audioEnd, framesWritten)) {
-    return WriteEnd::IoError;
-  }
+  if (riffOutputOffset_ >= 0 && !PatchRiffSizes(layout.audioFrames)) return WriteEnd::IoError;
   return WriteEnd::Written;
 }
 
-}  // namespace
-
-bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal) {
-  return (layout.RiffFound && removal.Riff) || (layout.Id3v2Found && removal.Id3v2) ||
-         (layout.Id3v1Found && removal.Id3v1) || (layout.UnknownHeaderFound && removal.UnknownHeader) ||
-         (layout.UnknownFooterFound && removal.UnknownFooter) || (layout.Lyrics3Found && removal.Lyrics3);
-}
-
-KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
-  const int64_t count = frames.Count;
-  KeptFrames kept;
-  kept.first = std::clamp<int64_t>(plan.CutFrames[0], 0, count);
-  kept.last = std::clamp<int64_t>(count - plan.CutFrames[1], kept.first, count);
-  if (plan.AddFrames[1] > 0 && kept.last > kept.first) {
-    // A frame shorter than its header announces would take the first bytes of the silent frame
-    // behind it as its own: a decoder would lose that silent frame.
-    const frametype& frame = frames.Frames[static_cast<size_t>(kept.last - 1)];
-    const int32_t length = frame.framelen;
-    const int32_t announced = frame.estimatedlen;
-    if (frame.kbps != 0 && length < announced) {
-      --kept.last;
-      kept.droppedIncompleteLast = true;
+WriteEnd OutputWriter::Run() {
+  const OutputLayout layout =
+      PlanOutputLayout(*input_.analysis, input_.plan, input_.removal, input_.exact, style_.batch);
+  bool warned = !layout.unknownOriginWarning;
+  for (const OutputPiece& piece : layout.pieces) {
+    const bool block = std::holds_alternative<CopiedBlock>(piece);
+    if (!block && !warned) {
+      ShowMessageBox(context_.port, std::string(kUnknownOriginWarning) + style_.unknownOriginNote,
+                     MessageStyle::Warning, "Warning");
+      warned = true;
     }
+    if (const WriteEnd end = std::visit([this](const auto& p) { return Write(p); }, piece); end != WriteEnd::Written) {
+      return end;
+    }
+    if (!block) audioEnd_ = out_.Size();
   }
-  return kept;
+  return Finish(layout);
 }
 
-int64_t CopiedFrameBytes(const frametype& record) {
-  const int32_t length = record.framelen;
-  return std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
-}
-
-int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {
-  return static_cast<int64_t>(frames.Count) - plan.CutFrames[0] - plan.CutFrames[1] + plan.AddFrames[0] +
-         plan.AddFrames[1];
-}
-
-int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan) {
-  const KeptFrames kept = KeptFrameRange(frames, plan);
-  return kept.last - kept.first + std::max(plan.AddFrames[0], 0) + std::max(plan.AddFrames[1], 0);
-}
+}  // namespace
 
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context) {
   const SourceReader source(input.sourcePath);

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The part the single-file and the batch writer share: one output file written from the analysed
-// source, the trim plan and the removal choice.
-//
-// Output, in this order: ID3v2 tag and RIFF header (source order), unknown header data, a "Xing"
-// VBR header frame when the kept frames use more than one bitrate, the silent frames of the
-// beginning, the kept frames, the silent frames of the end, unknown footer data, Lyrics3 tag,
-// ID3v1 tag. Kept blocks and frames are copied byte for byte.
+// source, the trim plan and the removal choice. What goes where is decided by PlanOutputLayout
+// (output_layout.h); the writer copies and makes the pieces it lists.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +14,7 @@
 #include "common/user_port.h"
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
+#include "output/output_layout.h"
 #include "output/range_copy.h"
 #include "output/trim_plan.h"
 
@@ -25,19 +22,6 @@ namespace tarnwick {
 
 struct ExactOutput;
 class ScannedBytesCrc;
-
-// The six removal boxes: a found block is copied unless its box is checked.
-struct RemovalChoice {
-  bool Id3v2 = false;
-  bool Id3v1 = false;
-  bool Riff = false;
-  bool Lyrics3 = false;
-  bool UnknownHeader = false;
-  bool UnknownFooter = false;
-};
-
-// True when a block the analysis found would be left out.
-bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal);
 
 inline constexpr const char* kWriteErrorText = "Disk error.\r\nFile in use? Read only? Invalid Filename? Disk Full?";
 inline constexpr const char* kUnknownOriginWarning =
@@ -78,24 +62,6 @@ struct WriterContext {
   ProgressCallback progress;  // percent of the kept frames written; may be empty
   KernelCopyCall kernelCopy{};  // empty: the system's in-kernel copy
 };
-
-// Total frames the output would hold: F of the plan.
-int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan);
-
-// The records copied: first..last-1. When silent frames follow, an incomplete last frame is left
-// out (it would swallow the first of them).
-struct KeptFrames {
-  int64_t first = 0;
-  int64_t last = 0;
-  bool droppedIncompleteLast = false;
-};
-KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan);
-
-// The bytes of a kept record that are copied: its real length, bounded to 16..32767.
-int64_t CopiedFrameBytes(const frametype& record);
-
-// Audio frames the output really holds: the silent frames and the kept frames.
-int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);
 
 // Writes the whole output into `out`, a fresh temporary file that the caller commits. A failure
 // carries kWriteErrorText and the system's reason.

@@ -39,8 +39,12 @@ TrimPlan TrimSession::Plan() const {
 RemovalChoice TrimSession::Removal() const {
   RemovalChoice removal = choices_.removal;
   const SourceLayout& layout = analysis_.Layout;
-  if (choices_.removalByDefault.UnknownHeader && layout.UnknownHeaderTags != 0) removal.UnknownHeader = false;
-  if (choices_.removalByDefault.UnknownFooter && layout.UnknownFooterTags != 0) removal.UnknownFooter = false;
+  if (choices_.removalByDefault.UnknownHeader && layout.UnknownHeaderTags != 0) {
+    removal[SourceBlock::UnknownHeader] = false;
+  }
+  if (choices_.removalByDefault.UnknownFooter && layout.UnknownFooterTags != 0) {
+    removal[SourceBlock::UnknownFooter] = false;
+  }
   return removal;
 }
 

@@ -62,18 +62,21 @@ void RemovalBox::ShowFound(const SourceLayout& found, bool autoRemove) {
     bool found;
     bool preChecked;
   };
-  const std::array<Row, 6> rows = {{{RiffCheck_, found.RiffFound, autoRemove},
-                                    {headtagcheck_, found.Id3v2Found, false},
-                                    {Foottagcheck_, found.Id3v1Found, false},
-                                    {UheadCheck_, found.UnknownHeaderFound, autoRemove && found.UnknownHeaderTags == 0},
-                                    {UfootCheck_, found.UnknownFooterFound, autoRemove && found.UnknownFooterTags == 0},
-                                    {Lyric3Check_, found.Lyrics3Found, false}}};
+  // Unknown data that is exactly known tags is the user's metadata: never checked by the option.
+  const std::array<Row, 6> rows = {
+      {{RiffCheck_, found.Found(SourceBlock::Riff), autoRemove},
+       {headtagcheck_, found.Found(SourceBlock::Id3v2), false},
+       {Foottagcheck_, found.Found(SourceBlock::Id3v1), false},
+       {UheadCheck_, found.Found(SourceBlock::UnknownHeader), autoRemove && found.UnknownHeaderTags == 0},
+       {UfootCheck_, found.Found(SourceBlock::UnknownFooter), autoRemove && found.UnknownFooterTags == 0},
+       {Lyric3Check_, found.Found(SourceBlock::Lyrics3), false}}};
   for (const Row& row : rows) {
     row.box->setChecked(row.preChecked && row.found);
     row.box->setEnabled(row.found);
   }
-  const std::array<bool, 5> viewable = {found.Id3v2Found, found.Id3v1Found, found.Lyrics3Found,
-                                        found.UnknownHeaderFound, found.UnknownFooterFound};
+  const std::array<bool, 5> viewable = {found.Found(SourceBlock::Id3v2), found.Found(SourceBlock::Id3v1),
+                                        found.Found(SourceBlock::Lyrics3), found.Found(SourceBlock::UnknownHeader),
+                                        found.Found(SourceBlock::UnknownFooter)};
   for (size_t i = 0; i < viewButton_.size(); ++i) viewButton_[i]->setEnabled(viewable[i]);
 }
 
@@ -104,12 +107,12 @@ void RemovalBox::DisableViews() {
 RemovalChoice RemovalBox::Checked() const {
   const auto removes = [](const QCheckBox* box) { return box->isEnabled() && box->isChecked(); };
   RemovalChoice removal;
-  removal.Id3v2 = removes(headtagcheck_);
-  removal.Id3v1 = removes(Foottagcheck_);
-  removal.Riff = removes(RiffCheck_);
-  removal.Lyrics3 = removes(Lyric3Check_);
-  removal.UnknownHeader = removes(UheadCheck_);
-  removal.UnknownFooter = removes(UfootCheck_);
+  removal[SourceBlock::Id3v2] = removes(headtagcheck_);
+  removal[SourceBlock::Id3v1] = removes(Foottagcheck_);
+  removal[SourceBlock::Riff] = removes(RiffCheck_);
+  removal[SourceBlock::Lyrics3] = removes(Lyric3Check_);
+  removal[SourceBlock::UnknownHeader] = removes(UheadCheck_);
+  removal[SourceBlock::UnknownFooter] = removes(UfootCheck_);
   return removal;
 }
 

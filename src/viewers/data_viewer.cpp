@@ -88,14 +88,16 @@ ViewerOutcome ShowDataBlock(const std::string& path, int64_t offset, int64_t siz
 }
 
 ViewerOutcome ViewUnknownHeader(const std::string& path, const SourceLayout& layout) {
-  if (!layout.UnknownHeaderFound) return ViewerOutcome::Nothing();
-  return NamingKnownTags(ShowDataBlock(path, layout.UnknownHeaderOffset, layout.UnknownHeaderSize, kUnknownHeaderCaption),
+  const BlockPlace& block = layout.Blocks[SourceBlock::UnknownHeader];
+  if (!block.found) return ViewerOutcome::Nothing();
+  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownHeaderCaption),
                          layout.UnknownHeaderTags);
 }
 
 ViewerOutcome ViewUnknownFooter(const std::string& path, const SourceLayout& layout) {
-  if (!layout.UnknownFooterFound) return ViewerOutcome::Nothing();
-  return NamingKnownTags(ShowDataBlock(path, layout.UnknownFooterOffset, layout.UnknownFooterSize, kUnknownFooterCaption),
+  const BlockPlace& block = layout.Blocks[SourceBlock::UnknownFooter];
+  if (!block.found) return ViewerOutcome::Nothing();
+  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownFooterCaption),
                          layout.UnknownFooterTags);
 }
 

@@ -53,7 +53,8 @@ std::string Id3v1TagText(std::span<const uint8_t, kId3v1TagBytes> tag) {
 ViewerOutcome ViewId3v1Tag(const std::string& path, const SourceLayout& layout) {
   FileBytes file(path);
   std::array<uint8_t, kId3v1TagBytes> tag{};
-  if (!file.IsOpen() || !file.ReadAt(layout.Id3v1Offset, tag) || std::memcmp(tag.data(), "TAG", 3) != 0) {
+  const int64_t offset = layout.Blocks[SourceBlock::Id3v1].offset;
+  if (!file.IsOpen() || !file.ReadAt(offset, tag) || std::memcmp(tag.data(), "TAG", 3) != 0) {
     return ViewerOutcome::ReadError();
   }
   return ViewerOutcome::Box(Id3v1TagText(tag), MessageStyle::Information, kId3v1Caption);

@@ -19,7 +19,7 @@ inline constexpr size_t kId3v1TagBytes = 128;
 // The box text of a tag that starts with "TAG" (not checked here).
 std::string Id3v1TagText(std::span<const uint8_t, kId3v1TagBytes> tag);
 
-// Reads the tag at `layout.Id3v1Offset`; a tag that cannot be read whole or no longer starts
+// Reads the tag at the ID3v1 offset of `layout`; a tag that cannot be read whole or no longer starts
 // with "TAG" gives the read error.
 ViewerOutcome ViewId3v1Tag(const std::string& path, const SourceLayout& layout);
 

@@ -163,7 +163,8 @@ ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
 ViewerOutcome ViewId3v2Tag(const std::string& path, const SourceLayout& layout) {
   FileBytes file(path);
   if (!file.IsOpen()) return ViewerOutcome::ReadError();
-  return Id3v2TagView(file, layout.Id3v2Found ? layout.Id3v2Offset : 0);
+  const BlockPlace& tag = layout.Blocks[SourceBlock::Id3v2];
+  return Id3v2TagView(file, tag.found ? tag.offset : 0);
 }
 
 }  // namespace tarnwick

@@ -70,11 +70,12 @@ ViewerOutcome Lyrics3View(std::span<const uint8_t> block, uint8_t version) {
 }
 
 ViewerOutcome ViewLyrics3Tag(const std::string& path, const SourceLayout& layout) {
-  const int64_t length = layout.Lyrics3MarkerOffset - layout.Lyrics3Offset;
+  const int64_t offset = layout.Blocks[SourceBlock::Lyrics3].offset;
+  const int64_t length = layout.Lyrics3MarkerOffset - offset;
   if (length < 1) return ViewerOutcome::Warning(kLyrics3UnknownError);
   std::vector<uint8_t> block(static_cast<size_t>(std::min(length, kLyrics3ReadLimit)));
   FileBytes file(path);
-  if (!file.IsOpen() || !file.ReadAt(layout.Lyrics3Offset, block)) return ViewerOutcome::Warning(kLyrics3DiskError);
+  if (!file.IsOpen() || !file.ReadAt(offset, block)) return ViewerOutcome::Warning(kLyrics3DiskError);
   return Lyrics3View(block, layout.Lyrics3Version);
 }
 

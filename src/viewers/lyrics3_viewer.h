@@ -20,7 +20,7 @@ inline constexpr int64_t kLyrics3ReadLimit = 8320;
 // kLyrics3ReadLimit of them); `version` is the layout's Lyrics3Version.
 ViewerOutcome Lyrics3View(std::span<const uint8_t> block, uint8_t version);
 
-// Reads the block between `layout.Lyrics3Offset` and `layout.Lyrics3MarkerOffset`.
+// Reads the block between the Lyrics3 offset of `layout` and `layout.Lyrics3MarkerOffset`.
 ViewerOutcome ViewLyrics3Tag(const std::string& path, const SourceLayout& layout);
 
 }  // namespace tarnwick

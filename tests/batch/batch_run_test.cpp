@@ -104,7 +104,7 @@ TEST(RunBatch, UnchangedFilesAreWrittenAsTheNoChangeModeSays) {
     settings.saveMode = c.saveMode;
     settings.noChangeMode = c.noChangeMode;
     settings.removal = RemovalChoice{};
-    settings.removal.Id3v1 = c.removeTags;
+    settings.removal[SourceBlock::Id3v1] = c.removeTags;
     FakeUserPort port;
     ScanBuffer buffer;
     const BatchResult result = RunBatch({file.string()}, settings, session, port, buffer, {});

@@ -56,10 +56,10 @@ TEST(AnalyzeFile, RealFilesMatchDecoder) {
     EXPECT_EQ(s.FrequencyCounts[c.frequencyIndex], expected);
     EXPECT_NEAR(PlayTimeSeconds(s), expected * FrameDuration[c.frequencyIndex], 1e-9);
     const SourceLayout& l = single.state.Layout;
-    EXPECT_EQ(l.Id3v2Found, c.id3v2);
-    EXPECT_EQ(l.Id3v1Found, c.id3v1);
-    EXPECT_FALSE(l.UnknownHeaderFound);
-    EXPECT_FALSE(l.UnknownFooterFound);
+    EXPECT_EQ(l.Blocks[SourceBlock::Id3v2].found, c.id3v2);
+    EXPECT_EQ(l.Blocks[SourceBlock::Id3v1].found, c.id3v1);
+    EXPECT_FALSE(l.Blocks[SourceBlock::UnknownHeader].found);
+    EXPECT_FALSE(l.Blocks[SourceBlock::UnknownFooter].found);
     // Record 0 is the first audio frame behind the seek-header frame the encoder wrote.
     EXPECT_EQ(l.FirstFrameOffset, l.ScanStart);
     const auto& last = single.state.Frames.Frames.back();
@@ -206,11 +206,11 @@ TEST(BlockDetectionLargeFile, TrailingTagsPastTwoGibibytes) {
   SourceLayout layout = EmptyLayout(file.Size());
   ASSERT_TRUE(DetectTrailingBlocks(file, SharedBuffer(), layout));
   EXPECT_EQ(layout.FileSize, kAudioEnd + static_cast<int64_t>(tail.size()));
-  EXPECT_TRUE(layout.Lyrics3Found);
-  EXPECT_EQ(layout.Lyrics3Offset, kAudioEnd);
-  EXPECT_EQ(layout.Lyrics3Size, 11 + 4 + 6 + 9);
-  EXPECT_TRUE(layout.Id3v1Found);
-  EXPECT_EQ(layout.Id3v1Offset, kAudioEnd + 30);
+  EXPECT_TRUE(layout.Blocks[SourceBlock::Lyrics3].found);
+  EXPECT_EQ(layout.Blocks[SourceBlock::Lyrics3].offset, kAudioEnd);
+  EXPECT_EQ(layout.Blocks[SourceBlock::Lyrics3].size, 11 + 4 + 6 + 9);
+  EXPECT_TRUE(layout.Blocks[SourceBlock::Id3v1].found);
+  EXPECT_EQ(layout.Blocks[SourceBlock::Id3v1].offset, kAudioEnd + 30);
   EXPECT_EQ(AudioEnd(layout), kAudioEnd);
 }
 

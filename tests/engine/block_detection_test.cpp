@@ -119,31 +119,31 @@ TEST(BlockDetection, HeaderAndTrailingBlocks) {
       EXPECT_EQ(l.FileSize, static_cast<int64_t>(c.bytes.size()));
       EXPECT_EQ(l.ScanStart, e.scanStart);
       EXPECT_EQ(l.FirstFrameOffset, e.firstFrameOffset);
-      EXPECT_EQ(l.UnknownHeaderFound, e.unknownHeaderSize >= 0);
+      EXPECT_EQ(l.Blocks[SourceBlock::UnknownHeader].found, e.unknownHeaderSize >= 0);
       if (e.unknownHeaderSize >= 0) {
-        EXPECT_EQ(l.UnknownHeaderOffset, e.scanStart);
-        EXPECT_EQ(l.UnknownHeaderSize, e.unknownHeaderSize);
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownHeader].offset, e.scanStart);
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownHeader].size, e.unknownHeaderSize);
       }
-      EXPECT_EQ(l.Id3v2Found, e.id3v2Found);
-      EXPECT_EQ(l.Id3v2Size, e.id3v2Size);
-      EXPECT_EQ(l.RiffFound, e.riffFound);
+      EXPECT_EQ(l.Blocks[SourceBlock::Id3v2].found, e.id3v2Found);
+      EXPECT_EQ(l.Blocks[SourceBlock::Id3v2].size, e.id3v2Size);
+      EXPECT_EQ(l.Blocks[SourceBlock::Riff].found, e.riffFound);
       if (e.riffFound) {
-        EXPECT_EQ(l.RiffSize, e.riffSize);
+        EXPECT_EQ(l.Blocks[SourceBlock::Riff].size, e.riffSize);
       }
       EXPECT_EQ(l.Lyrics3Version, e.lyrics3Version);
-      EXPECT_EQ(l.Lyrics3Found, e.lyrics3Offset >= 0);
-      EXPECT_EQ(l.Lyrics3Offset, e.lyrics3Offset);
-      EXPECT_EQ(l.Lyrics3Size, e.lyrics3Size);
-      EXPECT_EQ(l.Id3v1Found, e.id3v1Offset >= 0);
-      EXPECT_EQ(l.Id3v1Offset, e.id3v1Offset);
+      EXPECT_EQ(l.Blocks[SourceBlock::Lyrics3].found, e.lyrics3Offset >= 0);
+      EXPECT_EQ(l.Blocks[SourceBlock::Lyrics3].offset, e.lyrics3Offset);
+      EXPECT_EQ(l.Blocks[SourceBlock::Lyrics3].size, e.lyrics3Size);
+      EXPECT_EQ(l.Blocks[SourceBlock::Id3v1].found, e.id3v1Offset >= 0);
+      EXPECT_EQ(l.Blocks[SourceBlock::Id3v1].offset, e.id3v1Offset);
       if (e.id3v1Offset >= 0) {
-        EXPECT_EQ(l.Id3v1Size, l.FileSize - e.id3v1Offset);
+        EXPECT_EQ(l.Blocks[SourceBlock::Id3v1].size, l.FileSize - e.id3v1Offset);
       }
       EXPECT_EQ(AudioEnd(l), e.audioEnd);
-      EXPECT_EQ(l.UnknownFooterFound, e.unknownFooterSize >= 0);
+      EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].found, e.unknownFooterSize >= 0);
       if (e.unknownFooterSize >= 0) {
-        EXPECT_EQ(l.UnknownFooterOffset, e.audioEnd - e.unknownFooterSize);
-        EXPECT_EQ(l.UnknownFooterSize, e.unknownFooterSize);
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].offset, e.audioEnd - e.unknownFooterSize);
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].size, e.unknownFooterSize);
       }
       ASSERT_EQ(a.state.Frames.Count, kFrames);
       const frametype& last = a.state.Frames.Frames.back();

@@ -44,7 +44,7 @@ TEST(FrameScan, BatchToleratesFiftyRejectionsOfEachKind) {
     if (!c.error) {
       EXPECT_EQ(a.state.Frames.Count, 10) << c.name;
       EXPECT_EQ(a.state.Layout.FirstFrameOffset, 0) << c.name;  // the first candidate, though rejected
-      EXPECT_EQ(a.state.Layout.UnknownHeaderFound, false) << c.name;
+      EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownHeader].found, false) << c.name;
     }
   }
 }
@@ -191,7 +191,7 @@ TEST(FrameScan, SeekHeaderFrameIsRecordZeroOnlyInBatchMode) {
   EXPECT_EQ(batch.state.Frames.Frames[0].spec & SeekHeader::KindMask, SeekHeader::Xing);
   for (const Analysis* a : {&single, &batch}) {
     EXPECT_EQ(a->state.Layout.FirstFrameOffset, 0);
-    EXPECT_FALSE(a->state.Layout.UnknownHeaderFound);
+    EXPECT_FALSE(a->state.Layout.Blocks[SourceBlock::UnknownHeader].found);
     EXPECT_EQ(a->state.Summary.FrequencyCounts[0], a->state.Frames.Count);
   }
 }
@@ -285,7 +285,7 @@ TEST(FrameScan, LastFreeFormatFrameNeedsAKilobyteOfSurplusForFooterData) {
     auto last = BuildFrame({.bitrateIndex = 0, .channelMode = 0, .fill = 0, .length = 29 + c.surplus});
     const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 5), last}), AnalysisMode::Batch);
     ASSERT_TRUE(a.outcome.ok);
-    EXPECT_EQ(a.state.Layout.UnknownFooterFound, c.footer) << c.surplus;
+    EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownFooter].found, c.footer) << c.surplus;
   }
 }
 
@@ -306,9 +306,9 @@ TEST(FrameScan, FramesAcrossChunkBordersAreAllFound) {
     const Analysis a = AnalyzeBytes(c.bytes, AnalysisMode::Batch);
     ASSERT_TRUE(a.outcome.ok) << c.name;
     EXPECT_EQ(a.state.Frames.Count, c.frames) << c.name;
-    EXPECT_EQ(a.state.Layout.UnknownFooterFound, c.footer >= 0) << c.name;
+    EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownFooter].found, c.footer >= 0) << c.name;
     if (c.footer >= 0) {
-      EXPECT_EQ(a.state.Layout.UnknownFooterSize, c.footer) << c.name;
+      EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownFooter].size, c.footer) << c.name;
     }
     // Back-to-back frames have exactly their announced lengths.
     for (const frametype& f : a.state.Frames.Frames) ASSERT_EQ(+f.framelen, +f.estimatedlen) << c.name;

@@ -149,21 +149,21 @@ TEST(KnownTags, EveryAnalysisRecordsTheTagsAroundTheAudio) {
       ASSERT_TRUE(a.outcome.ok) << a.outcome.error;
       const SourceLayout& l = a.state.Layout;
       ASSERT_EQ(a.state.Frames.Count, kFrames);
-      EXPECT_EQ(l.UnknownHeaderFound, c.headerSize >= 0);
+      EXPECT_EQ(l.Blocks[SourceBlock::UnknownHeader].found, c.headerSize >= 0);
       if (c.headerSize >= 0) {
-        EXPECT_EQ(l.UnknownHeaderSize, c.headerSize);
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownHeader].size, c.headerSize);
       }
       EXPECT_EQ(l.UnknownHeaderTags, c.headerTags);
-      EXPECT_EQ(l.UnknownFooterFound, c.footerSize >= 0);
+      EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].found, c.footerSize >= 0);
       if (c.footerSize >= 0) {
-        EXPECT_EQ(l.UnknownFooterSize, c.footerSize);
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].size, c.footerSize);
       }
       EXPECT_EQ(l.UnknownFooterTags, c.footerTags);
     }
   }
   // The sizes above put the APEv2 tag right behind the last frame.
   const Analysis a = AnalyzeBytes(Concat({audio, ape}), AnalysisMode::SingleFile);
-  EXPECT_EQ(a.state.Layout.UnknownFooterOffset, kAudioBytes);
+  EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownFooter].offset, kAudioBytes);
 }
 
 // Files tagged by mp3gain, eyeD3 and id3v2 (tests/fixtures/tags/make_fixtures.sh).
@@ -188,7 +188,10 @@ TEST(KnownTags, RealTaggedFiles) {
     const SourceLayout& l = a.state.Layout;
     EXPECT_EQ(l.UnknownHeaderTags, c.headerTags) << c.fixture;
     EXPECT_EQ(l.UnknownFooterTags, c.footerTags) << c.fixture;
-    EXPECT_EQ(c.headerTags ? l.UnknownHeaderSize : c.footerTags ? l.UnknownFooterSize : 0, c.blockSize) << c.fixture;
+    const int64_t tagsSize = c.headerTags   ? l.Blocks[SourceBlock::UnknownHeader].size
+                             : c.footerTags ? l.Blocks[SourceBlock::UnknownFooter].size
+                                            : 0;
+    EXPECT_EQ(tagsSize, c.blockSize) << c.fixture;
     EXPECT_EQ(a.state.Frames.Count, 155) << c.fixture;
   }
 }

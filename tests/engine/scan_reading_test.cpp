@@ -12,7 +12,7 @@
 
 #include "analysis_harness.h"
 #include "engine/block_detection.h"
-#include "format/frame_header.h"
+#include "format/header_decoder.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -105,12 +105,12 @@ void ExpectSameRecords(const FrameTable& a, const FrameTable& b) {
 
 void ExpectSameLayout(const SourceLayout& a, const SourceLayout& b) {
   const auto fields = [](const SourceLayout& l) {
-    return std::vector<int64_t>{l.FileSize,           l.Lyrics3Version,     l.Lyrics3MarkerOffset, l.Lyrics3Found,
-                                l.Lyrics3Offset,      l.Lyrics3Size,        l.Id3v1Found,          l.Id3v1Offset,
-                                l.Id3v1Size,          l.Id3v2Found,         l.Id3v2Offset,         l.Id3v2Size,
-                                l.RiffFound,          l.RiffOffset,         l.RiffSize,            l.ScanStart,
-                                l.FirstFrameOffset,   l.UnknownHeaderFound, l.UnknownHeaderOffset, l.UnknownHeaderSize,
-                                l.UnknownFooterFound, l.UnknownFooterOffset, l.UnknownFooterSize};
+    std::vector<int64_t> values{l.FileSize, l.Lyrics3Version, l.Lyrics3MarkerOffset, l.ScanStart, l.FirstFrameOffset};
+    for (const SourceBlock block : kSourceBlocks) {
+      const BlockPlace& place = l.Blocks[block];
+      values.insert(values.end(), {place.found, place.offset, place.size});
+    }
+    return values;
   };
   EXPECT_EQ(fields(a), fields(b));
 }

@@ -262,9 +262,9 @@ TEST(LameTag, WrittenTagReadsBackWithItsChecksums) {
   for (const Case& c : {Case{0x44, true, 36, 208}, Case{0x64, false, 36, 208}, Case{0xC4, true, 21, 182}}) {
     SCOPED_TRACE(c.tagAt);
     InfoTagFields fields;
-    fields.frequencyIndex = 0;
-    fields.byte3 = c.byte3;
-    fields.bitrateIndex = SmallestInfoTagBitrate(0, c.byte3);
+    const std::array<uint8_t, 4> audio = {0xFF, 0xFB, 0x00, c.byte3};  // 44.1 kHz
+    const FrameHeader header = FrameHeader::Read(audio.data());
+    fields.header = header.WithBitrateIndex(SmallestInfoTagBitrate(header));
     fields.constantBitrate = c.constant;
     fields.frameCount = 1234;
     fields.delay = 1775;
@@ -296,8 +296,7 @@ TEST(LameTag, SourceSettingsCarryOverButNotItsLoudness) {
   ASSERT_TRUE(source.has_value());
   source->extension[11] = 0x7F;  // a replay-gain peak
   InfoTagFields fields;
-  fields.bitrateIndex = 9;
-  fields.byte3 = file[3];
+  fields.header = FrameHeader::Read(file.data()).WithBitrateIndex(9).WithSampleRateIndex(0);
   fields.constantBitrate = true;
   fields.delay = 623;
   fields.padding = 4095 + 10;  // beyond 12 bits: the largest value

@@ -3,148 +3,128 @@
 
 #include <gtest/gtest.h>
 
-#include "support/frame_builder.h"
+#include <array>
+#include <ostream>
 
 namespace tarnwick {
 namespace {
 
-using testing::BuildFrame;
-using testing::FrameSpec;
-
-struct Decoded {
-  frametype frame;
-  FrameHeaderBits bits;
-  int64_t firstFrameOffset = -1;
+struct Fields {
+  MpegVersion version;
+  MpegLayer layer;
+  bool crc;
+  uint8_t bitrate, rate;
+  bool padding, privateBit;
+  uint8_t mode, modeExtension;
+  bool copyright, original;
+  uint8_t emphasis;
+  bool operator==(const Fields&) const = default;
 };
 
-Decoded Decode(const std::vector<uint8_t>& bytes, bool tableEmpty = true, int64_t bufferOffset = 0) {
-  Decoded d;
-  d.bits = DecodeFrameHeader(bytes, 0, bufferOffset, tableEmpty, d.firstFrameOffset, d.frame);
-  return d;
+void PrintTo(const Fields& f, std::ostream* os) {
+  *os << "version " << static_cast<int>(f.version) << " layer " << static_cast<int>(f.layer) << " crc " << f.crc
+      << " bitrate " << +f.bitrate << " rate " << +f.rate << " padding " << f.padding << " private " << f.privateBit
+      << " mode " << +f.mode << " extension " << +f.modeExtension << " copyright " << f.copyright << " original "
+      << f.original << " emphasis " << +f.emphasis;
 }
 
-TEST(DecodeFrameHeader, HeaderFieldsAndAnnouncedLength) {
+Fields FieldsOf(FrameHeader h) {
+  return {h.Version(), h.Layer(),        h.HasCrc(),        h.BitrateIndex(), h.SampleRateIndex(), h.Padding(),
+          h.Private(), h.ChannelMode(),  h.ModeExtension(), h.Copyright(),    h.Original(),        h.Emphasis()};
+}
+
+constexpr auto V1 = MpegVersion::Mpeg1;
+constexpr auto V2 = MpegVersion::Mpeg2;
+constexpr auto V25 = MpegVersion::Mpeg25;
+constexpr auto VR = MpegVersion::Reserved;
+constexpr auto L1 = MpegLayer::Layer1;
+constexpr auto L2 = MpegLayer::Layer2;
+constexpr auto L3 = MpegLayer::Layer3;
+constexpr auto LR = MpegLayer::Reserved;
+
+// Each field alone (the others 0, the protection bit set: no CRC), then real headers.
+TEST(FrameHeader, EveryFieldFromItsBits) {
   struct Case {
     const char* name;
-    FrameSpec spec;
-    int32_t estimatedlen;
+    std::array<uint8_t, 4> bytes;
+    Fields fields;
   } cases[] = {
-      {"128k 44.1", {.bitrateIndex = 9}, 417},
-      {"128k 44.1 padded", {.bitrateIndex = 9, .padding = true}, 418},
-      {"320k 48", {.bitrateIndex = 14, .sampleRateIndex = 1}, 960},
-      {"32k 32", {.bitrateIndex = 1, .sampleRateIndex = 2}, 144},
-      {"free stereo", {.bitrateIndex = 0, .channelMode = 0, .length = 200}, 29},
-      {"free mono crc", {.bitrateIndex = 0, .crc = true, .channelMode = 3, .length = 200}, 16},
-      {"invalid bitrate", {.bitrateIndex = 15, .length = 200}, 0},
-      {"invalid bitrate padded", {.bitrateIndex = 15, .padding = true, .length = 200}, 1},
+      {"nothing", {0xFF, 0xE1, 0x00, 0x00}, {V25, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"version 1", {0xFF, 0xF9, 0x00, 0x00}, {V1, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"version 2", {0xFF, 0xF1, 0x00, 0x00}, {V2, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"reserved version", {0xFF, 0xE9, 0x00, 0x00}, {VR, LR, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"layer I", {0xFF, 0xE7, 0x00, 0x00}, {V25, L1, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"layer II", {0xFF, 0xE5, 0x00, 0x00}, {V25, L2, false, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"crc", {0xFF, 0xE0, 0x00, 0x00}, {V25, LR, true, 0, 0, false, false, 0, 0, false, false, 0}},
+      {"bitrate", {0xFF, 0xE1, 0xA0, 0x00}, {V25, LR, false, 10, 0, false, false, 0, 0, false, false, 0}},
+      {"rate", {0xFF, 0xE1, 0x08, 0x00}, {V25, LR, false, 0, 2, false, false, 0, 0, false, false, 0}},
+      {"padding", {0xFF, 0xE1, 0x02, 0x00}, {V25, LR, false, 0, 0, true, false, 0, 0, false, false, 0}},
+      {"private", {0xFF, 0xE1, 0x01, 0x00}, {V25, LR, false, 0, 0, false, true, 0, 0, false, false, 0}},
+      {"mode", {0xFF, 0xE1, 0x00, 0x80}, {V25, LR, false, 0, 0, false, false, 2, 0, false, false, 0}},
+      {"mode extension", {0xFF, 0xE1, 0x00, 0x10}, {V25, LR, false, 0, 0, false, false, 0, 1, false, false, 0}},
+      {"copyright", {0xFF, 0xE1, 0x00, 0x08}, {V25, LR, false, 0, 0, false, false, 0, 0, true, false, 0}},
+      {"original", {0xFF, 0xE1, 0x00, 0x04}, {V25, LR, false, 0, 0, false, false, 0, 0, false, true, 0}},
+      {"emphasis", {0xFF, 0xE1, 0x00, 0x03}, {V25, LR, false, 0, 0, false, false, 0, 0, false, false, 3}},
+      // 128 kbps 44.1 kHz joint stereo, mode extension 2, original: a common encoder's frame.
+      {"128k joint", {0xFF, 0xFB, 0x90, 0x64}, {V1, L3, false, 9, 0, false, false, 1, 2, false, true, 0}},
+      {"320k 48k mono crc padded", {0xFF, 0xFA, 0xE6, 0xC0}, {V1, L3, true, 14, 1, true, false, 3, 0, false, false, 0}},
+      {"everything set", {0xFF, 0xFF, 0xFF, 0xFF}, {V1, L1, false, 15, 3, true, true, 3, 3, true, true, 3}},
   };
   for (const Case& c : cases) {
-    const Decoded d = Decode(BuildFrame(c.spec));
-    EXPECT_EQ(+d.frame.estimatedlen, c.estimatedlen) << c.name;
-    EXPECT_EQ(d.frame.kbps, c.spec.bitrateIndex) << c.name;
-    EXPECT_EQ(d.frame.freqb, c.spec.sampleRateIndex) << c.name;
-    EXPECT_EQ(d.frame.stereo, c.spec.channelMode) << c.name;
+    const FrameHeader header = FrameHeader::Read(c.bytes.data());
+    EXPECT_EQ(FieldsOf(header), c.fields) << c.name;
+    std::array<uint8_t, 4> written{};
+    header.Write(written.data());
+    EXPECT_EQ(written, c.bytes) << c.name;
+    EXPECT_TRUE(header.HasSync()) << c.name;
   }
 }
 
-TEST(DecodeFrameHeader, LayerVersionAndModeExtensionBits) {
+TEST(FrameHeader, KindAndValidIndexes) {
   struct Case {
-    uint8_t layer, version, modeExtension;
-  } cases[] = {{1, 3, 0}, {2, 3, 1}, {3, 2, 2}, {0, 0, 3}, {1, 1, 2}};
-  for (const Case& c : cases) {
-    const Decoded d =
-        Decode(BuildFrame({.modeExtension = c.modeExtension, .layerBits = c.layer, .versionBits = c.version}));
-    EXPECT_EQ(d.bits.layerBits, c.layer);
-    EXPECT_EQ(d.bits.versionBits, c.version);
-    EXPECT_EQ(d.bits.modeExtension, c.modeExtension << 4);
-    EXPECT_EQ(d.frame.spec, c.modeExtension << 4);
-  }
-}
-
-TEST(DecodeFrameHeader, GainsAndReservoirPointer) {
-  struct Case {
-    const char* name;
-    FrameSpec spec;
-    std::array<uint8_t, 4> amplify1;
-    uint8_t amplify0;
+    std::array<uint8_t, 4> bytes;
+    bool sync, mpeg1Layer3, validIndexes;
   } cases[] = {
-      {"stereo", {.channelMode = 0, .gains = {10, 11, 11, 12}, .mainDataBegin = 511}, {10, 11, 11, 12}, 11},
-      {"mean drops remainder", {.gains = {1, 2, 2, 2}, .mainDataBegin = 1}, {1, 2, 2, 2}, 1},
-      {"extremes", {.channelMode = 2, .gains = {255, 0, 255, 1}, .mainDataBegin = 256}, {255, 0, 255, 1}, 127},
-      {"stereo crc", {.crc = true, .gains = {210, 211, 212, 213}, .mainDataBegin = 300}, {210, 211, 212, 213}, 211},
-      {"mono", {.channelMode = 3, .gains = {201, 210, 77, 88}, .mainDataBegin = 17}, {201, 210, 0, 0}, 205},
-      {"mono crc", {.crc = true, .channelMode = 3, .gains = {128, 3, 9, 9}, .mainDataBegin = 510}, {128, 3, 0, 0}, 65},
+      {{0xFF, 0xFB, 0x90, 0x64}, true, true, true},
+      {{0xFF, 0xFA, 0xE8, 0x00}, true, true, true},    // with CRC
+      {{0xFF, 0xF3, 0x90, 0x00}, true, false, true},   // MPEG-2
+      {{0xFF, 0xE3, 0x90, 0x00}, true, false, true},   // MPEG-2.5
+      {{0xFF, 0xFD, 0x90, 0x00}, true, false, true},   // Layer II
+      {{0xFF, 0xFB, 0xF0, 0x00}, true, true, false},   // bitrate index 15
+      {{0xFF, 0xFB, 0x9C, 0x00}, true, true, false},   // sample-rate index 3
+      {{0xFE, 0xFB, 0x90, 0x00}, false, false, true},  // no sync
+      {{0xFF, 0xDB, 0x90, 0x00}, false, false, true},
   };
   for (const Case& c : cases) {
-    const Decoded d = Decode(BuildFrame(c.spec));
-    EXPECT_EQ(d.frame.amplify1, c.amplify1) << c.name;
-    EXPECT_EQ(d.frame.amplify0, c.amplify0) << c.name;
-    EXPECT_EQ(+d.frame.main_data_end, c.spec.mainDataBegin) << c.name;
+    const FrameHeader header = FrameHeader::Read(c.bytes.data());
+    EXPECT_EQ(FrameHeader::SyncAt(c.bytes.data()), c.sync);
+    EXPECT_EQ(header.HasSync(), c.sync);
+    EXPECT_EQ(header.IsMpeg1Layer3(), c.mpeg1Layer3);
+    EXPECT_EQ(header.HasValidIndexes(), c.validIndexes);
   }
 }
 
-TEST(DecodeFrameHeader, SeekHeaderOnlyWhileTableIsEmpty) {
-  struct Case {
-    const char* name;
-    FrameSpec spec;
-    bool tableEmpty;
-    uint8_t kind;
-  } cases[] = {
-      {"Xing behind side info", {.tag = "Xing"}, true, 1},
-      {"Info behind side info", {.tag = "Info"}, true, 2},
-      {"VBRI", {.tag = "VBRI", .tagShift = 4}, true, 3},
-      {"FBRI mono", {.channelMode = 3, .tag = "FBRI"}, true, 4},
-      {"Info with crc", {.crc = true, .tag = "Info"}, true, 2},
-      {"window start", {.tag = "Xing", .tagShift = -3}, true, 1},
-      {"last window position", {.tag = "Xing", .tagShift = 36}, true, 1},
-      {"past the window", {.tag = "Xing", .tagShift = 37}, true, 0},
-      {"mono past the window", {.channelMode = 3, .tag = "Xing", .tagShift = 37}, true, 0},
-      {"table not empty", {.tag = "Xing"}, false, 0},
-  };
-  for (const Case& c : cases) {
-    FrameSpec spec = c.spec;
-    spec.modeExtension = 2;
-    const Decoded d = Decode(BuildFrame(spec), c.tableEmpty);
-    EXPECT_EQ(d.frame.spec & SeekHeader::KindMask, c.kind) << c.name;
-    EXPECT_EQ(d.frame.spec & SeekHeader::ModeExtensionMask, 0x20) << c.name;
-  }
-}
-
-TEST(DecodeFrameHeader, LowerPositionWinsOverTagOrder) {
-  // "Info" at the window start, "Xing" behind it: the first position that matches decides.
-  std::vector<uint8_t> f = BuildFrame({.tag = "Info", .tagShift = -3});
-  const char xing[] = "Xing";
-  std::copy(xing, xing + 4, f.begin() + 4 + 32 + 5);
-  EXPECT_EQ(Decode(f).frame.spec & SeekHeader::KindMask, 2);
-}
-
-TEST(DecodeFrameHeader, PositionAndFirstFrameOffset) {
-  std::vector<uint8_t> bytes(10, 0);
-  const auto f = BuildFrame({});
-  bytes.insert(bytes.end(), f.begin(), f.end());
-
-  frametype frame;
-  int64_t first = -1;
-  DecodeFrameHeader(bytes, 10, 5'000'000'000, true, first, frame);
-  EXPECT_EQ(+frame.framepos, 5'000'000'010);
-  EXPECT_EQ(first, 5'000'000'010);
-
-  // Once set, it is kept; with a stored record it is never touched.
-  DecodeFrameHeader(bytes, 10, 7, true, first, frame);
-  EXPECT_EQ(first, 5'000'000'010);
-  int64_t untouched = -1;
-  DecodeFrameHeader(bytes, 10, 7, false, untouched, frame);
-  EXPECT_EQ(untouched, -1);
-  EXPECT_EQ(+frame.framepos, 17);
-}
-
-TEST(DecodeFrameHeader, ShortBufferReadsMissingBytesAsZero) {
-  auto f = BuildFrame({.gains = {50, 60, 70, 80}});
-  f.resize(20);  // side information cut after the first gain
-  const Decoded d = Decode(f);
-  EXPECT_EQ(d.frame.amplify1[0], 50);
-  EXPECT_EQ(d.frame.amplify1[3], 0);
-  EXPECT_EQ(d.frame.spec & SeekHeader::KindMask, 0);
+TEST(FrameHeader, MadeHeadersStartFromMpeg1Layer3WithoutCrc) {
+  const FrameHeader made = FrameHeader()
+                               .WithBitrateIndex(9)
+                               .WithSampleRateIndex(0)
+                               .WithChannelMode(1)
+                               .WithModeExtensionInPlace(0x20)
+                               .WithOriginal(true);
+  EXPECT_EQ(made, FrameHeader::Read(std::array<uint8_t, 4>{0xFF, 0xFB, 0x90, 0x64}.data()));
+  EXPECT_EQ(made.ModeExtensionInPlace(), 0x20);
+  EXPECT_EQ(made.LengthKey(), 0x90 >> 1);
+  EXPECT_EQ(made.WithPadding(true).LengthKey(), (0x92 >> 1));
+  // Values wider than their field keep to it; other fields stay as they were.
+  EXPECT_EQ(made.WithSampleRateIndex(6).SampleRateIndex(), 2);
+  EXPECT_EQ(made.WithSampleRateIndex(6).BitrateIndex(), 9);
+  EXPECT_EQ(made.WithModeExtensionInPlace(0xFF).Byte(3), 0x74);
+  // The last byte of another header, the rest kept.
+  const FrameHeader audio = FrameHeader::Read(std::array<uint8_t, 4>{0xFF, 0xFA, 0xE6, 0xCB}.data());
+  const FrameHeader beside = made.WithLastByteOf(audio);
+  EXPECT_EQ(beside.Byte(2), 0x90);
+  EXPECT_EQ(beside.Byte(3), 0xCB);
+  EXPECT_FALSE(beside.HasCrc());
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
   for (const Case& c : cases) {
     ASSERT_EQ(SilentFrameLength(c.bitrate, c.frequency), c.length);
     std::vector<uint8_t> frame(c.length, 0xAA);
-    FillSilentFrame(frame, c.bitrate, c.frequency, c.byte3);
+    const std::array<uint8_t, 4> audio = {0xFF, 0xFB, 0x00, c.byte3};
+    const FrameHeader header = FrameHeader::Read(audio.data());
+    FillSilentFrame(frame, header.WithBitrateIndex(c.bitrate).WithSampleRateIndex(c.frequency));
     EXPECT_EQ(frame[0], 0xFF);
     EXPECT_EQ(frame[1], 0xFB);
     EXPECT_EQ(frame[2], c.expectByte2);
@@ -42,7 +44,8 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   EXPECT_EQ(VbrHeaderLength(2), 216u);
   EXPECT_EQ(VbrHeaderLength(1), 152u);  // 144 would leave no room for the table
   std::vector<uint8_t> frame(VbrHeaderLength(0), 0xAA);
-  FillVbrHeaderFrame(frame, 0, 0x60, 0x01020304);
+  const std::array<uint8_t, 4> joint = {0xFF, 0xFB, 0x00, 0x60};  // 44.1 kHz, joint stereo, mode extension 2
+  FillVbrHeaderFrame(frame, FrameHeader::Read(joint.data()), 0x01020304);
   const std::vector<uint8_t> head = {0xFF, 0xFB, 0x30, 0x64};
   EXPECT_TRUE(std::equal(head.begin(), head.end(), frame.begin()));
   EXPECT_TRUE(std::all_of(frame.begin() + 4, frame.begin() + 36, [](uint8_t b) { return b == 0; }));
@@ -50,17 +53,18 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   const std::vector<uint8_t> fields = {0, 0, 0, 7, 1, 2, 3, 4};
   EXPECT_TRUE(std::equal(fields.begin(), fields.end(), frame.begin() + 40));
   EXPECT_TRUE(std::all_of(frame.begin() + 48, frame.end(), [](uint8_t b) { return b == 0; }));
-  EXPECT_EQ(VbrPatchOffset(0x60), 48u);
+  EXPECT_EQ(VbrPatchOffset(FrameHeader::Read(joint.data())), 48u);
 
   // Mono: the tag follows the 17 bytes of mono side information, where decoders look for it.
   std::vector<uint8_t> mono(VbrHeaderLength(0), 0xAA);
-  FillVbrHeaderFrame(mono, 0, 0xC0, 9);
+  const std::array<uint8_t, 4> monoAudio = {0xFF, 0xFB, 0x00, 0xC0};
+  FillVbrHeaderFrame(mono, FrameHeader::Read(monoAudio.data()), 9);
   EXPECT_EQ(mono[3], 0xC4);
   EXPECT_TRUE(std::all_of(mono.begin() + 4, mono.begin() + 21, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(std::string(mono.begin() + 21, mono.begin() + 25), "Xing");
   EXPECT_EQ(mono[28], 7);
   EXPECT_EQ(mono[32], 9);
-  EXPECT_EQ(VbrPatchOffset(0xC0), 33u);
+  EXPECT_EQ(VbrPatchOffset(FrameHeader::Read(monoAudio.data())), 33u);
 }
 
 // Gives the table every frame's output offset in writing order, as a writer does.

@@ -22,9 +22,7 @@ testing::SourceFile WithUnknownHeader(const TempDir& dir, std::vector<uint8_t> b
   source.head = std::vector<uint8_t>(20, 0x11);
   testing::WriteBytes(source.path, source.Bytes());
   for (frametype& frame : source.state.Frames.Frames) frame.framepos += 20;
-  source.state.Layout.UnknownHeaderFound = true;
-  source.state.Layout.UnknownHeaderOffset = 0;
-  source.state.Layout.UnknownHeaderSize = 20;
+  source.state.Layout.Blocks[SourceBlock::UnknownHeader] = {true, 0, 20};
   return source;
 }
 
@@ -87,7 +85,7 @@ TEST(UnknownOriginWarning, ShownForVariableBitrateWithKeptUnknownHeader) {
     TempDir dir;
     const auto source = WithUnknownHeader(dir, c.bitrates);
     RemovalChoice removal;
-    removal.UnknownHeader = c.remove;
+    removal[SourceBlock::UnknownHeader] = c.remove;
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};

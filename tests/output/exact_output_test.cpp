@@ -10,6 +10,7 @@
 
 #include "engine/analyze_file.h"
 #include "format/frame_header.h"
+#include "format/layer3_format.h"
 #include "format/crc16.h"
 #include "format/lame_tag.h"
 #include "output/pcm_decoders.h"
@@ -109,8 +110,7 @@ std::pair<uint16_t, uint16_t> MusicCrcs(const fs::path& file) {
   if (!tag || out.size() < 4) return {1, 0};
   const auto& e = tag->extension;
   const uint32_t musicLength = uint32_t{e[28]} << 24 | uint32_t{e[29]} << 16 | uint32_t{e[30]} << 8 | e[31];
-  const size_t tagFrame = static_cast<size_t>(frame_header_detail::kFrameBytes[out[2] >> 4][(out[2] >> 2) & 3]) +
-                          ((out[2] >> 1) & 1);
+  const auto tagFrame = static_cast<size_t>(FrameLength(FrameHeader::Read(out.data())));
   if (musicLength > out.size() || musicLength < tagFrame) return {1, 0};
   return {static_cast<uint16_t>(e[32] << 8 | e[33]), Crc16({out.data() + tagFrame, musicLength - tagFrame})};
 }

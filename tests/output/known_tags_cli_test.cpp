@@ -37,12 +37,13 @@ Block UnknownBlock(const fs::path& file, bool header) {
   Block block;
   if (!AnalyzeFile(file.string(), AnalysisMode::SingleFile, context, state).ok) return block;
   const SourceLayout& l = state.Layout;
-  block.found = header ? l.UnknownHeaderFound : l.UnknownFooterFound;
+  const BlockPlace& place = l.Blocks[header ? SourceBlock::UnknownHeader : SourceBlock::UnknownFooter];
+  block.found = place.found;
   if (!block.found) return block;
   block.tags = header ? l.UnknownHeaderTags : l.UnknownFooterTags;
   const auto all = testing::ReadBytes(file);
-  const auto offset = static_cast<long>(header ? l.UnknownHeaderOffset : l.UnknownFooterOffset);
-  const auto size = static_cast<long>(header ? l.UnknownHeaderSize : l.UnknownFooterSize);
+  const auto offset = static_cast<long>(place.offset);
+  const auto size = static_cast<long>(place.size);
   block.bytes.assign(all.begin() + offset, all.begin() + offset + size);
   return block;
 }

@@ -26,8 +26,8 @@ struct Case {
 
 RemovalChoice RemoveTags() {
   RemovalChoice removal;
-  removal.Id3v2 = true;
-  removal.Id3v1 = true;
+  removal[SourceBlock::Id3v2] = true;
+  removal[SourceBlock::Id3v1] = true;
   return removal;
 }
 
@@ -74,9 +74,10 @@ TEST(RealFiles, TrimmedOutputsDecodeToTheirFrameCount) {
       EXPECT_EQ(decoded.packets, frames);
       const std::vector<uint8_t> out = testing::ReadBytes(target);
       size_t first = 0;  // the first frame: behind a kept ID3v2 tag
-      if (state.Layout.Id3v2Found && !c.removal.Id3v2) first = static_cast<size_t>(state.Layout.Id3v2Size);
+      const BlockPlace& id3v2 = state.Layout.Blocks[SourceBlock::Id3v2];
+      if (id3v2.found && !c.removal[SourceBlock::Id3v2]) first = static_cast<size_t>(id3v2.size);
       ASSERT_GT(out.size(), first + 40);
-      const auto tag = static_cast<long>(first + VbrTagOffset(out[first + 3]));
+      const auto tag = static_cast<long>(first + VbrTagOffset(FrameHeader::Read(&out[first])));
       const bool xing = std::string(out.begin() + tag, out.begin() + tag + 4) == "Xing";
       int rates = 0;
       for (int32_t count : state.Summary.BitrateCounts) rates += count > 0 ? 1 : 0;
@@ -122,7 +123,7 @@ TEST(RealFiles, KeptRiffHeaderTellsTheNewLength) {
                       status);
   ASSERT_EQ(status, 0);
   const AnalysisState state = Analyse(source);
-  ASSERT_TRUE(state.Layout.RiffFound);
+  ASSERT_TRUE(state.Layout.Blocks[SourceBlock::Riff].found);
   TrimPlan plan;
   plan.CutFrames = {30, 30};
   plan.AddFrames = {0, 4};
@@ -136,7 +137,7 @@ TEST(RealFiles, KeptRiffHeaderTellsTheNewLength) {
 
   const std::vector<uint8_t> out = testing::ReadBytes(target);
   const auto le32 = [&](size_t at) { return out[at] | out[at + 1] << 8 | out[at + 2] << 16 | uint32_t{out[at + 3]} << 24; };
-  const auto riffSize = static_cast<size_t>(state.Layout.RiffSize);
+  const auto riffSize = static_cast<size_t>(state.Layout.Blocks[SourceBlock::Riff].size);
   EXPECT_EQ(le32(4), out.size() - 8);  // no tags behind the audio here
   EXPECT_EQ(le32(riffSize - 4), out.size() - riffSize);
   // ffmpeg's RIFF writer adds a "fact" chunk right behind the format chunk: the sample count.

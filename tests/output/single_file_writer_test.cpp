@@ -92,8 +92,8 @@ TEST(WriteTrimmedFile, RemovedBlocksAreLeftOut) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   RemovalChoice removal;
-  removal.Id3v2 = true;
-  removal.Id3v1 = true;
+  removal[SourceBlock::Id3v2] = true;
+  removal[SourceBlock::Id3v1] = true;
   const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), removal};
   const fs::path target = dir / "out.mp3";
   ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
@@ -345,11 +345,11 @@ TEST(WriteTrimmedFile, LongFilesPastTheOldFrameLimitAreWritten) {
 
 TEST(ConfirmSave, AsksOnlyWhenNothingWouldChange) {
   SourceLayout layout;
-  layout.RiffFound = true;
+  layout.Blocks[SourceBlock::Riff].found = true;
   RemovalChoice removeRiff;
-  removeRiff.Riff = true;
+  removeRiff[SourceBlock::Riff] = true;
   RemovalChoice removeId3v2;
-  removeId3v2.Id3v2 = true;  // checked, but no such tag: still nothing to change
+  removeId3v2[SourceBlock::Id3v2] = true;  // checked, but no such tag: still nothing to change
   struct Case {
     TrimPlan plan;
     RemovalChoice removal;

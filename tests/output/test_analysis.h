@@ -42,16 +42,12 @@ inline AnalysisState WalkFrames(const std::filesystem::path& file, bool keepSeek
   size_t pos = 0;
   if (bytes.size() > 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
     const size_t size = (size_t{bytes[6]} << 21) | (size_t{bytes[7]} << 14) | (size_t{bytes[8]} << 7) | bytes[9];
-    layout.Id3v2Found = true;
-    layout.Id3v2Offset = 0;
-    layout.Id3v2Size = static_cast<int64_t>(size + 10);
+    layout.Blocks[SourceBlock::Id3v2] = {true, 0, static_cast<int64_t>(size + 10)};
     pos = size + 10;
   }
   size_t end = bytes.size();
   if (end >= 128 && bytes[end - 128] == 'T' && bytes[end - 127] == 'A' && bytes[end - 126] == 'G') {
-    layout.Id3v1Found = true;
-    layout.Id3v1Offset = static_cast<int64_t>(end - 128);
-    layout.Id3v1Size = 128;
+    layout.Blocks[SourceBlock::Id3v1] = {true, static_cast<int64_t>(end - 128), 128};
     end -= 128;
   }
   layout.ScanStart = static_cast<int64_t>(pos);
@@ -84,9 +80,7 @@ inline AnalysisState WalkFrames(const std::filesystem::path& file, bool keepSeek
   }
   state.Frames.Count = static_cast<int32_t>(state.Frames.Frames.size());
   if (pos < end) {
-    layout.UnknownFooterFound = true;
-    layout.UnknownFooterOffset = static_cast<int64_t>(pos);
-    layout.UnknownFooterSize = static_cast<int64_t>(end - pos);
+    layout.Blocks[SourceBlock::UnknownFooter] = {true, static_cast<int64_t>(pos), static_cast<int64_t>(end - pos)};
   }
   FileSummary& s = state.Summary;
   for (uint8_t k = 0; k < 3; ++k) if (freq[k] > freq[s.MainFrequencyIndex]) s.MainFrequencyIndex = k;

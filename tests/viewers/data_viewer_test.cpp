@@ -77,12 +77,8 @@ TEST(DataViewer, HeaderAndFooterUseTheirCaptions) {
   SourceLayout layout;
   EXPECT_EQ(Describe(ViewUnknownHeader(path, layout)), "nothing");
   EXPECT_EQ(Describe(ViewUnknownFooter(path, layout)), "nothing");
-  layout.UnknownHeaderFound = true;
-  layout.UnknownHeaderOffset = 0;
-  layout.UnknownHeaderSize = 4;
-  layout.UnknownFooterFound = true;
-  layout.UnknownFooterOffset = 54;
-  layout.UnknownFooterSize = 4;
+  layout.Blocks[SourceBlock::UnknownHeader] = {true, 0, 4};
+  layout.Blocks[SourceBlock::UnknownFooter] = {true, 54, 4};
   const ViewerOutcome header = ViewUnknownHeader(path, layout);
   const ViewerOutcome footer = ViewUnknownFooter(path, layout);
   ASSERT_TRUE(header.box && footer.box);
@@ -114,13 +110,9 @@ TEST(DataViewer, KnownTagsAreNamedOnTheFirstLine) {
   };
   for (const Case& c : cases) {
     SourceLayout layout;
-    layout.UnknownHeaderFound = true;
-    layout.UnknownHeaderOffset = 0;
-    layout.UnknownHeaderSize = 4;
+    layout.Blocks[SourceBlock::UnknownHeader] = {true, 0, 4};
     layout.UnknownHeaderTags = c.headerTags;
-    layout.UnknownFooterFound = true;
-    layout.UnknownFooterOffset = 54;
-    layout.UnknownFooterSize = c.footerSize;
+    layout.Blocks[SourceBlock::UnknownFooter] = {true, 54, c.footerSize};
     layout.UnknownFooterTags = c.footerTags;
     EXPECT_EQ(Describe(ViewUnknownHeader(path, layout)), c.header) << c.name;
     EXPECT_EQ(Describe(ViewUnknownFooter(path, layout)), c.footer) << c.name;

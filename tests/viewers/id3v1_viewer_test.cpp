@@ -75,8 +75,8 @@ TEST(Id3v1Viewer, ReadsTheTagWhereTheAnalysisFoundIt) {
   const Bytes audio(300, 0xFF);
   testing::WriteBytes(path, testing::Cat({audio, Id3v1({"Song", "", "", "", "", 13})}));
   SourceLayout layout;
-  layout.Id3v1Found = true;
-  layout.Id3v1Offset = 300;
+  layout.Blocks[SourceBlock::Id3v1].found = true;
+  layout.Blocks[SourceBlock::Id3v1].offset = 300;
   const ViewerOutcome outcome = ViewId3v1Tag(path, layout);
   ASSERT_TRUE(outcome.box);
   EXPECT_EQ(outcome.box->caption, "ID3v1 (footer) TAG CONTENT");
@@ -101,12 +101,12 @@ TEST(Id3v1Viewer, AChangedFileGivesTheReadError) {
   for (const Case& c : cases) {
     testing::WriteBytes(path, c.file);
     SourceLayout layout;
-    layout.Id3v1Found = true;
-    layout.Id3v1Offset = c.offset;
+    layout.Blocks[SourceBlock::Id3v1].found = true;
+    layout.Blocks[SourceBlock::Id3v1].offset = c.offset;
     EXPECT_EQ(Describe(ViewId3v1Tag(path, layout)), kReadError) << c.name;
   }
   SourceLayout layout;
-  layout.Id3v1Offset = 0;
+  layout.Blocks[SourceBlock::Id3v1].offset = 0;
   EXPECT_EQ(Describe(ViewId3v1Tag((dir / "missing.mp3").string(), layout)), kReadError);
 }
 
@@ -130,10 +130,10 @@ TEST(Id3v1Viewer, ReadsPastFourGibibytes) {
     out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
   }
   SourceLayout layout;
-  layout.Id3v1Found = true;
-  layout.Id3v1Offset = offset;
+  layout.Blocks[SourceBlock::Id3v1].found = true;
+  layout.Blocks[SourceBlock::Id3v1].offset = offset;
   EXPECT_EQ(Describe(ViewId3v1Tag(path.string(), layout)), "box: Title:Far\r\nGenre:Rock");
-  layout.Id3v1Offset = offset - (int64_t{1} << 32);  // where a 32-bit offset would land
+  layout.Blocks[SourceBlock::Id3v1].offset = offset - (int64_t{1} << 32);  // where a 32-bit offset would land
   EXPECT_EQ(Describe(ViewId3v1Tag(path.string(), layout)),
             "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.");
 }

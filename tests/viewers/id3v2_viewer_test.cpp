@@ -266,14 +266,14 @@ TEST(Id3v2Viewer, ReadsTheFileWhereTheAnalysisFoundTheTag) {
   const Bytes riff = Cat({B("RIFF"), Bytes(16, 0)});
   testing::WriteBytes(path, Cat({riff, Tag(3, Frame(3, "TIT2", Latin1Body("Inside"))), kAudio}));
   SourceLayout layout;
-  layout.Id3v2Found = true;
-  layout.Id3v2Offset = static_cast<int64_t>(riff.size());
+  layout.Blocks[SourceBlock::Id3v2].found = true;
+  layout.Blocks[SourceBlock::Id3v2].offset = static_cast<int64_t>(riff.size());
   EXPECT_EQ(Describe(ViewId3v2Tag(path, layout)), "box: Title:Inside");
   const ViewerOutcome outcome = ViewId3v2Tag(path, layout);
   ASSERT_TRUE(outcome.box);
   EXPECT_EQ(outcome.box->caption, "ID3v2 (header) TAG CONTENT");
 
-  layout.Id3v2Offset = 0;  // the file no longer has the tag where the analysis saw it
+  layout.Blocks[SourceBlock::Id3v2].offset = 0;  // the file no longer has the tag where the analysis saw it
   EXPECT_EQ(Describe(ViewId3v2Tag(path, layout)), kReadError);
   EXPECT_EQ(Describe(ViewId3v2Tag((dir / "missing.mp3").string(), layout)), kReadError);
 }
@@ -283,7 +283,7 @@ TEST(Id3v2Viewer, FileCutAfterTheAnalysisGivesTheFrameError) {
   const auto path = (dir / "cut.mp3").string();
   const Bytes whole = Tag(3, Cat({Frame(3, "TIT2", Latin1Body("A")), Frame(3, "TPE1", Latin1Body("Performer"))}));
   SourceLayout layout;
-  layout.Id3v2Found = true;
+  layout.Blocks[SourceBlock::Id3v2].found = true;
   testing::WriteBytes(path, Bytes(whole.begin(), whole.end() - 4));
   EXPECT_EQ(Describe(ViewId3v2Tag(path, layout)), kFrameError);
 }

@@ -67,9 +67,9 @@ TEST(Lyrics3Viewer, ReadsTheBlockFromTheFile) {
   const Bytes block = Cat({B("LYRICSBEGINLYR08970"), B(lyrics)});
   testing::WriteBytes(path, Cat({audio, block, B("009000LYRICS200")}));
   SourceLayout layout;
-  layout.Lyrics3Found = true;
+  layout.Blocks[SourceBlock::Lyrics3].found = true;
   layout.Lyrics3Version = 2;
-  layout.Lyrics3Offset = 100;
+  layout.Blocks[SourceBlock::Lyrics3].offset = 100;
   layout.Lyrics3MarkerOffset = 100 + int64_t(block.size()) + 6;
   EXPECT_EQ(Describe(ViewLyrics3Tag(path, layout)), "box: LYR08970" + std::string(724, 'z') + "\r\n*** TOO LONG, TRUNCATED ***");
 
@@ -85,7 +85,7 @@ TEST(Lyrics3Viewer, ReadsTheBlockFromTheFile) {
       {"block moved", 101, 200, "warning: Unknown error"},
   };
   for (const Case& c : cases) {
-    layout.Lyrics3Offset = c.offset;
+    layout.Blocks[SourceBlock::Lyrics3].offset = c.offset;
     layout.Lyrics3MarkerOffset = c.marker;
     if (c.marker - c.offset > 8320) {
       // Cut the file so that even the first 8320 bytes are no longer all there.

@@ -37,11 +37,9 @@ SourceLayout LayoutOf(const std::filesystem::path& file) {
   const auto bytes = testing::ReadBytes(file);
   SourceLayout layout;
   layout.FileSize = static_cast<int64_t>(bytes.size());
-  layout.Id3v2Found = bytes.size() >= 10 && std::memcmp(bytes.data(), "ID3", 3) == 0;
+  layout.Blocks[SourceBlock::Id3v2].found = bytes.size() >= 10 && std::memcmp(bytes.data(), "ID3", 3) == 0;
   if (bytes.size() >= 128 && std::memcmp(&bytes[bytes.size() - 128], "TAG", 3) == 0) {
-    layout.Id3v1Found = true;
-    layout.Id3v1Offset = layout.FileSize - 128;
-    layout.Id3v1Size = 128;
+    layout.Blocks[SourceBlock::Id3v1] = {true, layout.FileSize - 128, 128};
   }
   return layout;
 }
@@ -55,8 +53,8 @@ TEST(RealTags, ViewersShowWhatTheToolsWrote) {
   for (const Case& c : cases) {
     const auto mp3 = kDir / (std::string(c.mp3) + ".mp3");
     const SourceLayout layout = LayoutOf(mp3);
-    ASSERT_TRUE(layout.Id3v2Found) << c.mp3;
-    ASSERT_EQ(layout.Id3v1Found, c.hasId3v1) << c.mp3;
+    ASSERT_TRUE(layout.Blocks[SourceBlock::Id3v2].found) << c.mp3;
+    ASSERT_EQ(layout.Blocks[SourceBlock::Id3v1].found, c.hasId3v1) << c.mp3;
     EXPECT_EQ(AsTerminalText(ViewId3v2Tag(mp3.string(), layout)), ReadText(kDir / (std::string(c.mp3) + ".id3v2.txt")))
         << c.mp3;
     if (c.hasId3v1) {

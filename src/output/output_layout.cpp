@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/output_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace tarnwick {
+namespace {
+
+constexpr int32_t kMinFrameCopy = 16;
+constexpr int32_t kMaxFrameCopy = 32767;
+constexpr uint8_t kLowestBitrateIndex = 1;  // 32 kbps
+
+// The bitrate indexes the kept frames use.
+struct BitrateUse {
+  int used = 0;       // how many different indexes
+  uint8_t only = 0;   // the highest of them: the only one when `used` is 1
+};
+
+BitrateUse BitratesOf(const FrameTable& frames, int64_t first, int64_t last) {
+  std::array<int64_t, 16> perBitrate{};
+  for (int64_t i = first; i < last; ++i) ++perBitrate[frames.Frames[static_cast<size_t>(i)].kbps & 15];
+  BitrateUse use;
+  for (uint8_t k = 0; k < 15; ++k) {
+    if (perBitrate[k] == 0) continue;
+    ++use.used;
+    use.only = k;
+  }
+  return use;
+}
+
+// Silent frames take the kept frames' one bitrate; else 32 kbps, or in a batch the bitrate the
+// summary chose for silence.
+uint8_t SilenceBitrateIndex(const BitrateUse& use, const FileSummary& summary, bool batch) {
+  if (use.used == 1 && use.only >= kLowestBitrateIndex) return use.only;
+  if (batch) return static_cast<uint8_t>(std::clamp(summary.SilenceBitrateIndex + 1, 1, 14));
+  return kLowestBitrateIndex;
+}
+
+}  // namespace
+
+bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal) {
+  return std::any_of(kSourceBlocks.begin(), kSourceBlocks.end(),
+                     [&](SourceBlock block) { return layout.Found(block) && removal[block]; });
+}
+
+KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
+  const int64_t count = frames.Count;
+  KeptFrames kept;
+  kept.first = std::clamp<int64_t>(plan.CutFrames[0], 0, count);
+  kept.last = std::clamp<int64_t>(count - plan.CutFrames[1], kept.first, count);
+  if (plan.AddFrames[1] > 0 && kept.last > kept.first) {
+    // A frame shorter than its header announces would take the first bytes of the silent frame
+    // behind it as its own: a decoder would lose that silent frame.
+    const frametype& frame = frames.Frames[static_cast<size_t>(kept.last - 1)];
+    const int32_t length = frame.framelen;
+    const int32_t announced = frame.estimatedlen;
+    if (frame.kbps != 0 && length < announced) {
+      --kept.last;
+      kept.droppedIncompleteLast = true;
+    }
+  }
+  return kept;
+}
+
+int64_t CopiedFrameBytes(const frametype& record) {
+  const int32_t length = record.framelen;
+  return std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
+}
+
+int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {
+  return static_cast<int64_t>(frames.Count) - plan.CutFrames[0] - plan.CutFrames[1] + plan.AddFrames[0] +
+         plan.AddFrames[1];
+}
+
+int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan) {
+  const KeptFrames kept = KeptFrameRange(frames, plan);
+  return kept.last - kept.first + std::max(plan.AddFrames[0], 0) + std::max(plan.AddFrames[1], 0);
+}
+
+OutputLayout PlanOutputLayout(const AnalysisState& analysis, const TrimPlan& plan, const RemovalChoice& removal,
+                              const ExactOutput* exact, bool batch) {
+  const FrameTable& frames = analysis.Frames;
+  const SourceLayout& layout = analysis.Layout;
+  const FileSummary& summary = analysis.Summary;
+  OutputLayout out;
+  const auto kept = [&](SourceBlock block) { return layout.Found(block) && !removal[block]; };
+  const auto copy = [&](SourceBlock block) {
+    if (!kept(block)) return;
+    const BlockPlace& place = layout.Blocks[block];
+    out.pieces.emplace_back(CopiedBlock{block, place.offset, place.size});
+  };
+
+  std::array<SourceBlock, 2> head = {SourceBlock::Id3v2, SourceBlock::Riff};
+  if (layout.Blocks[SourceBlock::Riff].offset < layout.Blocks[SourceBlock::Id3v2].offset) std::swap(head[0], head[1]);
+  for (const SourceBlock block : head) copy(block);
+  copy(SourceBlock::UnknownHeader);
+
+  const KeptFrames keptFrames = KeptFrameRange(frames, plan);
+  const BitrateUse bitrates = BitratesOf(frames, keptFrames.first, keptFrames.last);
+  const bool vbr = bitrates.used > 1;
+  // Known tags in front of the seek header are skipped by players like the first tag.
+  out.unknownOriginWarning =
+      (vbr || exact != nullptr) && kept(SourceBlock::UnknownHeader) && layout.UnknownHeaderTags == 0;
+
+  // Made frames match the audio's sample rate and channel mode; the single-file writer also gives
+  // those in front the first frame's mode extension and those behind the last frame's.
+  const FrameHeader made =
+      FrameHeader().WithSampleRateIndex(summary.MainFrequencyIndex).WithChannelMode(summary.MainChannelMode);
+  FrameHeader madeInFront = made;
+  FrameHeader madeBehind = made;
+  if (!batch) {
+    madeInFront = made.WithModeExtensionInPlace(summary.FirstModeExtension);
+    if (frames.Count > 0) {
+      madeBehind = made.WithModeExtensionInPlace(frames.Frames[static_cast<size_t>(frames.Count - 1)].spec);
+    }
+  }
+
+  if (exact != nullptr) {
+    out.pieces.emplace_back(ExactTagFrame{exact->audioFrames});
+    if (!exact->prefix.empty()) out.pieces.emplace_back(MadeFrames{&exact->prefix});
+    out.pieces.emplace_back(CopiedFrames{exact->copyFirst, exact->copyLast});
+    if (!exact->suffix.empty()) out.pieces.emplace_back(MadeFrames{&exact->suffix});
+    out.audioFrames = exact->audioFrames;
+  } else {
+    const int32_t addBegin = std::max(plan.AddFrames[0], 0);
+    const int32_t addEnd = std::max(plan.AddFrames[1], 0);
+    out.audioFrames = (keptFrames.last - keptFrames.first) + addBegin + addEnd;
+    if (vbr) out.pieces.emplace_back(VbrHeaderFrame{madeInFront, out.audioFrames});
+    const uint8_t silence = SilenceBitrateIndex(bitrates, summary, batch);
+    if (addBegin > 0) out.pieces.emplace_back(SilentFrames{madeInFront.WithBitrateIndex(silence), addBegin});
+    out.pieces.emplace_back(CopiedFrames{keptFrames.first, keptFrames.last});
+    if (addEnd > 0) out.pieces.emplace_back(SilentFrames{madeBehind.WithBitrateIndex(silence), addEnd});
+  }
+
+  for (const SourceBlock block : {SourceBlock::UnknownFooter, SourceBlock::Lyrics3, SourceBlock::Id3v1}) copy(block);
+  return out;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What an output holds, in which order and from where, worked out from the analysis, the trim
+// plan, the removal choice and the exact output before a byte is written: a list of pieces that
+// the writer (trim_writer.h) walks. Nothing here touches a file.
+//
+// Output, in this order: ID3v2 tag and RIFF header (source order), unknown header data, a "Xing"
+// VBR header frame when the kept frames use more than one bitrate (an exact output's tag frame in
+// its place), the silent frames of the beginning, the kept frames, the silent frames of the end,
+// unknown footer data, Lyrics3 tag, ID3v1 tag. Kept blocks and frames are copied byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <variant>
+#include <vector>
+
+#include "engine/analyze_file.h"
+#include "engine/source_layout.h"
+#include "format/frame_header.h"
+#include "output/exact_output.h"
+#include "output/trim_plan.h"
+
+namespace tarnwick {
+
+// The removal boxes: a found block is copied unless its entry is true.
+using RemovalChoice = BlockTable<bool>;
+
+constexpr RemovalChoice RemovalOf(std::initializer_list<SourceBlock> blocks) {
+  RemovalChoice removal;
+  for (const SourceBlock block : blocks) removal[block] = true;
+  return removal;
+}
+
+// True when a block the analysis found would be left out.
+bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal);
+
+// Total frames the output would hold: F of the plan.
+int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan);
+
+// The records copied: first..last-1. When silent frames follow, an incomplete last frame is left
+// out (it would swallow the first of them).
+struct KeptFrames {
+  int64_t first = 0;
+  int64_t last = 0;
+  bool droppedIncompleteLast = false;
+};
+KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan);
+
+// The bytes of a kept record that are copied: its real length, bounded to 16..32767.
+int64_t CopiedFrameBytes(const frametype& record);
+
+// Audio frames the output really holds: the silent frames and the kept frames.
+int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);
+
+// The pieces of an output.
+struct CopiedBlock {  // source bytes offset..offset+size-1
+  SourceBlock block;
+  int64_t offset = 0;
+  int64_t size = 0;
+  bool operator==(const CopiedBlock&) const = default;
+};
+struct VbrHeaderFrame {  // takes sample rate, channel mode and mode extension of `audio`
+  FrameHeader audio;
+  int64_t framesBehind = 0;  // the audio frames its count and table of contents stand for
+  bool operator==(const VbrHeaderFrame&) const = default;
+};
+struct ExactTagFrame {  // the exact output's tag frame, finished once the audio is written
+  int64_t framesBehind = 0;
+  bool operator==(const ExactTagFrame&) const = default;
+};
+struct SilentFrames {
+  FrameHeader header;
+  int64_t count = 0;
+  bool operator==(const SilentFrames&) const = default;
+};
+struct MadeFrames {  // frames the exact output made, each run's frame repeated
+  const std::vector<FrameRun>* runs = nullptr;
+  bool operator==(const MadeFrames&) const = default;
+};
+struct CopiedFrames {  // records first..last-1, CopiedFrameBytes of each
+  int64_t first = 0;
+  int64_t last = 0;
+  bool operator==(const CopiedFrames&) const = default;
+};
+using OutputPiece = std::variant<CopiedBlock, VbrHeaderFrame, ExactTagFrame, SilentFrames, MadeFrames, CopiedFrames>;
+
+struct OutputLayout {
+  std::vector<OutputPiece> pieces;
+  // Unknown data copied in front of a seek header: the user is warned once the head blocks are
+  // written.
+  bool unknownOriginWarning = false;
+  int64_t audioFrames = 0;  // the frames behind the header frame, or where it would stand
+};
+
+// `batch`: the batch writer's rules (no mode extension on made frames, the silence bitrate of the
+// summary when the kept frames mix bitrates). `exact` (may be null) replaces the plan's frames.
+OutputLayout PlanOutputLayout(const AnalysisState& analysis, const TrimPlan& plan, const RemovalChoice& removal,
+                              const ExactOutput* exact, bool batch);
+
+}  // namespace tarnwick
