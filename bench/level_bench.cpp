@@ -128,8 +128,8 @@ bool Measure(const fs::path& file, int rounds, Figures& figures) {
 }
 
 void Print(const char* name, const Figures& f) {
-  const tarnwick::LevelSide& begin = f.result.sides[tarnwick::kBegin];
-  const tarnwick::LevelSide& end = f.result.sides[tarnwick::kEnd];
+  const tarnwick::LevelSide& begin = f.result.sides[tarnwick::Index(tarnwick::Side::Begin)];
+  const tarnwick::LevelSide& end = f.result.sides[tarnwick::Index(tarnwick::Side::End)];
   std::printf("%s, %d frames:\n", name, f.frames);
   const auto row = [](const char* what, const Milliseconds& wall, const Milliseconds& cpu) {
     std::printf("  %-13s wall %7.2f ms (%.2f..%.2f)   cpu %7.2f ms (%.2f..%.2f)\n", what, wall.Median(), wall.Min(),

@@ -15,6 +15,16 @@ inline constexpr const char* kSettingsFileName = "tarnwick.ini";
 // dialog folders until the settings are read.
 inline constexpr const char* kRootFolderText = "/";
 
+// The bits of AppOptions.OptFlags.
+namespace OptFlag {
+inline constexpr uint8_t OnErrorBits = 0x03;   // 0 fail, 1 prompt, 2 try to continue
+inline constexpr uint8_t SaveAsBits = 0x0C;    // the save-as mode 0..3, shifted by 2
+inline constexpr uint8_t AutoRemoveBit = 0x10;  // RIFF and unknown data are checked by themselves
+inline constexpr uint8_t SubfolderBit = 0x20;   // a dropped folder brings its subfolders
+inline constexpr uint8_t M3uBit = 0x40;         // several files go to the player as an m3u list
+inline constexpr uint8_t UnusedBit = 0x80;
+}  // namespace OptFlag
+
 // Bit 3 of LeaveMethod: the gain picture is shown under the controls. On in a new settings file;
 // an older file keeps whatever its bit 3 holds.
 inline constexpr uint8_t kLeaveMethodPictureBit = 0x08;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_run.h"
 
-#include <algorithm>
-
 #include "common/message_box.h"
 #include "output/batch_writer.h"
 #include "output/replace_question.h"
@@ -44,13 +42,14 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   turn.errorText = outcome.batchErrorText;
   if (!turn.analysed) return turn;
 
-  SilenceResult& silence = session.Silence();
-  for (int side : {kBegin, kEnd}) {
-    if (settings.manualSeconds[side] && settings.checkedMethod[side] == TrimMethod::Manual) {
-      const int32_t frames = SecondsToFrames(*settings.manualSeconds[side], session.FrequencyIndex()).value_or(kBatchTrimLimit);
-      silence.At(TrimMethod::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
+  for (const Side side : kSides) {
+    const Method method = settings.checkedMethod[Index(side)];
+    const std::optional<double>& seconds = settings.manualSeconds[Index(side)];
+    if (method == Method::Manual && seconds) {
+      session.UseBatchSeconds(side, *seconds);
+    } else {
+      session.UseMethod(side, method);
     }
-    if (settings.checkedMethod[side] != kNoMethodChecked) session.UseMethod(side, settings.checkedMethod[side]);
   }
   const TrimPlan plan = session.Plan();
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||

@@ -29,15 +29,12 @@ inline constexpr uint8_t NotOverwrite = 1;  // skip it only when the batch overw
 inline constexpr uint8_t Always = 2;        // always write it
 }  // namespace NoChangeMode
 
-inline constexpr int kNoMethodChecked = -1;
-
 struct BatchSettings {
   uint8_t saveMode = BatchSaveMode::AppendOne;
   uint8_t noChangeMode = NoChangeMode::NotOverwrite;
   BatchFolders folders;
-  // Per side: the checked method, whose entry of each file's detection gives the side's frames;
-  // kNoMethodChecked keeps the side's value.
-  std::array<int, 2> checkedMethod{TrimMethod::Manual, TrimMethod::Manual};
+  // Per side: the checked method, whose entry of each file's detection gives the side's frames.
+  std::array<Method, 2> checkedMethod{Method::Manual, Method::Manual};
   // Per side, with Manual: seconds turned into frames with each file's own frame duration.
   std::array<std::optional<double>, 2> manualSeconds;
   std::array<int32_t, 2> leaveFrames{};

@@ -19,6 +19,7 @@
 #include "engine/known_tags.h"
 #include "engine/silence.h"
 #include "output/exact_output.h"
+#include "session/trim_session.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -144,10 +145,10 @@ void PrintText(const FileResult& r) {
   }
   if (!r.outcome.warning.empty()) std::printf("  warning: %s\n", TerminalText(r.outcome.warning).c_str());
   const double frameSeconds = FrameSeconds(s);
-  for (int method = TrimMethod::Method1; method <= TrimMethod::Method3; ++method) {
-    const int32_t begin = r.silence.At(method, kBegin), end = r.silence.At(method, kEnd);
-    std::printf("  method %d: beginning %d frames (%s sec), end %d frames (%s sec)\n", method, begin,
-                Seconds(begin * frameSeconds).c_str(), end, Seconds(end * frameSeconds).c_str());
+  for (const Method method : kGainMethods) {
+    const int32_t begin = r.silence.At(method, Side::Begin), end = r.silence.At(method, Side::End);
+    std::printf("  method %d: beginning %d frames (%s sec), end %d frames (%s sec)\n", static_cast<int>(Index(method)),
+                begin, Seconds(begin * frameSeconds).c_str(), end, Seconds(end * frameSeconds).c_str());
   }
 }
 
@@ -251,35 +252,27 @@ int RunAnalyze(std::span<char*> args) {
   TerminalPort port(options.onError == OnError::Prompt ? QuestionPolicy::Ask : QuestionPolicy::AnswerNo);
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, options.onError};
-  AnalysisState state;
-  SilenceResult silence;
+  // No trim is ever set, so every file's Manual entries stay 0 as a fresh file's are.
+  TrimSession session;
   int status = 0;
   for (const std::string& file : options.files) {
-    const AnalysisOutcome outcome = AnalyzeFile(file, options.mode, context, state);
+    const AnalysisOutcome outcome = session.Load(file, options.mode, context);
     if (outcome.cancelled || outcome.closeRequested) {
       std::fprintf(stderr, "%s: analysis cancelled\n", file.c_str());
       return 1;
     }
-    silence = SilenceResult{};
-    AnalysisOutcome checked = outcome;
-    if (outcome.ok) {
-      if (const Outcome detected = DetectSilence(file, state.Frames, true, {false, false}, silence); !detected.Ok()) {
-        checked.ok = false;
-        checked.error = detected.text;
-        checked.cause = detected.cause;
-      }
-    }
+    const AnalysisState& state = session.Analysis();
     std::optional<LameTag> lameTag;
-    if (checked.ok && options.json) lameTag = ReadSourceLameTag(file, state);
-    const FileResult result{file, checked, state, silence, lameTag};
-    if (!checked.ok) {
-      const std::string why = checked.ErrorWithReason();
+    if (outcome.ok && options.json) lameTag = ReadSourceLameTag(file, state);
+    const FileResult result{file, outcome, state, session.Silence(), lameTag};
+    if (!outcome.ok) {
+      const std::string why = outcome.ErrorWithReason();
       std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(why).c_str());
       status = 1;
     }
     if (options.json) {
       PrintJson(result, options.records);
-    } else if (checked.ok) {
+    } else if (outcome.ok) {
       PrintText(result);
     }
     std::fflush(stdout);

@@ -169,15 +169,15 @@ int RunBatch(std::span<char*> args) {
 
   // In a batch the typed values are the Manual entries; seconds follow each file's frame duration.
   TrimSession session;
-  SilenceResult& silence = session.Silence();
-  for (int side : {kBegin, kEnd}) {
-    const SideChoice& choice = options.sides[side];
-    settings.checkedMethod[side] = choice.method;
-    if (choice.method != TrimMethod::Manual) continue;
+  session.EnterBatchMode();
+  for (const Side side : kSides) {
+    const SideChoice& choice = options.sides[Index(side)];
+    settings.checkedMethod[Index(side)] = choice.method;
+    if (choice.method != Method::Manual) continue;
     if (choice.frames) {
-      silence.At(TrimMethod::Manual, side) = static_cast<int32_t>(std::min<int64_t>(*choice.frames, kBatchTrimLimit));
+      session.SetManualFrames(side, *choice.frames);
     } else {
-      settings.manualSeconds[side] = ParseSeconds(choice.secondsText, SystemDecimalPoint()).seconds;
+      settings.manualSeconds[Index(side)] = ParseSeconds(choice.secondsText, SystemDecimalPoint()).seconds;
     }
   }
   // An existing target is a question here, as in `trim`; `--yes` replaces, `--no` keeps it.

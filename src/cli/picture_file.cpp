@@ -32,7 +32,7 @@ void Paint(QPaintDevice& device, const GainPicture& picture, int width, int heig
   const PictureLayout layout = LayOutPicture(width, height);
   GainColumnCache columns;
   std::array<StripView, 2> views{};
-  for (const int side : {kBegin, kEnd}) views[static_cast<size_t>(side)] = DefaultView(picture.strips[static_cast<size_t>(side)]);
+  for (const Side side : kSides) views[Index(side)] = DefaultView(picture.strips[Index(side)]);
   picture::PaintGainPicture(painter, layout, picture, views, columns, QGuiApplication::font());
 }
 

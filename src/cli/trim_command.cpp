@@ -155,9 +155,10 @@ int RunTrim(std::span<char*> args) {
   }
   const uint8_t f = session.FrequencyIndex();
   const char* sideNames[2] = {"beginning:", "end:"};
-  for (int side : {kBegin, kEnd}) {
-    std::printf("%-10s cut %s, added %s\n", sideNames[side], FramesAndSeconds(plan.CutFrames[side], f).c_str(),
-                FramesAndSeconds(plan.AddFrames[side], f).c_str());
+  for (const Side side : kSides) {
+    const size_t s = Index(side);
+    std::printf("%-10s cut %s, added %s\n", sideNames[s], FramesAndSeconds(plan.CutFrames[s], f).c_str(),
+                FramesAndSeconds(plan.AddFrames[s], f).c_str());
   }
   if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
     std::puts("note:      the incomplete last frame was left out (silent frames follow it)");

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/trim_options.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace tarnwick::cli {
@@ -17,10 +16,10 @@ std::optional<int64_t> ReadCount(std::string_view text, int64_t most) {
 bool ParseSide(std::string_view text, SideChoice& side, std::string& error) {
   side = SideChoice{};
   if (text == "m1" || text == "m2" || text == "m3") {
-    side.method = text[1] - '0';
+    side.method = *MethodAt(static_cast<size_t>(text[1] - '0'));
     return true;
   }
-  side.method = TrimMethod::Manual;
+  side.method = Method::Manual;
   if (text.starts_with("frames:")) {
     side.frames = ReadCount(text.substr(7), 2147483647);
     if (!side.frames) error = "a frame count must be a whole number from 0: '" + std::string(text) + "'";
@@ -55,15 +54,15 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
 }  // namespace
 
 void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
-  const int32_t limit = session.Silence().Limit;
-  for (const int which : {kBegin, kEnd}) {
-    const SideChoice& side = options.sides[static_cast<size_t>(which)];
-    if (side.method == TrimMethod::Manual) {
-      session.Silence().At(TrimMethod::Manual, which) =
-          side.frames ? static_cast<int32_t>(std::min<int64_t>(*side.frames, limit))
-                      : TrimFromText(side.secondsText, session.FrequencyIndex(), limit, SystemDecimalPoint()).frames;
+  for (const Side which : kSides) {
+    const SideChoice& side = options.sides[Index(which)];
+    if (side.method != Method::Manual) {
+      session.UseMethod(which, side.method);
+    } else if (side.frames) {
+      session.SetManualFrames(which, *side.frames);
+    } else {
+      session.TypeTrim(which, side.secondsText, SystemDecimalPoint());
     }
-    session.UseMethod(which, side.method);
   }
   session.Choices() =
       TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact};
@@ -123,7 +122,7 @@ bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& optio
   usedValue = true;
   const std::string_view text = value;
   if (arg == "--begin" || arg == "--end") {
-    ParseSide(text, options.sides[arg == "--begin" ? kBegin : kEnd], error);
+    ParseSide(text, options.sides[Index(arg == "--begin" ? Side::Begin : Side::End)], error);
   } else if (arg == "--leave") {
     const size_t comma = text.find(',');
     const auto begin = ReadCount(text.substr(0, comma), kMaxLeaveFrames);

@@ -18,7 +18,7 @@ namespace tarnwick::cli {
 
 // One end's choice: a detection method, typed seconds, or a frame count.
 struct SideChoice {
-  int method = TrimMethod::Method1;
+  Method method = Method::M1;
   std::string secondsText;            // with Manual: the text as typed, read like the trim box
   std::optional<int64_t> frames;      // with Manual: "frames:N"
 };

@@ -11,6 +11,7 @@
 #include "cli/terminal_port.h"
 #include "common/message_box.h"
 #include "engine/analyze_file.h"
+#include "session/trim_session.h"
 #include "viewers/data_viewer.h"
 #include "viewers/id3v1_viewer.h"
 #include "viewers/id3v2_viewer.h"
@@ -87,8 +88,8 @@ int RunView(std::span<char*> args) {
   TerminalPort port(QuestionPolicy::AnswerNo);
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  AnalysisState state;
-  const AnalysisOutcome analysis = AnalyzeFile(path, AnalysisMode::SingleFile, context, state);
+  TrimSession session;
+  const AnalysisOutcome analysis = session.Load(path, AnalysisMode::SingleFile, context);
   if (!analysis.ok) {
     const std::string why = analysis.error.empty()
                                 ? "cancelled"
@@ -96,14 +97,15 @@ int RunView(std::span<char*> args) {
     std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }
-  if (!state.Layout.Found(block->block)) {
+  const SourceLayout& layout = session.Analysis().Layout;
+  if (!layout.Found(block->block)) {
     const std::string_view missing = BlockTitle(block->block);
     std::fprintf(stderr, "tarnwick-cli: %s: the file has no %.*s\n", path.c_str(), int(missing.size()),
                  missing.data());
     return 1;
   }
 
-  const ViewerOutcome outcome = block->view(path, state.Layout);
+  const ViewerOutcome outcome = block->view(path, layout);
   if (outcome.box) {
     Print(stdout, outcome.box->caption + "\n" + TerminalText(outcome.box->text) + "\n");
     return 0;

@@ -30,10 +30,10 @@ bool Loud(const float* sample, int32_t channels, float threshold) {
 // One side's walk from its end of the table towards the middle.
 class SideScan {
  public:
-  SideScan(FrameDecoder& decoder, int side, int32_t limitFrames, const LevelSettings& settings)
+  SideScan(FrameDecoder& decoder, Side side, int32_t limitFrames, const LevelSettings& settings)
       : decoder_(decoder),
         shape_(decoder.Shape()),
-        forward_(side == kBegin),
+        forward_(side == Side::Begin),
         total_(static_cast<int32_t>(decoder.FrameCount())),
         limitFrames_(limitFrames),
         limitSteps_(int64_t{limitFrames} * shape_.samplesPerFrame),
@@ -116,9 +116,9 @@ Outcome DetectLevel(const ByteReader& reader, std::span<const frametype> frames,
   const auto total = static_cast<int32_t>(frames.size());
   const int32_t limit = std::clamp(limitFrames, 0, total);
   FrameDecoder decoder(reader, frames, shape);
-  for (const int side : {kBegin, kEnd}) {
+  for (const Side side : kSides) {
     SideScan scan(decoder, side, limit, settings);
-    const Outcome outcome = scan.Run(result.sides[static_cast<size_t>(side)], result.damaged);
+    const Outcome outcome = scan.Run(result.sides[Index(side)], result.damaged);
     if (!outcome.Ok()) return outcome;
   }
   return Outcome::Success();

@@ -52,7 +52,7 @@ struct LevelSide {
 };
 
 struct LevelResult {
-  std::array<LevelSide, 2> sides;  // kBegin, kEnd (engine/silence.h)
+  std::array<LevelSide, 2> sides;  // indexed by Index(Side)
   std::vector<int32_t> damaged;    // records decoded as zeros (frame_decoder.h)
 };
 

@@ -17,9 +17,9 @@ constexpr int32_t kMethod3MinFrames = 8;  // frames needed between method 2's re
 constexpr int kMethod3Rise = 2;
 
 // One end of the table seen from outside in: k = 0 is the first (or last) record.
-class Side {
+class TableEnd {
  public:
-  Side(const FrameTable& table, int side) : table_(table), fromEnd_(side == kEnd) {}
+  TableEnd(const FrameTable& table, Side side) : table_(table), fromEnd_(side == Side::End) {}
   int32_t Record(int32_t k) const { return fromEnd_ ? table_.Count - 1 - k : k; }
   int Gain(int32_t k) const { return table_.Frames[static_cast<size_t>(Record(k))].amplify0; }
 
@@ -54,7 +54,7 @@ int32_t Method1End(const FrameTable& table, FrameBytesReader& source, int32_t li
 }
 
 // Extends method 1's run over frames whose mean gain stays within 1 of the first frame behind it.
-int32_t Method2(const FrameTable& table, const Side& side, int32_t start, int32_t limit) {
+int32_t Method2(const FrameTable& table, const TableEnd& side, int32_t start, int32_t limit) {
   const int ref = side.Gain(start);
   int32_t j = start;
   while (std::abs(ref - side.Gain(j)) < kMethod2Step && j < limit && GainsEqual(table, side.Record(j))) ++j;
@@ -63,7 +63,7 @@ int32_t Method2(const FrameTable& table, const Side& side, int32_t start, int32_
 
 // Looks past method 2 for the point where the gains start to rise against their average level
 // and spread over the rest of the side.
-int32_t Method3(const FrameTable& table, const Side& side, int32_t s, int32_t limit) {
+int32_t Method3(const FrameTable& table, const TableEnd& side, int32_t s, int32_t limit) {
   if (limit - s < kMethod3MinFrames) return s;
   auto g = [&side](int32_t k) { return side.Gain(k); };
 
@@ -119,13 +119,13 @@ int32_t Method3(const FrameTable& table, const Side& side, int32_t s, int32_t li
 Outcome DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
                       SilenceResult& result) {
   if (newFile) {
-    for (const int side : {kBegin, kEnd}) {
-      if (!keepManual[static_cast<size_t>(side)]) result.At(TrimMethod::Manual, side) = 0;
+    for (const Side side : kSides) {
+      if (!keepManual[Index(side)]) result.At(Method::Manual, side) = 0;
     }
   }
-  for (int method = TrimMethod::Method1; method <= TrimMethod::Method3; ++method) {
-    result.At(method, kBegin) = 0;
-    result.At(method, kEnd) = 0;
+  for (const Method method : kGainMethods) {
+    result.At(method, Side::Begin) = 0;
+    result.At(method, Side::End) = 0;
   }
   result.Limit = 0;
   if (table.Count < 4 || table.Frames.size() < static_cast<size_t>(table.Count)) return Outcome::Success();
@@ -135,13 +135,13 @@ Outcome DetectSilence(const std::string& path, const FrameTable& table, bool new
   // Method 1 reads frames of the file. Without it the repeated-bytes test says no and the results
   // are those of the gains alone; the caller is told, so that it need not trust them.
   FrameBytesReader source(path);
-  const Side begin(table, kBegin), end(table, kEnd);
-  result.At(TrimMethod::Method1, kBegin) = Method1Begin(table, source, limit);
-  result.At(TrimMethod::Method1, kEnd) = Method1End(table, source, limit);
-  result.At(TrimMethod::Method2, kBegin) = Method2(table, begin, result.At(TrimMethod::Method1, kBegin), limit);
-  result.At(TrimMethod::Method2, kEnd) = Method2(table, end, result.At(TrimMethod::Method1, kEnd), limit);
-  result.At(TrimMethod::Method3, kBegin) = Method3(table, begin, result.At(TrimMethod::Method2, kBegin), limit);
-  result.At(TrimMethod::Method3, kEnd) = Method3(table, end, result.At(TrimMethod::Method2, kEnd), limit);
+  const TableEnd begin(table, Side::Begin), end(table, Side::End);
+  result.At(Method::M1, Side::Begin) = Method1Begin(table, source, limit);
+  result.At(Method::M1, Side::End) = Method1End(table, source, limit);
+  result.At(Method::M2, Side::Begin) = Method2(table, begin, result.At(Method::M1, Side::Begin), limit);
+  result.At(Method::M2, Side::End) = Method2(table, end, result.At(Method::M1, Side::End), limit);
+  result.At(Method::M3, Side::Begin) = Method3(table, begin, result.At(Method::M2, Side::Begin), limit);
+  result.At(Method::M3, Side::End) = Method3(table, end, result.At(Method::M2, Side::End), limit);
   return source.IsOpen() ? Outcome::Success() : Outcome::Failure(kDiskErrorText, source.OpenError());
 }
 

@@ -7,28 +7,19 @@
 #include <string>
 
 #include "common/outcome.h"
+#include "engine/side_and_method.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
 
-namespace TrimMethod {
-inline constexpr int Manual = 0;
-inline constexpr int Method1 = 1;
-inline constexpr int Method2 = 2;
-inline constexpr int Method3 = 3;
-}  // namespace TrimMethod
-
-inline constexpr int kBegin = 0;  // side index: every per-side array has the beginning first
-inline constexpr int kEnd = 1;
-
 struct SilenceResult {
   // Entry 2 × method + side: frames counted from that end of the table.
-  std::array<int32_t, 8> Frames{};
+  std::array<int32_t, 2 * kMethodCount> Frames{};
   // Count / 2 - 1, or 0 below 4 frames: the most frames one side may lose.
   int32_t Limit = 0;
 
-  int32_t& At(int method, int side) { return Frames[static_cast<size_t>(2 * method + side)]; }
-  int32_t At(int method, int side) const { return Frames[static_cast<size_t>(2 * method + side)]; }
+  int32_t& At(Method method, Side side) { return Frames[2 * Index(method) + Index(side)]; }
+  int32_t At(Method method, Side side) const { return Frames[2 * Index(method) + Index(side)]; }
 };
 
 // Computes Limit and the entries of methods 1 to 3. With `newFile`, each side's Manual entry is

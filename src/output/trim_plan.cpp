@@ -124,30 +124,35 @@ TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, 
   return {frames, FramesToSecondsText(frames, frequencyIndex)};
 }
 
-uint8_t AutoUseNibble(uint8_t autoUse, int side) {
-  const uint8_t nibble = side == kBegin ? (autoUse & 0x0F) : (autoUse >> 4);
-  return nibble <= 4 ? nibble : 0;
+uint8_t AutoUseNibble(uint8_t autoUse, Side side) {
+  const uint8_t nibble = side == Side::Begin ? (autoUse & 0x0F) : (autoUse >> 4);
+  return nibble <= kMethodCount ? nibble : 0;
+}
+
+std::optional<Method> AutoUseMethod(uint8_t autoUse, Side side) {
+  const uint8_t nibble = AutoUseNibble(autoUse, side);
+  if (nibble == 0) return std::nullopt;
+  return MethodAt(nibble - 1U);
 }
 
 namespace {
-uint8_t WithNibble(uint8_t autoUse, int side, uint8_t nibble) {
-  return side == kBegin ? static_cast<uint8_t>((autoUse & 0xF0) | nibble)
-                        : static_cast<uint8_t>((autoUse & 0x0F) | (nibble << 4));
+uint8_t WithNibble(uint8_t autoUse, Side side, uint8_t nibble) {
+  return side == Side::Begin ? static_cast<uint8_t>((autoUse & 0xF0) | nibble)
+                             : static_cast<uint8_t>((autoUse & 0x0F) | (nibble << 4));
 }
 }  // namespace
 
-uint8_t ClickAutoUse(uint8_t autoUse, int side, int method, bool checked) {
-  return WithNibble(autoUse, side, checked ? static_cast<uint8_t>(method + 1) : 0);
+uint8_t ClickAutoUse(uint8_t autoUse, Side side, Method method, bool checked) {
+  return WithNibble(autoUse, side, checked ? static_cast<uint8_t>(Index(method) + 1) : 0);
 }
 
 AutoUseView ShowAutoUse(uint8_t autoUse) {
   AutoUseView view;
   view.autoUse = autoUse;
-  for (int side : {kBegin, kEnd}) {
-    const uint8_t nibble = AutoUseNibble(autoUse, side);
-    view.autoUse = WithNibble(view.autoUse, side, nibble);
-    view.checkedBox[side] = nibble >= 1 ? nibble - 1 : -1;
-    view.trimBoxText[side] = nibble == 1 ? "0" : "n/a";
+  for (const Side side : kSides) {
+    view.autoUse = WithNibble(view.autoUse, side, AutoUseNibble(autoUse, side));
+    view.checkedBox[Index(side)] = AutoUseMethod(autoUse, side);
+    view.trimBoxText[Index(side)] = view.checkedBox[Index(side)] == Method::Manual ? "0" : "n/a";
   }
   return view;
 }
@@ -155,15 +160,14 @@ AutoUseView ShowAutoUse(uint8_t autoUse) {
 AppliedAutoUse ApplyAutoUse(uint8_t autoUse, const SilenceResult& silence) {
   AppliedAutoUse applied;
   applied.autoUse = autoUse;
-  for (int side : {kBegin, kEnd}) {
-    const uint8_t nibble = AutoUseNibble(autoUse, side);
-    applied.autoUse = WithNibble(applied.autoUse, side, nibble);
-    if (nibble >= 1) {
-      applied.method[side] = nibble - 1;
-      applied.trimFrames[side] = silence.At(nibble - 1, side);
+  for (const Side side : kSides) {
+    applied.autoUse = WithNibble(applied.autoUse, side, AutoUseNibble(autoUse, side));
+    if (const std::optional<Method> method = AutoUseMethod(autoUse, side)) {
+      applied.method[Index(side)] = *method;
+      applied.trimFrames[Index(side)] = silence.At(*method, side);
     } else {
-      applied.method[side] = TrimMethod::Manual;
-      applied.trimFrames[side] = 0;
+      applied.method[Index(side)] = Method::Manual;
+      applied.trimFrames[Index(side)] = 0;
     }
   }
   return applied;

@@ -27,8 +27,9 @@ inline constexpr int32_t kBatchTrimLimit = 128000;
 inline constexpr int32_t kMaxLeaveFrames = 9999;
 
 struct TrimSettings {
-  std::array<int32_t, 2> TrimFrames{};                                          // 0..TrimLimit per side
-  std::array<int, 2> SelectedMethod{TrimMethod::Manual, TrimMethod::Manual};  // checked method per side
+  std::array<int32_t, 2> TrimFrames{};                                      // 0..TrimLimit per side
+  std::array<Method, 2> SelectedMethod{Method::Manual, Method::Manual};  // checked method per side
+  friend bool operator==(const TrimSettings&, const TrimSettings&) = default;
 };
 
 struct TrimPlan {
@@ -84,19 +85,21 @@ TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, 
 
 // Auto-use byte: low nibble for the beginning, high nibble for the end; 0 none, 1 Manual,
 // 2..4 Methods 1..3; anything else is cleared when it is read.
-uint8_t AutoUseNibble(uint8_t autoUse, int side);
+uint8_t AutoUseNibble(uint8_t autoUse, Side side);
+// The method the side's nibble auto-uses; none for 0 and for a value this program does not know.
+std::optional<Method> AutoUseMethod(uint8_t autoUse, Side side);
 // Clicking the Auto-use box of `method` on `side`, which is now `checked`.
-uint8_t ClickAutoUse(uint8_t autoUse, int side, int method, bool checked);
+uint8_t ClickAutoUse(uint8_t autoUse, Side side, Method method, bool checked);
 
 struct AutoUseView {
-  std::array<int, 2> checkedBox{-1, -1};  // method whose Auto-use box is checked, -1 none
-  std::array<std::string, 2> trimBoxText;  // "0" for Manual, else "n/a"
-  uint8_t autoUse = 0;                     // with unknown nibbles cleared
+  std::array<std::optional<Method>, 2> checkedBox;  // method whose Auto-use box is checked
+  std::array<std::string, 2> trimBoxText;           // "0" for Manual, else "n/a"
+  uint8_t autoUse = 0;                              // with unknown nibbles cleared
 };
 AutoUseView ShowAutoUse(uint8_t autoUse);
 
 struct AppliedAutoUse {
-  std::array<int, 2> method{TrimMethod::Manual, TrimMethod::Manual};  // radio button to check
+  std::array<Method, 2> method{Method::Manual, Method::Manual};  // radio button to check
   std::array<int32_t, 2> trimFrames{};
   uint8_t autoUse = 0;  // with unknown nibbles cleared
 };

@@ -5,8 +5,7 @@
 
 namespace tarnwick {
 
-AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context,
-                                  std::array<bool, 2> keepManual) {
+AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context) {
   path_ = path;
   ++loadNumber_;
   // The music CRC of an exact output needs every byte of the audio: summed as the analysis reads
@@ -22,6 +21,7 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
     return outcome;
   }
   const bool single = mode == AnalysisMode::SingleFile;
+  const std::array<bool, 2> keepManual = {AutoUsed(Side::Begin) == Method::Manual, AutoUsed(Side::End) == Method::Manual};
   if (Outcome detected = DetectSilence(path, analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
     // The file went away between the analysis and the detection.
     analysis_.AnalysisOk = false;
@@ -32,11 +32,6 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
     outcome.batchErrorText = detected.text;
   }
   return outcome;
-}
-
-void TrimSession::UseMethod(int side, int method) {
-  trim_.SelectedMethod[side] = method;
-  trim_.TrimFrames[side] = silence_.At(method, side);
 }
 
 TrimPlan TrimSession::Plan() const {

@@ -13,6 +13,17 @@
 #include "picture/painter/gain_picture_painter.h"
 
 namespace tarnwick::ui {
+
+const char* const kGainPictureHelp =
+    "Gain picture:\n\n"
+    "The gain of every frame at the beginning and at the end of the file, as the silence\n"
+    "detection reads it. Grey frames are silent by their gain alone; a red tick marks\n"
+    "frames whose gains are not equal (the methods stop there).\n\n"
+    "M1, M2, M3 show where each method would cut; the blue handle is the trim. Drag it,\n"
+    "or click, to set the trim in whole frames. Dimmed frames will be cut, green shading\n"
+    "is silence left in place, and the green block the silent frames added.\n\n"
+    "The mouse wheel zooms; pointing at a frame tells its number, time and gain.";
+
 namespace {
 
 constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows 80 % of the span
@@ -33,19 +44,14 @@ std::array<StripView, 2> GainPictureWidget::Views(const GainPicture& picture) {
   if (picture.frames != viewFrames_ || picture.loadNumber != viewLoad_) {
     viewFrames_ = picture.frames;
     viewLoad_ = picture.loadNumber;
-    for (const int side : {kBegin, kEnd}) {
-      views_[static_cast<size_t>(side)] = DefaultView(picture.strips[static_cast<size_t>(side)]);
-    }
+    for (const Side side : kSides) views_[Index(side)] = DefaultView(picture.strips[Index(side)]);
   }
-  for (const int side : {kBegin, kEnd}) {
-    const auto s = static_cast<size_t>(side);
-    views_[s] = ClampView(views_[s], picture.strips[s]);
-  }
+  for (const Side side : kSides) views_[Index(side)] = ClampView(views_[Index(side)], picture.strips[Index(side)]);
   return views_;
 }
 
-StripScale GainPictureWidget::ScaleOf(const PictureLayout& layout, const GainPicture& picture, int side) {
-  return StripScale(layout.strips[static_cast<size_t>(side)].plot, Views(picture)[static_cast<size_t>(side)], side);
+StripScale GainPictureWidget::ScaleOf(const PictureLayout& layout, const GainPicture& picture, Side side) {
+  return StripScale(layout.strips[Index(side)].plot, Views(picture)[Index(side)], side);
 }
 
 void GainPictureWidget::FollowParentBelow(int top) {
@@ -76,21 +82,21 @@ void GainPictureWidget::paintEvent(QPaintEvent*) {
 }
 
 // The strip under the point, anywhere from its labels down to its time axis.
-int GainPictureWidget::StripAt(const PictureLayout& layout, QPointF at) const {
+std::optional<Side> GainPictureWidget::StripAt(const PictureLayout& layout, QPointF at) const {
   const auto x = static_cast<int>(std::floor(at.x()));
   const auto y = static_cast<int>(std::floor(at.y()));
-  for (const int side : {kBegin, kEnd}) {
-    const StripLayout& rows = layout.strips[static_cast<size_t>(side)];
+  for (const Side side : kSides) {
+    const StripLayout& rows = layout.strips[Index(side)];
     if (x >= rows.plot.left && x < rows.plot.Right() && y >= rows.marks.top && y < rows.axis.Bottom()) return side;
   }
-  return -1;
+  return std::nullopt;
 }
 
-void GainPictureWidget::ChooseTrimAt(int side, double x) {
+void GainPictureWidget::ChooseTrimAt(Side side, double x) {
   const GainPicture picture = source_();
   if (!picture.HasStrips()) return;
   const StripScale scale = ScaleOf(Layout(), picture, side);
-  const int32_t limit = picture.strips[static_cast<size_t>(side)].limit;
+  const int32_t limit = picture.strips[Index(side)].limit;
   const int32_t frames = std::clamp(scale.BorderNear(x), 0, std::max(limit, 0));
   if (frames == lastChosen_) return;
   lastChosen_ = frames;
@@ -101,40 +107,40 @@ void GainPictureWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   dragSide_ = StripAt(Layout(), event->position());
   lastChosen_ = -1;
-  if (dragSide_ >= 0) ChooseTrimAt(dragSide_, event->position().x());
+  if (dragSide_) ChooseTrimAt(*dragSide_, event->position().x());
 }
 
 void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (dragSide_ >= 0) {
-    ChooseTrimAt(dragSide_, event->position().x());
+  if (dragSide_) {
+    ChooseTrimAt(*dragSide_, event->position().x());
     return;
   }
   // Over a strip the pointer shows that a click moves the trim there.
   const PictureLayout layout = Layout();
-  const int side = StripAt(layout, event->position());
+  const std::optional<Side> side = StripAt(layout, event->position());
   const GainPicture picture = source_();
-  if (side < 0 || !picture.HasStrips()) {
+  if (!side || !picture.HasStrips()) {
     unsetCursor();
     return;
   }
-  const StripScale scale = ScaleOf(layout, picture, side);
-  const int handle = scale.BorderColumn(picture.strips[static_cast<size_t>(side)].trim);
+  const StripScale scale = ScaleOf(layout, picture, *side);
+  const int handle = scale.BorderColumn(picture.strips[Index(*side)].trim);
   const bool onHandle = handle >= 0 && std::abs(event->position().x() - handle) <= kHandleReach;
   setCursor(onHandle ? Qt::SizeHorCursor : Qt::PointingHandCursor);
 }
 
 void GainPictureWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragSide_ = -1;
+  if (event->button() == Qt::LeftButton) dragSide_.reset();
   QWidget::mouseReleaseEvent(event);
 }
 
 void GainPictureWidget::wheelEvent(QWheelEvent* event) {
   const PictureLayout layout = Layout();
-  const int side = StripAt(layout, event->position());
+  const std::optional<Side> side = StripAt(layout, event->position());
   const GainPicture picture = source_();
-  if (side < 0 || !picture.HasStrips() || event->angleDelta().y() == 0) return QWidget::wheelEvent(event);
-  const auto s = static_cast<size_t>(side);
-  const StripScale scale = ScaleOf(layout, picture, side);
+  if (!side || !picture.HasStrips() || event->angleDelta().y() == 0) return QWidget::wheelEvent(event);
+  const size_t s = Index(*side);
+  const StripScale scale = ScaleOf(layout, picture, *side);
   const double notches = event->angleDelta().y() / static_cast<double>(kWheelNotch);
   views_[s] = ZoomView(views_[s], picture.strips[s], std::pow(kZoomPerNotch, notches), scale.PositionAt(event->position().x()));
   event->accept();
@@ -145,12 +151,12 @@ bool GainPictureWidget::event(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
   const PictureLayout layout = Layout();
-  const int side = StripWithPlotAt(layout, help->pos().x(), help->pos().y());
+  const std::optional<Side> side = StripWithPlotAt(layout, help->pos().x(), help->pos().y());
   const GainPicture picture = source_();
   std::string text;
-  if (side >= 0 && picture.HasStrips()) {
-    const StripScale scale = ScaleOf(layout, picture, side);
-    text = FrameTipText(picture, side, scale.FrameAt(help->pos().x() + 0.5));
+  if (side && picture.HasStrips()) {
+    const StripScale scale = ScaleOf(layout, picture, *side);
+    text = FrameTipText(picture, *side, scale.FrameAt(help->pos().x() + 0.5));
   }
   if (text.empty()) {
     QToolTip::hideText();

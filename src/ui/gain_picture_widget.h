@@ -8,12 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "picture/model/gain_columns.h"
 #include "picture/model/gain_picture.h"
 #include "picture/model/picture_geometry.h"
 
 namespace tarnwick::ui {
+
+// What the picture shows and how to use it (Shift+F1 on the picture and on its Options item).
+extern const char* const kGainPictureHelp;
 
 class GainPictureWidget : public QWidget {
   Q_OBJECT
@@ -32,7 +36,7 @@ class GainPictureWidget : public QWidget {
 
  signals:
   // The user set `side`'s trim to `frames` by a click or a drag on its strip.
-  void trimChosen(int side, int frames);
+  void trimChosen(tarnwick::Side side, int frames);
 
  protected:
   bool event(QEvent* event) override;
@@ -44,9 +48,9 @@ class GainPictureWidget : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  int StripAt(const PictureLayout& layout, QPointF at) const;
-  StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, int side);
-  void ChooseTrimAt(int side, double x);
+  std::optional<Side> StripAt(const PictureLayout& layout, QPointF at) const;
+  StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, Side side);
+  void ChooseTrimAt(Side side, double x);
   void FitToParent();
 
   std::function<GainPicture()> source_;
@@ -54,7 +58,7 @@ class GainPictureWidget : public QWidget {
   const FrameTable* viewFrames_ = nullptr;
   uint64_t viewLoad_ = 0;
   GainColumnCache columns_;
-  int dragSide_ = -1;
+  std::optional<Side> dragSide_;
   int lastChosen_ = -1;
   int top_ = 0;
 };

@@ -2,34 +2,25 @@
 // Analysing the loaded file in the window: the busy state, the progress bar, the error message,
 // and on success the file name, the removal boxes, silence detection and the auto-use choices.
 #include <QAction>
-#include <QCheckBox>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QTimer>
 
 #include "common/message_box.h"
+#include "engine/info_text.h"
 #include "ui/click_label.h"
 #include "ui/main_form.h"
+#include "ui/options_menu.h"
+#include "ui/removal_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
 
 const char* const kInfoHint = "Info about the source file (changes not taken into account)";
-
-void UncheckAll(const std::array<QRadioButton*, 4>& radios) {
-  for (QRadioButton* radio : radios) {
-    // An exclusive radio button cannot be unchecked on its own.
-    radio->setAutoExclusive(false);
-    radio->setChecked(false);
-    radio->setAutoExclusive(true);
-  }
-}
 
 }  // namespace
 
@@ -37,12 +28,9 @@ void Tmainform::ProcessPendingEvents() { port_->ProcessEvents(); }
 
 void Tmainform::ShowBusyCursor(bool busy) {
   busyCursor_ = busy;
-  std::vector<QWidget*> widgets = {this,      openbut_,      reloadbut_, savebut_,   playsrcbut_, playbut_,
-                                   BoxSilence_, BoxRemove_, trimBox_[0], trimBox_[1], spin_[0],   spin_[1]};
-  for (int side = 0; side < 2; ++side) {
-    widgets.push_back(sideBox_[side]);
-    for (QRadioButton* radio : methodRadio_[side]) widgets.push_back(radio);
-  }
+  std::vector<QWidget*> widgets = top_->Buttons();
+  widgets.insert(widgets.begin(), this);
+  widgets.push_back(removalBox_);
   for (QWidget* widget : widgets) {
     if (busy) {
       widget->setCursor(Qt::WaitCursor);
@@ -50,125 +38,63 @@ void Tmainform::ShowBusyCursor(bool busy) {
       widget->unsetCursor();
     }
   }
+  trim_->ShowBusyCursor(busy);
 }
 
-void Tmainform::ShowProgressBar() {
-  LabFilename_->hide();
-  pbar_->show();
-  pbar_->raise();
-  pbar_->repaint();
-}
-
-void Tmainform::HideProgressBar() {
-  pbar_->hide();
-  pbar_->stackUnder(LabFilename_);
-  LabFilename_->show();
-  pbar_->setValue(0);
+// Disabled boxes are tinted halfway between the button face and the window colour.
+void Tmainform::EnableTrimControls(bool enabled) {
+  const QPalette base = palette();
+  const QColor window = base.color(QPalette::Window);
+  const QColor face = base.color(QPalette::Button);
+  const QColor dimmed((face.red() + window.red()) / 2, (face.green() + window.green()) / 2,
+                      (face.blue() + window.blue()) / 2);
+  const std::array<QGroupBox*, 3> trimBoxes = trim_->Boxes();
+  for (QGroupBox* box : {trimBoxes[0], trimBoxes[1], trimBoxes[2], static_cast<QGroupBox*>(removalBox_)}) {
+    box->setEnabled(enabled);
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Window, enabled ? window : dimmed);
+    box->setPalette(colours);
+  }
+  RefreshPicture();
 }
 
 void Tmainform::ResetToNoFile() {
   EnableTrimControls(false);
-  for (int side = 0; side < 2; ++side) {
-    updatingControls_ = true;
-    if (!autoUse_[side][TrimMethod::Manual]->isChecked()) {
-      session_.Trim().TrimFrames[side] = 0;
-      trimBox_[side]->clear();
-    }
-    UncheckAll(methodRadio_[side]);
-    spin_[side]->setValue(0);
-    ProcessPendingEvents();
-    updatingControls_ = false;
-  }
-  for (QWidget* widget : std::initializer_list<QWidget*>{savebut_, playsrcbut_, BoxSilence_}) widget->setEnabled(false);
-  for (QAction* action :
-       std::initializer_list<QAction*>{savemenu_, playsrcmenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) {
+  trim_->ShowNoFile();
+  for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut}) widget->setEnabled(false);
+  for (QAction* action : {menus_->savemenu, menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
+                          menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
-  for (QCheckBox* box : {RiffCheck_, headtagcheck_, Foottagcheck_, Lyric3Check_, UheadCheck_, UfootCheck_}) {
-    box->setChecked(false);
-    box->setEnabled(true);
-  }
-  for (QRadioButton* radio : leaveMethod_) {
-    radio->setAutoExclusive(false);
-    radio->setChecked(false);
-    radio->setAutoExclusive(true);
-  }
-  LabInfo_->setText(QStringLiteral("no file loaded"));
-  LabInfo_->setToolTip(QString());
-  LabFilename_->clear();
-  LabFilename_->setToolTip(QString());
-  HideProgressBar();
-}
-
-void Tmainform::SetRemovalBoxes() {
-  const SourceLayout& found = session_.Analysis().Layout;
-  const bool autoRemove = (options_.OptFlags & 0x10) != 0;
-  struct Row {
-    QCheckBox* box;
-    bool found;
-    bool preChecked;
-  };
-  // Unknown data that is exactly known tags is the user's metadata: never checked by the option.
-  const std::array<Row, 6> rows = {
-      {{RiffCheck_, found.Found(SourceBlock::Riff), autoRemove},
-       {headtagcheck_, found.Found(SourceBlock::Id3v2), false},
-       {Foottagcheck_, found.Found(SourceBlock::Id3v1), false},
-       {UheadCheck_, found.Found(SourceBlock::UnknownHeader), autoRemove && found.UnknownHeaderTags == 0},
-       {UfootCheck_, found.Found(SourceBlock::UnknownFooter), autoRemove && found.UnknownFooterTags == 0},
-       {Lyric3Check_, found.Found(SourceBlock::Lyrics3), false}}};
-  for (const Row& row : rows) {
-    row.box->setChecked(row.preChecked && row.found);
-    row.box->setEnabled(row.found);
-  }
-  ButVht_->setEnabled(found.Found(SourceBlock::Id3v2));
-  ButVft_->setEnabled(found.Found(SourceBlock::Id3v1));
-  ButVuh_->setEnabled(found.Found(SourceBlock::UnknownHeader));
-  ButVuf_->setEnabled(found.Found(SourceBlock::UnknownFooter));
-  ButVly_->setEnabled(found.Found(SourceBlock::Lyrics3));
-}
-
-// The full path when it fits the label; else "..." and as much of the end as fits.
-void Tmainform::ShowFileName(const std::string& path) {
-  QString text = QString::fromStdString(path);
-  QString hint = QStringLiteral("source filename");
-  const QFontMetrics metrics(LabFilename_->font());
-  if (metrics.horizontalAdvance(text) > LabFilename_->width()) {
-    text = QStringLiteral("...") + text;
-    hint = QStringLiteral("source filename (double-click to see it full)");
-    do {
-      text.remove(3, 1);
-    } while (text.size() >= 6 && metrics.horizontalAdvance(text) > LabFilename_->width());
-  }
-  LabFilename_->setText(text);
-  LabFilename_->setToolTip(hint);
-  LabFilename_->show();
+  removalBox_->ClearChecks();
+  top_->LabInfo->setText(QStringLiteral("no file loaded"));
+  top_->LabInfo->setToolTip(QString());
+  top_->LabFilename->clear();
+  top_->LabFilename->setToolTip(QString());
+  top_->HideProgress();
 }
 
 void Tmainform::AnalyzeCurrentFile() {
   ResetToNoFile();
   flags_.CancelRequested = false;
   processing_ = true;
-  for (QCheckBox* box : {RiffCheck_, headtagcheck_, Foottagcheck_, Lyric3Check_, UheadCheck_, UfootCheck_}) {
-    box->setEnabled(false);
-  }
+  removalBox_->EnableChecks(false);
   ShowBusyCursor(true);
   session_.Unload();
-  filemenu_->menuAction()->setEnabled(false);
-  optmenu_->menuAction()->setEnabled(false);
-  ShowProgressBar();
+  menus_->filemenu->menuAction()->setEnabled(false);
+  menus_->options->Menu()->menuAction()->setEnabled(false);
+  top_->ShowProgress();
 
   AnalysisContext context{*port_, buffer_,
                           // The analysis lets pending events run right after each report.
                           [this](int percent) {
-                            pbar_->setValue(percent);
-                            pbar_->repaint();
+                            top_->pbar->setValue(percent);
+                            top_->pbar->repaint();
                           },
-                          static_cast<uint8_t>(options_.OptFlags & 0x03)};
-  // Each side's Manual value survives a new file only under its Manual Auto-use box.
-  const std::array<bool, 2> keepManual = {autoUse_[kBegin][TrimMethod::Manual]->isChecked(),
-                                          autoUse_[kEnd][TrimMethod::Manual]->isChecked()};
+                          static_cast<uint8_t>(options_.OptFlags & OptFlag::OnErrorBits)};
   SyncSessionChoices();  // exact output, when on, sums the audio as the analysis reads it
-  const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context, keepManual);
+  // Each side's Manual value survives a new file only under its Manual Auto-use box.
+  const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context);
 
   if (closeRequested_ || outcome.closeRequested) {
     // The window was closed during the scan: the file is released; close it for real now.
@@ -184,36 +110,33 @@ void Tmainform::AnalyzeCurrentFile() {
     ResetToNoFile();
     session_.Unload();
   } else {
-    HideProgressBar();
-    LabInfo_->setText(InfoLineText());
-    LabInfo_->setToolTip(QString::fromLatin1(kInfoHint));
+    top_->HideProgress();
+    top_->LabInfo->setText(QString::fromStdString(InfoLine(session_.Analysis().Summary)));
+    top_->LabInfo->setToolTip(QString::fromLatin1(kInfoHint));
     ShowBusyCursor(false);
     if (!outcome.warning.empty()) ShowWarning(*port_, outcome.warning);
-
-    ShowFileName(files_.Current);
-    for (QWidget* widget : std::initializer_list<QWidget*>{savebut_, playsrcbut_}) widget->setEnabled(true);
-    for (QAction* action :
-         std::initializer_list<QAction*>{savemenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_, playsrcmenu_}) {
-      action->setEnabled(true);
-    }
-    updatingControls_ = true;
-    EnableTrimControls(true);
-    SetRemovalBoxes();
-    if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
-    for (int side = 0; side < 2; ++side) spin_[side]->setValue(options_.LeaveFrames[side]);
-    ApplyAutoUse(true, true);
-    RefreshTrimLabels();
-    ShowTrimValue(kBegin);
-    ShowTrimValue(kEnd);
-    ProcessPendingEvents();
-    updatingControls_ = false;
+    ShowAnalysedFile();
   }
   ShowBusyCursor(false);
   processing_ = false;
-  filemenu_->menuAction()->setEnabled(true);
-  optmenu_->menuAction()->setEnabled(true);
+  menus_->filemenu->menuAction()->setEnabled(true);
+  menus_->options->Menu()->menuAction()->setEnabled(true);
   // A close that came while a message box of this analysis was open.
   CloseAgainIfAsked(false);
+}
+
+// The controls of one analysed file: its name, the commands, the blocks found and each side's
+// auto-use choice applied to the detection's result.
+void Tmainform::ShowAnalysedFile() {
+  top_->ShowFileName(files_.Current);
+  for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut}) widget->setEnabled(true);
+  for (QAction* action : {menus_->savemenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2,
+                          menus_->playsrcmenu}) {
+    action->setEnabled(true);
+  }
+  EnableTrimControls(true);
+  removalBox_->ShowFound(session_.Analysis().Layout, (options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
+  trim_->ShowAnalysedFile();
 }
 
 void Tmainform::CloseAgainIfAsked(bool force) {

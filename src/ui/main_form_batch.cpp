@@ -1,41 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch run of the Save command: the "save as" prompt, the one-folder warning, every loaded
 // file analysed and written with the shown settings, the closing counts and the error list.
-#include <QAction>
 #include <QEventLoop>
-#include <QGroupBox>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "ui/click_label.h"
 #include "ui/error_list_form.h"
+#include "ui/leave_method_box.h"
 #include "ui/main_form.h"
 #include "ui/multi_save_form.h"
+#include "ui/options_menu.h"
+#include "ui/removal_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 
 // The trim choices on screen, as every file of the batch gets them.
-BatchSettings Tmainform::CurrentBatchSettings() {
+BatchSettings Tmainform::CurrentBatchSettings() const {
   BatchSettings settings;
   settings.saveMode = options_.BatchSaveMode;
   settings.noChangeMode = options_.NoChangeMode;
   settings.folders = {options_.BatchSaveDir, options_.LastSaveDir, options_.SameNameDir};
   const char point = SystemDecimalPoint();
-  for (int side = 0; side < 2; ++side) {
-    settings.checkedMethod[side] = session_.Trim().SelectedMethod[side];
-    if (session_.Trim().SelectedMethod[side] != TrimMethod::Manual) continue;
-    // The box holds seconds: each file turns them into frames of its own duration.
-    const ParsedSeconds parsed = ParseSeconds(trimBox_[side]->text().toStdString(), point);
-    if (parsed.ok) settings.manualSeconds[side] = parsed.seconds;
+  for (const Side side : kSides) {
+    const size_t s = Index(side);
+    settings.checkedMethod[s] = session_.Trim().SelectedMethod[s];
+    if (settings.checkedMethod[s] != Method::Manual) continue;
+    // The trim box holds seconds: each file turns them into frames of its own duration.
+    const ParsedSeconds parsed = ParseSeconds(session_.TrimText(side), point);
+    if (parsed.ok) settings.manualSeconds[s] = parsed.seconds;
   }
   settings.leaveFrames = options_.LeaveFrames;
   settings.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
-  settings.removal = CheckedRemoval();
-  settings.removalByDefault = {!unknownBoxChosen_[0], !unknownBoxChosen_[1]};
+  settings.removal = removalBox_->Checked();
+  settings.removalByDefault = removalBox_->ByDefault();
   settings.exact = (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0;
-  settings.onErrorChoice = options_.OptFlags & 0x03;
+  settings.onErrorChoice = options_.OptFlags & OptFlag::OnErrorBits;
   return settings;
 }
 
@@ -43,30 +45,31 @@ void Tmainform::SetBatchRunState(bool running) {
   processing_ = running;
   ShowBusyCursor(running);
   if (running) {
-    pbar_->setRange(0, static_cast<int>(files_.Loaded.size()));
-    pbar_->setValue(0);
-    ShowProgressBar();
+    top_->pbar->setRange(0, static_cast<int>(files_.Loaded.size()));
+    top_->pbar->setValue(0);
+    top_->ShowProgress();
   } else {
-    HideProgressBar();
+    top_->HideProgress();
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{BoxRemove_, BoxSilence_, openbut_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{removalBox_, &trim_->LeaveBox(), top_->openbut}) {
     widget->setEnabled(!running);
   }
-  for (QMenu* menu : {filemenu_, optmenu_, menuplaytop_}) menu->setEnabled(!running);
-  savebut_->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Save"));
+  for (QMenu* menu : {menus_->filemenu, menus_->options->Menu(), menus_->menuplaytop}) menu->setEnabled(!running);
+  top_->savebut->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Save"));
   flags_.CancelRequested = false;
 }
 
 void Tmainform::multisaveproc() {
-  if (multiSave_ == nullptr) return;
+  TMultiSaveForm* prompt = forms_.prompt;
+  if (prompt == nullptr) return;
   // 1. The prompt; the window waits, disabled, until it closes.
-  multiSave_->RequestSetup();
+  prompt->RequestSetup();
   setEnabled(false);
   ShowBusyCursor(true);
   QEventLoop waiting;
-  const auto finished = connect(multiSave_, &QDialog::finished, &waiting, &QEventLoop::quit);
-  multiSave_->OpenPrompt();
-  if (multiSave_->PromptOpen()) waiting.exec();
+  const auto finished = connect(prompt, &QDialog::finished, &waiting, &QEventLoop::quit);
+  prompt->OpenPrompt();
+  if (prompt->PromptOpen()) waiting.exec();
   disconnect(finished);
   setEnabled(true);
   activateWindow();
@@ -84,12 +87,10 @@ void Tmainform::multisaveproc() {
   files_.Saved.clear();
   batch_ = BatchResult{};
   SetBatchRunState(true);
-  LabInfo_->setText(QStringLiteral("batch processing"));
-  TrimSession batch;
-  batch.Trim() = session_.Trim();
-  batch.Silence() = session_.Silence();
+  top_->LabInfo->setText(QStringLiteral("batch processing"));
+  TrimSession batch = session_.CopyWithoutFile();
   batch_ = RunBatch(files_.Loaded, settings, batch, *port_, buffer_,
-                    [this](size_t done, size_t) { pbar_->setValue(static_cast<int>(done)); });
+                    [this](size_t done, size_t) { top_->pbar->setValue(static_cast<int>(done)); });
   if (batch_.Closing) {
     processing_ = false;
     CloseAgainIfAsked(true);
@@ -98,19 +99,20 @@ void Tmainform::multisaveproc() {
 
   // 6. The counts.
   SetBatchRunState(false);
-  if (batch_.StoppedDuringAnalysis) LabInfo_->setText(QStringLiteral("batch processing (STOPPED)"));
+  if (batch_.StoppedDuringAnalysis) top_->LabInfo->setText(QStringLiteral("batch processing (STOPPED)"));
   files_.Saved = batch_.Saved;
-  LabFilename_->setText(QString::fromStdString(
+  top_->LabFilename->setText(QString::fromStdString(
       BatchClosingText(files_.Names.size(), batch_.ProcessedCount, batch_.SavedCount)));
-  PlayMulSaveMenu_->setEnabled(batch_.SavedCount > 0);
-  MenuQue2_->setEnabled(batch_.SavedCount > 0);
+  menus_->PlayMulSaveMenu->setEnabled(batch_.SavedCount > 0);
+  menus_->MenuQue2->setEnabled(batch_.SavedCount > 0);
 
   // 7. The error list, when asked for.
-  if (!AskShowBatchErrors(*port_, batch_) || errorForm_ == nullptr) return;
-  errorForm_->RequestSetup(files_.Loaded, batch_);
-  errorForm_->show();
-  errorForm_->raise();
-  errorForm_->activateWindow();
+  TMerrorForm* errors = forms_.errors;
+  if (!AskShowBatchErrors(*port_, batch_) || errors == nullptr) return;
+  errors->RequestSetup(files_.Loaded, batch_);
+  errors->show();
+  errors->raise();
+  errors->activateWindow();
 }
 
 }  // namespace tarnwick::ui

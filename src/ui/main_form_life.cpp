@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's life: creation, activation, the deferred start-up messages, Esc, drops, close.
+// The main window's life: start-up, activation, the deferred start-up messages, the keys it
+// keeps for itself, drops and names handed over by a second copy, close.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -21,15 +20,15 @@
 #include "app/settings_file.h"
 #include "app/startup_message.h"
 #include "common/place_form.h"
+#include "playback/play_commands.h"
+#include "playback/play_list.h"
 #include "ui/main_form.h"
-#include "ui/main_form_layout.h"
-#include "ui/qt_user_port.h"
+#include "ui/options_menu.h"
+#include "ui/removal_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
-
-constexpr int kCloseTimerMs = 250;
-constexpr int kButtonTimerMs = 220;
 
 ScreenSize PrimaryScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -38,37 +37,6 @@ ScreenSize PrimaryScreenSize() {
 }
 
 }  // namespace
-
-Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent), arguments_(setup.arguments) {
-  setObjectName(QStringLiteral("mainform"));
-  setWindowTitle(QStringLiteral(" Tarnwick"));
-  port_ = setup.makePort ? setup.makePort(flags_, this) : std::make_unique<QtUserPort>(flags_, this);
-  dialogs_ = setup.dialogs ? std::move(setup.dialogs) : MakeQtFileDialogs();
-
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("client"));
-  setCentralWidget(client);
-  BuildMenus();
-  BuildTopRow(client);
-  BuildSideBox(client, kBegin);
-  BuildSideBox(client, kEnd);
-  BuildSilenceBox(client);
-  BuildRemoveBox(client);
-  BuildDesktopParts();
-  BuildPicture(client);
-
-  closetimer_ = new QTimer(this);
-  closetimer_->setObjectName(QStringLiteral("closetimer"));
-  closetimer_->setInterval(kCloseTimerMs);
-  ButtonTimer_ = new QTimer(this);
-  ButtonTimer_->setObjectName(QStringLiteral("ButtonTimer"));
-  ButtonTimer_->setInterval(kButtonTimerMs);
-
-  SetInitialStates();
-  ConnectHandlers();
-  FixClientSize();
-  FormCreate();
-}
 
 Tmainform::~Tmainform() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
@@ -81,7 +49,6 @@ void Tmainform::FormCreate() {
   firstActivation_ = true;
   flags_ = RunFlags{};
   processing_ = false;
-  updatingControls_ = false;
   options_.LastSaveDir = kRootFolderText;
   options_.LastOpenDir = kRootFolderText;
 
@@ -97,8 +64,6 @@ void Tmainform::FormCreate() {
   startupError_ = LoadSettingsAtStart(dataDir_, options_, PrimaryScreenSize(), UserHomeFolder());
 
   setAcceptDrops(true);
-  previewFile_ = dataDir_ + "tarnwick.Preview.mp3";
-  previewFile2_ = dataDir_ + "tarnwick.Prevyu.mp3";
 
   const ScreenSize screen = PrimaryScreenSize();
   const WindowPlace place = PlaceForm(width(), height(), {options_.MainLeft, options_.MainTop}, screen.width,
@@ -107,16 +72,19 @@ void Tmainform::FormCreate() {
   options_.MainTop = place.top;
   move(place.left, place.top);
 
-  SetOptControls();
+  session_.SetAutoUse(options_.AutoUse);
+  menus_->options->ShowOptions();
+  ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);
+  ProcessPendingEvents();
 }
 
 // The client area is five buttons wide; below the last group box stays the margin beside it, plus one.
 // The menu bar above it and the status line below it are the window's furniture, not client area.
 // The gain picture, when shown, goes below that and makes the window resizable.
 void Tmainform::FixClientSize() {
-  const int clientWidth = 5 * openbut_->width();
+  const int clientWidth = 5 * top_->openbut->width();
   const int clientHeight =
-      (clientWidth - BoxRemove_->width()) / 2 + 1 + BoxRemove_->geometry().top() + BoxRemove_->height();
+      (clientWidth - removalBox_->width()) / 2 + 1 + removalBox_->geometry().top() + removalBox_->height();
   const int chromeHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
   if (FitPicture(clientWidth, clientHeight, chromeHeight)) return;
   centralWidget()->setFixedSize(clientWidth, clientHeight);
@@ -143,9 +111,8 @@ void Tmainform::FormActivate() {
   if (startupError_ != StartupCode::None && startupError_ != StartupCode::ReadAndReset) return;
   firstActivation_ = false;
   EnableTrimControls(false);
-  ShowAutoUse(false);
-  CentreTotalLabel(kBegin);
-  CentreTotalLabel(kEnd);
+  trim_->ShowAutoUse();
+  trim_->CentreTotals();
   if (arguments_.isEmpty()) return;
   files_.Names.clear();
   // Names relative to the folder the program was started in become full paths.
@@ -166,15 +133,6 @@ void Tmainform::closetimerTimer() {
 
 bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
   if (IgnoresShortcutWhileBusy(watched, event)) return true;
-  // The trim boxes never select their text on entering; the beginning box puts the caret at the end.
-  if (event->type() == QEvent::FocusIn && (watched == trimBox_[kBegin] || watched == trimBox_[kEnd])) {
-    QLineEdit* box = static_cast<QLineEdit*>(watched);
-    const bool toEnd = watched == trimBox_[kBegin];
-    QTimer::singleShot(0, box, [box, toEnd] {
-      box->deselect();
-      if (toEnd) box->end(false);
-    });
-  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && static_cast<QWidget*>(watched)->window() == this) {
@@ -183,6 +141,13 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// Keys do nothing while the window is busy, as the buttons and menus do. The File menu's items are
+// out of reach then anyway (the menu is disabled), but F1 and Ctrl+Q are not: their items stay
+// enabled, and the About item keeps working with the mouse.
+bool Tmainform::IgnoresShortcutWhileBusy(const QObject* watched, const QEvent* event) const {
+  return event->type() == QEvent::Shortcut && IsBusy() && menus_->IsKeyCommand(watched);
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {
@@ -202,8 +167,8 @@ void Tmainform::FormClose() {
   options_.MainTop = pos().y();
   if (dataDir_.empty()) return;
   std::error_code ignored;
-  for (const std::string& name : {previewFile_, previewFile2_, dataDir_ + "tarnwick.m3u", dataDir_ + "tarnwick.m3u8"}) {
-    std::filesystem::remove(name, ignored);
+  for (const char* name : {kPreviewFileName, kPreviewFile2Name, kPlayListName, kPlayListName8}) {
+    std::filesystem::remove(dataDir_ + name, ignored);
   }
   WriteSettingsQuietly();
 }
@@ -224,6 +189,16 @@ void Tmainform::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   if (!names.isEmpty()) DropFiles(names);
+}
+
+void Tmainform::OpenForwardedNames(const QStringList& names) {
+  // A dialog in front keeps drops away from the window; it keeps these names away too.
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* front = modal != nullptr ? modal : this;
+  if (front == this && isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  front->raise();
+  front->activateWindow();
+  if (modal == nullptr) DropFiles(names);
 }
 
 void Tmainform::DropFiles(const QStringList& names) {

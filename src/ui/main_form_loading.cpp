@@ -2,45 +2,17 @@
 // Loading: the open dialog, the recent files, reload, Close, and single and multi mode after the
 // load step. Drops and the command line come in through main_form_life.cpp.
 #include <QAction>
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <algorithm>
 
-#include "common/paths.h"
 #include "batch/load_names.h"
+#include "common/paths.h"
 #include "ui/click_label.h"
 #include "ui/main_form.h"
+#include "ui/removal_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
-namespace {
-
-void SetChecked(QRadioButton* radio, bool checked) {
-  radio->setAutoExclusive(false);
-  radio->setChecked(checked);
-  radio->setAutoExclusive(true);
-}
-
-// " &1. name" with a final ".mp3" left out when the name is longer than that; a name wider than
-// `nameWidth` is shortened in the middle.
-QString RecentCaption(size_t entry, const std::string& path, const QFontMetrics& metrics, int nameWidth) {
-  QString name = QString::fromStdString(path);
-  name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-  if (name.size() > 4 && name.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)) name.chop(4);
-  name = metrics.elidedText(name, Qt::ElideMiddle, nameWidth);
-  name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  return QStringLiteral(" &%1. ").arg(entry + 1) + name;
-}
-
-}  // namespace
 
 void Tmainform::LoadmenuClick() {
   if (IsBusy()) return;
@@ -64,7 +36,7 @@ void Tmainform::LoadmenuClick() {
 }
 
 void Tmainform::LoadNamesInWindow() {
-  LoadedNames expanded = LoadNames(files_.Names, (options_.OptFlags & 0x20) != 0);
+  LoadedNames expanded = LoadNames(files_.Names, (options_.OptFlags & OptFlag::SubfolderBit) != 0);
   files_.Names = std::move(expanded.Names);
   files_.FolderCount = expanded.FolderCount;
   files_.SubfolderCount = expanded.SubfolderCount;
@@ -79,94 +51,49 @@ void Tmainform::LoadNamesInWindow() {
 }
 
 void Tmainform::SingleMode() {
-  PlayMulLoadMenu_->setEnabled(false);
-  PlayMulSaveMenu_->setEnabled(false);
+  menus_->PlayMulLoadMenu->setEnabled(false);
+  menus_->PlayMulSaveMenu->setEnabled(false);
   files_.Loaded.clear();
   files_.Current = files_.Names.front();
   AnalyzeCurrentFile();
-  reloadbut_->setEnabled(true);
-  reloadmenu_->setEnabled(true);
-  for (int side = 0; side < 2; ++side) SetTotalLabel(side, QStringLiteral("trim:0 s"), true);
+  top_->reloadbut->setEnabled(true);
+  menus_->reloadmenu->setEnabled(true);
+  trim_->ShowTotals(QStringLiteral("trim:0 s"), true);
   if (!session_.Analysis().AnalysisOk) return;
-  playsrcmenu_->setEnabled(true);
-  playsrcbut_->setEnabled(true);
-  RefreshTrimLabels();
-  for (QAction* action : {CloseMenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) action->setEnabled(true);
+  menus_->playsrcmenu->setEnabled(true);
+  top_->playsrcbut->setEnabled(true);
+  trim_->RefreshLabels();
+  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+    action->setEnabled(true);
+  }
 }
 
 void Tmainform::MultiMode() {
   files_.Current.clear();
   files_.Loaded = files_.Names;
-  reloadbut_->setEnabled(false);
-  reloadmenu_->setEnabled(false);
-  for (QGroupBox* box : {sideBox_[kBegin], sideBox_[kEnd], BoxSilence_, BoxRemove_}) box->setEnabled(true);
-  for (QCheckBox* box : {headtagcheck_, Foottagcheck_, RiffCheck_, Lyric3Check_, UheadCheck_, UfootCheck_}) {
-    box->setEnabled(true);
+  top_->reloadbut->setEnabled(false);
+  menus_->reloadmenu->setEnabled(false);
+  for (QGroupBox* box : trim_->Boxes()) box->setEnabled(true);
+  removalBox_->setEnabled(true);
+  removalBox_->ShowForBatch((options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
+  trim_->ShowTotals(QStringLiteral("trim:n/a"), false);
+  for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+    action->setEnabled(false);
   }
-  for (QPushButton* view : {ButVht_, ButVft_, ButVly_, ButVuh_, ButVuf_}) view->setEnabled(false);
-  const bool autoRemove = (options_.OptFlags & 0x10) != 0;
-  RiffCheck_->setChecked(autoRemove);
-  UheadCheck_->setChecked(autoRemove);
-  UfootCheck_->setChecked(autoRemove);
-  unknownBoxChosen_ = {};
-  for (int side = 0; side < 2; ++side) SetTotalLabel(side, QStringLiteral("trim:n/a"), false);
-  for (QAction* action : {playsrcmenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) action->setEnabled(false);
-  playsrcbut_->setEnabled(true);
-  LabInfo_->setText(QStringLiteral("batch processing"));
-  LabFilename_->setText(QString::number(files_.Count) + QStringLiteral(" files loaded"));
-  PlayMulLoadMenu_->setEnabled(true);
-  MenuQue1_->setEnabled(true);
+  top_->playsrcbut->setEnabled(true);
+  top_->LabInfo->setText(QStringLiteral("batch processing"));
+  top_->LabFilename->setText(QString::number(files_.Count) + QStringLiteral(" files loaded"));
+  menus_->PlayMulLoadMenu->setEnabled(true);
+  menus_->MenuQue1->setEnabled(true);
 
   EnableTrimControls(true);
-  session_.Silence().Limit = kBatchTrimLimit;
-  ShowAutoUse(true);
+  trim_->ShowBatch();
 
-  updatingControls_ = true;
-  uint8_t method = options_.LeaveMethod & 0x03;
-  if (method == 3) {
-    method = LeaveMethod::Replace;
-    options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
-  }
-  for (size_t i = 0; i < leaveMethod_.size(); ++i) SetChecked(leaveMethod_[i], i == method);
-  if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
-  for (int side = 0; side < 2; ++side) spin_[side]->setValue(options_.LeaveFrames[side]);
-
-  for (int side = 0; side < 2; ++side) {
-    for (int m = TrimMethod::Method1; m <= TrimMethod::Method3; ++m) session_.Silence().At(m, side) = 0;
-    int checked = -1;
-    for (int m = 0; m < 4; ++m) {
-      const bool on = autoUse_[side][m]->isChecked();
-      SetChecked(methodRadio_[side][m], on);
-      if (on && checked < 0) checked = m;
-    }
-    if (checked == TrimMethod::Manual) {
-      session_.Trim().TrimFrames[side] = session_.Silence().At(TrimMethod::Manual, side);
-    } else if (checked > 0) {
-      session_.Trim().TrimFrames[side] = 0;
-      session_.Silence().At(TrimMethod::Manual, side) = 0;
-    } else {
-      checked = TrimMethod::Manual;
-      SetChecked(methodRadio_[side][TrimMethod::Manual], true);
-      trimBox_[side]->setText(QStringLiteral("0"));
-      session_.Trim().TrimFrames[side] = 0;
-      session_.Silence().At(TrimMethod::Manual, side) = 0;
-    }
-    session_.Trim().SelectedMethod[side] = checked;
-    if (checked == TrimMethod::Manual) {
-      ShowTrimValue(side);
-    } else {
-      trimBox_[side]->setText(QStringLiteral("n/a"));
-    }
-  }
-  ProcessPendingEvents();
-  updatingControls_ = false;
-  RefreshTrimLabels();
-
-  savebut_->setEnabled(true);
-  savemenu_->setEnabled(true);
-  playmenu_->setEnabled(false);
-  playbut_->setEnabled(false);
-  MenuQue1_->setEnabled(true);
+  top_->savebut->setEnabled(true);
+  menus_->savemenu->setEnabled(true);
+  menus_->playmenu->setEnabled(false);
+  top_->playbut->setEnabled(false);
+  menus_->MenuQue1->setEnabled(true);
 }
 
 void Tmainform::AddRecent(const std::string& name) {
@@ -187,34 +114,8 @@ void Tmainform::AddRecent(const std::string& name) {
     for (size_t k = recent.size() - 1; k > 0; --k) recent[k] = recent[k - 1];
     recent[0] = name;
   }
-  RefreshRecentCaptions(false);
+  menus_->ShowRecent(options_.RecentFiles, width(), false);
   WriteSettingsQuietly();
-}
-
-// The File menu is never wider than the window: long names are shortened, and the full path is the
-// item's status tip and tooltip.
-void Tmainform::RefreshRecentCaptions(bool testExistence) {
-  const QFontMetrics metrics(filemenu_->font());
-  int nameWidth = width();
-  for (int pass = 0; pass < 3; ++pass) {
-    for (size_t k = 0; k < recentItem_.size(); ++k) {
-      const std::string& entry = options_.RecentFiles[k];
-      recentItem_[k]->setText(entry.empty() ? QStringLiteral("%1.").arg(k + 1)
-                                            : RecentCaption(k, entry, metrics, nameWidth));
-    }
-    // The menu's margins and key column depend on the style: measure, then take off what is over.
-    const int excess = filemenu_->sizeHint().width() - width();
-    if (excess <= 0) break;
-    nameWidth = std::max(nameWidth - excess, 0);
-  }
-  for (size_t k = 0; k < recentItem_.size(); ++k) {
-    const std::string& entry = options_.RecentFiles[k];
-    recentItem_[k]->setStatusTip(QString::fromStdString(entry));
-    recentItem_[k]->setToolTip(QString::fromStdString(entry));  // empty: the caption, as for any item
-    bool enabled = !entry.empty();
-    if (enabled && testExistence) enabled = QFileInfo::exists(QString::fromStdString(entry));
-    recentItem_[k]->setEnabled(enabled);
-  }
 }
 
 void Tmainform::RecentClick(int entry) {
@@ -231,45 +132,28 @@ void Tmainform::reloadbutClick() {
   if (IsBusy()) return;
   AnalyzeCurrentFile();
   if (!session_.Analysis().AnalysisOk) return;
-  playsrcmenu_->setEnabled(true);
-  playsrcbut_->setEnabled(true);
-  RefreshTrimLabels();
-  for (QAction* action : {CloseMenu_, PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) action->setEnabled(true);
-}
-
-void Tmainform::CloseMenuClick() {
-  if (IsBusy()) return;
-  CloseWork();
+  menus_->playsrcmenu->setEnabled(true);
+  top_->playsrcbut->setEnabled(true);
+  trim_->RefreshLabels();
+  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+    action->setEnabled(true);
+  }
 }
 
 // Back to "no file loaded"; the current name stays, so a reload analyses the same file again.
 void Tmainform::CloseWork() {
-  updatingControls_ = true;
-  session_.Silence().Frames.fill(0);
-  session_.Trim().TrimFrames = {0, 0};
-  for (QRadioButton* radio : leaveMethod_) SetChecked(radio, false);
-  for (QCheckBox* box : {RiffCheck_, headtagcheck_, Foottagcheck_, Lyric3Check_, UheadCheck_, UfootCheck_}) {
-    box->setChecked(false);
-    box->setEnabled(true);
-  }
-  for (QPushButton* view : {ButVht_, ButVft_, ButVly_, ButVuh_, ButVuf_}) view->setEnabled(false);
+  trim_->ShowClosed();
+  removalBox_->ClearChecks();
+  removalBox_->DisableViews();
   EnableTrimControls(false);
-  savebut_->setEnabled(false);
-  savemenu_->setEnabled(false);
-  LabFilename_->clear();
-  LabInfo_->setText(QStringLiteral("no file loaded"));
-  HideProgressBar();
-  for (int side = 0; side < 2; ++side) {
-    for (QRadioButton* radio : methodRadio_[side]) SetChecked(radio, false);
-    spin_[side]->setValue(0);
-    trimBox_[side]->clear();
-    labTotal_[side]->setText(QStringLiteral("trim:- s"));
-    CentreTotalLabel(side);
-  }
-  CloseMenu_->setEnabled(false);
+  top_->savebut->setEnabled(false);
+  menus_->savemenu->setEnabled(false);
+  top_->LabFilename->clear();
+  top_->LabInfo->setText(QStringLiteral("no file loaded"));
+  top_->HideProgress();
+  menus_->CloseMenu->setEnabled(false);
   files_.Loaded.clear();
   ProcessPendingEvents();
-  updatingControls_ = false;
 }
 
 }  // namespace tarnwick::ui

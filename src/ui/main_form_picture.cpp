@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The gain picture under the window's controls: its Options item, the room it takes, the picture
-// it is given and the trim it asks for, which goes through the trim box like typed seconds.
+// The gain picture under the window's controls: the room it takes, the picture it is given and the
+// trim a click or a drag on it asks the session for.
 #include <QAction>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QMenu>
 #include <QScreen>
 #include <algorithm>
 
 #include "common/place_form.h"
 #include "ui/gain_picture_widget.h"
 #include "ui/main_form.h"
+#include "ui/options_menu.h"
+#include "ui/side_box.h"
+#include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -21,54 +21,26 @@ constexpr int kPictureStartHeight = 190;
 constexpr int kTitleBarAllowance = 40;  // the window manager's frame above the client, roughly
 constexpr int kPictureHintMs = 8000;
 
-const char* const kPictureHint = "show where each method cuts; click or drag in it to set the trim";
-const char* const kPictureHelp =
-    "Gain picture:\n\n"
-    "The gain of every frame at the beginning and at the end of the file, as the silence\n"
-    "detection reads it. Grey frames are silent by their gain alone; a red tick marks\n"
-    "frames whose gains are not equal (the methods stop there).\n\n"
-    "M1, M2, M3 show where each method would cut; the blue handle is the trim. Drag it,\n"
-    "or click, to set the trim in whole frames. Dimmed frames will be cut, green shading\n"
-    "is silence left in place, and the green block the silent frames added.\n\n"
-    "The mouse wheel zooms; pointing at a frame tells its number, time and gain.";
-
 }  // namespace
 
 void Tmainform::BuildPicture(QWidget* client) {
   picture_ = new GainPictureWidget([this] { return CurrentPicture(); }, client);
   picture_->setObjectName(QStringLiteral("GainPicture"));
-  picture_->setWhatsThis(QString::fromLatin1(kPictureHelp));
+  picture_->setWhatsThis(QString::fromLatin1(kGainPictureHelp));
   picture_->setToolTipDuration(kPictureHintMs);
   picture_->hide();
   connect(picture_, &GainPictureWidget::trimChosen, this, &Tmainform::PictureTrimChosen);
-
-  MenuPicture_ = optmenu_->addAction(QStringLiteral(" Show gain &picture"));
-  MenuPicture_->setObjectName(QStringLiteral("MenuPicture"));
-  MenuPicture_->setCheckable(true);
-  MenuPicture_->setToolTip(QString::fromLatin1(kPictureHint));
-  MenuPicture_->setStatusTip(QString::fromLatin1(kPictureHint));
-  MenuPicture_->setWhatsThis(QString::fromLatin1(kPictureHelp));
-  optmenu_->setToolTipsVisible(true);  // only items with a hint of their own show one
-  connect(MenuPicture_, &QAction::triggered, this, &Tmainform::PictureItemClick);
-}
-
-void Tmainform::PictureItemClick() {
-  // The click has already reversed the check mark; bit 3 follows it, the other bits stay.
-  const bool shown = MenuPicture_->isChecked();
-  options_.LeaveMethod = static_cast<uint8_t>(shown ? options_.LeaveMethod | kLeaveMethodPictureBit
-                                                    : options_.LeaveMethod & ~kLeaveMethodPictureBit);
-  ShowPicture(shown);
 }
 
 void Tmainform::ShowPicture(bool shown) {
-  MenuPicture_->setChecked(shown);
+  menus_->options->PictureItem()->setChecked(shown);
   if (!shown) pictureSized_ = false;
   FixClientSize();
 }
 
 bool Tmainform::FitPicture(int clientWidth, int fixedHeight, int chromeHeight) {
   if (picture_ == nullptr) return false;
-  const bool shown = MenuPicture_->isChecked();
+  const bool shown = menus_->options->PictureItem()->isChecked();
   picture_->setVisible(shown);
   if (!shown) return false;
   picture_->FollowParentBelow(fixedHeight);
@@ -100,7 +72,7 @@ PictureSubject Tmainform::CurrentPictureSubject() const {
   if (files_.Multi && !files_.Loaded.empty()) return PictureSubject::SeveralFiles;
   if (processing_) return PictureSubject::Analysing;
   // The trim controls are enabled exactly while a file (or a batch) is loaded.
-  if (!sideBox_[kBegin]->isEnabled()) {
+  if (!trim_->Box(Side::Begin).isEnabled()) {
     return files_.Current.empty() || session_.Loaded() ? PictureSubject::NoFile : PictureSubject::FailedFile;
   }
   return PictureSubject::OneFile;
@@ -118,16 +90,10 @@ void Tmainform::RefreshPicture() {
   if (picture_ != nullptr) picture_->update();
 }
 
-// As typing the frames' seconds in the side's trim box: bounded by the limit, Manual checked, the
-// Manual entry and the labels updated by the box's own handler.
-void Tmainform::PictureTrimChosen(int side, int frames) {
-  if (IsBusy() || files_.Multi || !session_.Loaded() || !sideBox_[side]->isEnabled()) return;
-  const QString text = FramesAsSeconds(std::clamp(frames, 0, std::max(TrimLimit(), 0)));
-  if (trimBox_[side]->text() == text) {
-    TrimBoxChange(side);
-  } else {
-    trimBox_[side]->setText(text);
-  }
+// Manual with the frames chosen, bounded by the limit, as if they had been typed.
+void Tmainform::PictureTrimChosen(Side side, int frames) {
+  if (IsBusy() || files_.Multi || !session_.Loaded() || !trim_->Box(side).isEnabled()) return;
+  trim_->ChooseFrames(side, frames);
 }
 
 }  // namespace tarnwick::ui

@@ -15,13 +15,8 @@ namespace tarnwick::ui {
 template <typename Command>
 void Tmainform::HandToPlayer(Command command) {
   if (IsBusy()) return;
-  if (!playerLooked_) {
-    player_ = FindRegisteredPlayer();
-    launcher_ = std::make_unique<DesktopLauncher>();
-    playerLooked_ = true;
-  }
+  PlayContext context = player_.Context(*port_, dataDir_);
   playerHandoff_ = true;
-  PlayContext context{*port_, *launcher_, player_, dataDir_};
   command(context);
   playerHandoff_ = false;
 }
@@ -30,7 +25,7 @@ void Tmainform::HandToPlayer(Command command) {
 bool Tmainform::WritePreviewFile(bool second, const std::string& path) {
   if (files_.Multi || !session_.Analysis().AnalysisOk) return false;
   SyncSessionChoices();
-  WriterContext context{*port_, buffer_, [this](int percent) { pbar_->setValue(percent); }};
+  WriterContext context{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
   const SingleWriteResult result = session_.Write(second ? WriteMode::Preview2 : WriteMode::Preview, path, context);
@@ -60,24 +55,27 @@ void Tmainform::ConnectPlayHandlers() {
   const auto playLoaded = [this] {
     HandToPlayer([this](PlayContext& context) {
       if (PlayMultipleLoaded(context, files_.Loaded, UsesM3uList(options_.OptFlags)).disableMultipleControl) {
-        MenuQue1_->setEnabled(false);
+        menus_->MenuQue1->setEnabled(false);
       }
     });
   };
   const auto playSaved = [this] {
     HandToPlayer([this](PlayContext& context) {
       if (PlayMultipleSaved(context, files_.Saved, UsesM3uList(options_.OptFlags)).disableMultipleControl) {
-        MenuQue2_->setEnabled(false);
+        menus_->MenuQue2->setEnabled(false);
       }
     });
   };
-  connect(playsrcbut_, &QPushButton::clicked, this, playSource);
-  connect(playsrcmenu_, &QAction::triggered, this, playSource);
-  connect(playbut_, &QPushButton::clicked, this, playTarget);
-  connect(playmenu_, &QAction::triggered, this, playTarget);
-  for (QAction* preview : {PlayPreviewMenu_, MenuPrev1_, MenuPrev2_}) connect(preview, &QAction::triggered, this, playPreview);
-  for (QAction* loaded : {PlayMulLoadMenu_, MenuQue1_}) connect(loaded, &QAction::triggered, this, playLoaded);
-  for (QAction* saved : {PlayMulSaveMenu_, MenuQue2_}) connect(saved, &QAction::triggered, this, playSaved);
+  MainMenus& m = *menus_;
+  connect(top_->playsrcbut, &QPushButton::clicked, this, playSource);
+  connect(m.playsrcmenu, &QAction::triggered, this, playSource);
+  connect(top_->playbut, &QPushButton::clicked, this, playTarget);
+  connect(m.playmenu, &QAction::triggered, this, playTarget);
+  for (QAction* preview : {m.PlayPreviewMenu, m.MenuPrev1, m.MenuPrev2}) {
+    connect(preview, &QAction::triggered, this, playPreview);
+  }
+  for (QAction* loaded : {m.PlayMulLoadMenu, m.MenuQue1}) connect(loaded, &QAction::triggered, this, playLoaded);
+  for (QAction* saved : {m.PlayMulSaveMenu, m.MenuQue2}) connect(saved, &QAction::triggered, this, playSaved);
 }
 
 }  // namespace tarnwick::ui

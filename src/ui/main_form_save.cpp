@@ -2,34 +2,32 @@
 // The Save command of the main window: one file through the single-file writer, several through
 // the batch (main_form_batch.cpp).
 #include <QAction>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include "common/message_box.h"
 #include "common/paths.h"
 #include "output/single_file_writer.h"
 #include "output/target_names.h"
+#include "ui/about_form.h"
 #include "ui/click_label.h"
 #include "ui/main_form.h"
 #include "ui/multi_save_form.h"
-#include "ui/about_form.h"
+#include "ui/options_menu.h"
+#include "ui/removal_box.h"
+#include "ui/saved_status.h"
 
 namespace tarnwick::ui {
 namespace {
 
-constexpr uint8_t kSaveAsBits = 0x0C;
 const char* const kNoFileText = "no file loaded";
 
 }  // namespace
 
 void Tmainform::SetSecondaryForms(TMultiSaveForm* prompt, TMerrorForm* errors, TReadmeF* about) {
-  multiSave_ = prompt;
-  errorForm_ = errors;
-  about_ = about;
+  forms_ = {prompt, errors, about};
   if (prompt != nullptr) {
     MultiSaveServices services;
     services.port = port_.get();
@@ -41,40 +39,28 @@ void Tmainform::SetSecondaryForms(TMultiSaveForm* prompt, TMerrorForm* errors, T
 
 void Tmainform::ConnectOutputHandlers() {
   ConnectPlayHandlers();
-  ConnectViewHandlers();
-  connect(savebut_, &QPushButton::clicked, this, &Tmainform::savebutClick);
-  connect(savemenu_, &QAction::triggered, this, &Tmainform::savebutClick);
-  connect(MenuAbout_, &QAction::triggered, this, [this] {
-    if (about_ == nullptr || about_->isVisible()) return;
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
+  connect(removalBox_, &RemovalBox::viewRequested, this, &Tmainform::ViewBlock);
+  connect(top_->savebut, &QPushButton::clicked, this, &Tmainform::savebutClick);
+  connect(menus_->savemenu, &QAction::triggered, this, &Tmainform::savebutClick);
+  connect(menus_->MenuAbout, &QAction::triggered, this, [this] {
+    TReadmeF* about = forms_.about;
+    if (about == nullptr || about->isVisible()) return;
+    about->show();
+    about->raise();
+    about->activateWindow();
   });
-}
-
-// A box counts only when its block was found (the box is then enabled) and it is checked.
-RemovalChoice Tmainform::CheckedRemoval() const {
-  const auto removes = [](const QCheckBox* box) { return box->isEnabled() && box->isChecked(); };
-  RemovalChoice removal;
-  removal[SourceBlock::Id3v2] = removes(headtagcheck_);
-  removal[SourceBlock::Id3v1] = removes(Foottagcheck_);
-  removal[SourceBlock::Riff] = removes(RiffCheck_);
-  removal[SourceBlock::Lyrics3] = removes(Lyric3Check_);
-  removal[SourceBlock::UnknownHeader] = removes(UheadCheck_);
-  removal[SourceBlock::UnknownFooter] = removes(UfootCheck_);
-  return removal;
 }
 
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
   // The boxes on screen are the user's choice for this one file, known tags included.
-  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), CheckedRemoval(), {},
+  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), removalBox_->Checked(), {},
                                    (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0};
 }
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
 bool Tmainform::ChooseSaveTarget(std::string& target) {
-  const uint8_t mode = options_.OptFlags & kSaveAsBits;
+  const uint8_t mode = options_.OptFlags & OptFlag::SaveAsBits;
   if (mode != SaveAsMode::Prompt) {
     target = SaveAsTarget(mode, files_.Current, options_.SameNameDir);
     return !target.empty();
@@ -98,13 +84,13 @@ bool Tmainform::ChooseSaveTarget(std::string& target) {
 void Tmainform::EnterWriteState(bool busy) {
   processing_ = busy;
   ShowBusyCursor(busy);
-  filemenu_->setEnabled(!busy);
-  optmenu_->setEnabled(!busy);
+  menus_->filemenu->setEnabled(!busy);
+  menus_->options->Menu()->setEnabled(!busy);
   if (busy) {
-    pbar_->setRange(0, 100);
-    ShowProgressBar();
+    top_->pbar->setRange(0, 100);
+    top_->ShowProgress();
   } else {
-    HideProgressBar();
+    top_->HideProgress();
   }
 }
 
@@ -117,7 +103,7 @@ void Tmainform::AnalyseChangedSourceAgain() {
 }
 
 void Tmainform::savebutClick() {
-  if (savebut_->text() == QStringLiteral("&Stop")) {
+  if (top_->savebut->text() == QStringLiteral("&Stop")) {
     flags_.CancelRequested = true;
     return;
   }
@@ -126,9 +112,10 @@ void Tmainform::savebutClick() {
     multisaveproc();
     return;
   }
-  if (files_.Current.empty() || LabInfo_->text() == QString::fromLatin1(kNoFileText) || !session_.Analysis().AnalysisOk) {
-    savebut_->setEnabled(false);
-    savemenu_->setEnabled(false);
+  if (files_.Current.empty() || top_->LabInfo->text() == QString::fromLatin1(kNoFileText) ||
+      !session_.Analysis().AnalysisOk) {
+    top_->savebut->setEnabled(false);
+    menus_->savemenu->setEnabled(false);
     return;
   }
 
@@ -137,13 +124,12 @@ void Tmainform::savebutClick() {
 
   std::string target;
   if (!ChooseSaveTarget(target)) return;
-  targetName_ = target;
 
-  WriterContext context{*port_, buffer_, [this](int percent) { pbar_->setValue(percent); }};
+  WriterContext context{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
   // The dialog asked before an existing file; the other save-as modes replace it.
-  const SingleWriteResult result = session_.Write(WriteMode::Save, targetName_, context, ReplacePolicy::Replace);
+  const SingleWriteResult result = session_.Write(WriteMode::Save, target, context, ReplacePolicy::Replace);
   EnterWriteState(false);
   flags_.CancelRequested = false;
   if (result.end == WriteEnd::Closing) {
@@ -155,10 +141,10 @@ void Tmainform::savebutClick() {
     return;
   }
   if (result.WriteSucceeded) {
-    lastSavedTarget_ = targetName_;
-    playbut_->setEnabled(true);
-    playmenu_->setEnabled(true);
-    ShowSavedStatus(targetName_, result.framesWritten, session_.FrequencyIndex(), result.exact);
+    lastSavedTarget_ = target;
+    top_->playbut->setEnabled(true);
+    menus_->playmenu->setEnabled(true);
+    savedStatus_->ShowSaved(target, result.framesWritten, session_.FrequencyIndex(), result.exact);
     // An output that could not be exact, or lacked reservoir bytes, is worth a word of its own.
     if (!ExactNotes(result.exact).empty()) {
       ShowMessageBox(*port_, ExactSaveInformation(result.exact), MessageStyle::Information, "save information:");

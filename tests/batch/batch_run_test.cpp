@@ -20,11 +20,13 @@ fs::path CopyFixture(const TempDir& dir, const std::string& fixture, const std::
   return to;
 }
 
-BatchSettings ManualSettings(int32_t beginFrames, int32_t endFrames, SilenceResult& silence) {
+// Manual frames at both ends of every file, set as the window and the CLI set them for a batch.
+BatchSettings ManualSettings(int32_t beginFrames, int32_t endFrames, TrimSession& session) {
   BatchSettings settings;
-  settings.checkedMethod = {TrimMethod::Manual, TrimMethod::Manual};
-  silence.At(TrimMethod::Manual, kBegin) = beginFrames;
-  silence.At(TrimMethod::Manual, kEnd) = endFrames;
+  settings.checkedMethod = {Method::Manual, Method::Manual};
+  session.EnterBatchMode();
+  session.SetManualFrames(Side::Begin, beginFrames);
+  session.SetManualFrames(Side::End, endFrames);
   return settings;
 }
 
@@ -36,17 +38,16 @@ TEST(RunBatch, CountsFlagsErrorsAndDecodableOutputs) {
   const fs::path good2 = CopyFixture(dir, "vbr_joint_48k.mp3", "y.mp3");
   const fs::path shortFile = CopyFixture(dir, "vbr_mono_44k.mp3", "z.mp3");
   TrimSession session;
-  SilenceResult& silence = session.Silence();
-  BatchSettings settings = ManualSettings(40, 30, silence);
+  BatchSettings settings = ManualSettings(40, 30, session);
   settings.saveMode = BatchSaveMode::AppendOne;
   FakeUserPort port;
   ScanBuffer buffer;
   std::vector<size_t> progress;
   // z.mp3 has 97 frames: cutting 60 at each end leaves nothing, which is its own error.
-  settings.checkedMethod[kEnd] = TrimMethod::Manual;
+  settings.checkedMethod[Index(Side::End)] = Method::Manual;
   const std::vector<std::string> files = {good1.string(), bad.string(), good2.string(), shortFile.string()};
-  silence.At(TrimMethod::Manual, kBegin) = 40;
-  silence.At(TrimMethod::Manual, kEnd) = 60;
+  session.SetManualFrames(Side::Begin, 40);
+  session.SetManualFrames(Side::End, 60);
   const BatchResult result =
       RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) { progress.push_back(done); });
 
@@ -99,8 +100,7 @@ TEST(RunBatch, UnchangedFilesAreWrittenAsTheNoChangeModeSays) {
     const fs::path file = CopyFixture(dir, "tagged_id3v2_id3v1_44k.mp3", "t.mp3");
     const auto before = testing::ReadBytes(file);
     TrimSession session;
-    SilenceResult& silence = session.Silence();
-    BatchSettings settings = ManualSettings(0, 0, silence);
+    BatchSettings settings = ManualSettings(0, 0, session);
     settings.saveMode = c.saveMode;
     settings.noChangeMode = c.noChangeMode;
     settings.removal = RemovalChoice{};
@@ -135,7 +135,7 @@ TEST(RunBatch, OverwriteReplacesEachSourceThroughItsTemporaryFile) {
   TrimSession session;
   BatchSettings settings;
   settings.saveMode = BatchSaveMode::Overwrite;
-  settings.checkedMethod = {TrimMethod::Method1, TrimMethod::Method1};
+  settings.checkedMethod = {Method::M1, Method::M1};
   FakeUserPort port;
   ScanBuffer buffer;
   const BatchResult result = RunBatch({a.string(), b.string()}, settings, session, port, buffer, {});
@@ -155,8 +155,7 @@ TEST(RunBatch, StopDuringTheThirdWriteDeletesItsOutputAndCountsTwo) {
   std::vector<std::string> files;
   for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) files.push_back(CopyFixture(dir, "cbr128_joint_44k.mp3", name).string());
   TrimSession session;
-  SilenceResult& silence = session.Silence();
-  BatchSettings settings = ManualSettings(0, 0, silence);
+  BatchSettings settings = ManualSettings(0, 0, session);
   settings.leaveFrames = {10, 10};
   settings.leaveMethod = LeaveMethod::Fill;  // ten silent frames at each end: every file is written
   FakeUserPort port;
@@ -185,8 +184,7 @@ TEST(RunBatch, FailedWriteKeepsTheOldTargetAndNamesTheDiskError) {
   TempDir dir;
   const fs::path a = CopyFixture(dir, "cbr128_joint_44k.mp3", "a.mp3");
   TrimSession session;
-  SilenceResult& silence = session.Silence();
-  BatchSettings settings = ManualSettings(5, 5, silence);
+  BatchSettings settings = ManualSettings(5, 5, session);
   settings.saveMode = BatchSaveMode::BatchDir;
   settings.folders.batchSaveDir = (dir / "missing").string();
   FakeUserPort port;

@@ -80,8 +80,9 @@ BatchRun RunCase(const Case& c, int jobs, size_t stopAfter = 0) {
   const fs::path root = dir.path();
   MakeSources(root, c);
   TrimSession session;
-  session.Silence().At(TrimMethod::Manual, kBegin) = 40;
-  session.Silence().At(TrimMethod::Manual, kEnd) = 60;
+  session.EnterBatchMode();
+  session.SetManualFrames(Side::Begin, 40);
+  session.SetManualFrames(Side::End, 60);
   BatchSettings settings;
   settings.saveMode = c.saveMode;
   settings.folders.batchSaveDir = (root / "out").string();

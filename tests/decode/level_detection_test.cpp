@@ -96,8 +96,8 @@ void ExpectLevelMatchesFfmpeg(const Made& made, const LevelSettings& settings) {
   const SoundSpan exact = span(threshold), wide = span(threshold - kRounding), narrow = span(threshold + kRounding);
   ASSERT_TRUE(exact.first && wide.first && narrow.first);
 
-  const LevelSide& begin = d.result.sides[kBegin];
-  const LevelSide& end = d.result.sides[kEnd];
+  const LevelSide& begin = d.result.sides[Index(Side::Begin)];
+  const LevelSide& end = d.result.sides[Index(Side::End)];
   ASSERT_TRUE(begin.found && end.found);
   const int64_t first = d.alignment.ToFfmpeg(begin.sample);
   const int64_t last = d.alignment.ToFfmpeg(end.sample);
@@ -185,7 +185,7 @@ TEST_F(LevelFiles, ThresholdsAcrossTheirRange) {
     LevelSettings settings;
     settings.thresholdDb = db;
     ExpectLevelMatchesFfmpeg(fade, settings);
-    const int64_t begin = Detect(fade.mp3, settings).result.sides[kBegin].sample;
+    const int64_t begin = Detect(fade.mp3, settings).result.sides[Index(Side::Begin)].sample;
     if (previous) {
       EXPECT_GT(begin, *previous);
     }
@@ -199,8 +199,8 @@ TEST_F(LevelFiles, NoSoundWithinTheLimitGivesTheLimit) {
   Make(Sox(44100, 2) + Quoted(Wav("tone")) + " synth 1 sine 440 vol 0.5 pad 1 0.8");
   const Made tone = Lame("tone", "-b 128", 44100);
   const Detected full = Detect(tone.mp3, LevelSettings{});
-  const int64_t onset = full.result.sides[kBegin].sample;
-  const int64_t lastSound = full.result.sides[kEnd].sample;
+  const int64_t onset = full.result.sides[Index(Side::Begin)].sample;
+  const int64_t lastSound = full.result.sides[Index(Side::End)].sample;
   const int32_t count = full.state.Frames.Count;
   const auto onsetFrame = static_cast<int32_t>(onset / 1152);
   const auto lastFrame = static_cast<int32_t>(lastSound / 1152);
@@ -209,8 +209,8 @@ TEST_F(LevelFiles, NoSoundWithinTheLimitGivesTheLimit) {
   for (const int32_t limit : {5, onsetFrame, onsetFrame + 1, count - lastFrame - 1, count - lastFrame}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     const Detected d = Detect(tone.mp3, LevelSettings{}, limit);
-    const LevelSide& begin = d.result.sides[kBegin];
-    const LevelSide& end = d.result.sides[kEnd];
+    const LevelSide& begin = d.result.sides[Index(Side::Begin)];
+    const LevelSide& end = d.result.sides[Index(Side::End)];
     const bool beginFound = onsetFrame < limit;
     const bool endFound = lastFrame >= count - limit;
     EXPECT_EQ(begin.found, beginFound);
@@ -229,12 +229,12 @@ TEST_F(LevelFiles, DecodesOnlyTheEnds) {
   const Detected shorter = Detect(Lame("short", "-b 128", 88200).mp3, LevelSettings{}, kLimit);
   const Detected longer = Detect(Lame("long", "-b 128", 88200).mp3, LevelSettings{}, kLimit);
   ASSERT_GT(longer.state.Frames.Count, shorter.state.Frames.Count + 150);
-  for (const int side : {kBegin, kEnd}) {
-    const LevelSide& s = shorter.result.sides[static_cast<size_t>(side)];
-    const LevelSide& l = longer.result.sides[static_cast<size_t>(side)];
+  for (const Side side : kSides) {
+    const LevelSide& s = shorter.result.sides[Index(side)];
+    const LevelSide& l = longer.result.sides[Index(side)];
     // The files' last frames differ a little (where the tone's end falls in them, what they
     // borrow), so priming from the end may take a frame or a synthesis period more.
-    EXPECT_NEAR(static_cast<double>(s.framesFed), static_cast<double>(l.framesFed), side == kBegin ? 0 : 4);
+    EXPECT_NEAR(static_cast<double>(s.framesFed), static_cast<double>(l.framesFed), side == Side::Begin ? 0 : 4);
     // Two seconds of silence are 77 frames: a little more is decoded, far less than the file.
     EXPECT_GT(s.framesFed, 77);
     EXPECT_LT(s.framesFed, 77 + 32 + 30);
@@ -246,7 +246,7 @@ TEST_F(LevelFiles, DecodesOnlyTheEnds) {
 TEST_F(LevelFiles, WaveformOfTheEnds) {
   Make(Sox(44100, 1) + Quoted(Wav("tone")) + " synth 1 sine 440 vol 0.5 pad 1 1");
   const Detected d = Detect(Lame("tone", "-b 128", 44100).mp3, LevelSettings{});
-  const LevelSide& begin = d.result.sides[kBegin];
+  const LevelSide& begin = d.result.sides[Index(Side::Begin)];
   const int64_t onset = begin.sample;
   ASSERT_EQ(begin.peaks.firstSample, 0);
   ASSERT_GT(begin.peaks.EndSample(), onset + 2000);
@@ -260,7 +260,7 @@ TEST_F(LevelFiles, WaveformOfTheEnds) {
     EXPECT_NEAR(c.high, 0.5f, 0.05f);
     EXPECT_NEAR(c.low, -0.5f, 0.05f);
   }
-  const LevelSide& end = d.result.sides[kEnd];
+  const LevelSide& end = d.result.sides[Index(Side::End)];
   EXPECT_EQ(end.peaks.EndSample(), int64_t{d.state.Frames.Count} * 1152);
   EXPECT_LE(end.peaks.firstSample, end.sample);
 }

@@ -173,9 +173,9 @@ TEST(DetectSilence, LimitAndSilentThroughout) {
   for (const Case& c : cases) {
     const SilenceResult r = Detect(Table(Gains({{c.frames, 0}})));
     EXPECT_EQ(r.Limit, c.limit) << c.frames;
-    for (int m = TrimMethod::Method1; m <= TrimMethod::Method3; ++m) {
-      EXPECT_EQ(r.At(m, kBegin), c.limit) << c.frames << " method " << m;
-      EXPECT_EQ(r.At(m, kEnd), c.limit) << c.frames << " method " << m;
+    for (const Method m : kGainMethods) {
+      EXPECT_EQ(r.At(m, Side::Begin), c.limit) << c.frames << " method " << Index(m);
+      EXPECT_EQ(r.At(m, Side::End), c.limit) << c.frames << " method " << Index(m);
     }
   }
 }
@@ -199,10 +199,10 @@ TEST(DetectSilence, Methods1And2OnGainSequences) {
   };
   for (const Case& c : cases) {
     const SilenceResult r = Detect(Table(c.gains, c.channelMode));
-    EXPECT_EQ(r.At(1, kBegin), c.expected[0]) << c.name;
-    EXPECT_EQ(r.At(1, kEnd), c.expected[1]) << c.name;
-    EXPECT_EQ(r.At(2, kBegin), c.expected[2]) << c.name;
-    EXPECT_EQ(r.At(2, kEnd), c.expected[3]) << c.name;
+    EXPECT_EQ(r.At(Method::M1, Side::Begin), c.expected[0]) << c.name;
+    EXPECT_EQ(r.At(Method::M1, Side::End), c.expected[1]) << c.name;
+    EXPECT_EQ(r.At(Method::M2, Side::Begin), c.expected[2]) << c.name;
+    EXPECT_EQ(r.At(Method::M2, Side::End), c.expected[3]) << c.name;
   }
 }
 
@@ -225,7 +225,7 @@ TEST(DetectSilence, Method1BeginningStops) {
   for (const Case& c : cases) {
     FrameTable t = Table(Gains({{6, 210}, {30, 150}}));
     c.change(t);
-    EXPECT_EQ(Detect(t).At(1, kBegin), c.begin) << c.name;
+    EXPECT_EQ(Detect(t).At(Method::M1, Side::Begin), c.begin) << c.name;
   }
 }
 
@@ -250,23 +250,23 @@ TEST(DetectSilence, Method3FindsTheRise) {
     if (c.unequalAt >= 0) t.Frames[static_cast<size_t>(c.unequalAt)].amplify1 = {140, 160, 150, 150};
     const SilenceResult r = Detect(t);
     ASSERT_EQ(r.Limit, 21) << c.name;
-    EXPECT_EQ(r.At(2, kBegin), 3) << c.name;
-    EXPECT_EQ(r.At(3, kBegin), c.method3) << c.name;
+    EXPECT_EQ(r.At(Method::M2, Side::Begin), 3) << c.name;
+    EXPECT_EQ(r.At(Method::M3, Side::Begin), c.method3) << c.name;
   }
   // The end side runs the same steps from the other end.
   std::vector<int> reversed = Concat2(Concat2(climb, Gains({{30, 150}})), {});
   std::reverse(reversed.begin(), reversed.end());
   const SilenceResult r = Detect(Table(reversed));
-  EXPECT_EQ(r.At(2, kEnd), 3);
-  EXPECT_EQ(r.At(3, kEnd), 9);
+  EXPECT_EQ(r.At(Method::M2, Side::End), 3);
+  EXPECT_EQ(r.At(Method::M3, Side::End), 9);
 }
 
 TEST(DetectSilence, Method3EqualsMethod2WithFewerThanEightFramesLeft) {
   // 24 frames: Limit 11; method 2 ends at 4, leaving 7.
   const SilenceResult r = Detect(Table(Gains({{4, 0}, {1, 100}, {1, 110}, {1, 120}, {17, 130}})));
   EXPECT_EQ(r.Limit, 11);
-  EXPECT_EQ(r.At(2, kBegin), 5);
-  EXPECT_EQ(r.At(3, kBegin), 5);
+  EXPECT_EQ(r.At(Method::M2, Side::Begin), 5);
+  EXPECT_EQ(r.At(Method::M3, Side::Begin), 5);
 }
 
 TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
@@ -278,11 +278,11 @@ TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
                {false, {false, false}, {7, 9}}};
   for (const Case& c : cases) {
     SilenceResult r;
-    r.At(TrimMethod::Manual, kBegin) = 7;
-    r.At(TrimMethod::Manual, kEnd) = 9;
+    r.At(Method::Manual, Side::Begin) = 7;
+    r.At(Method::Manual, Side::End) = 9;
     (void)DetectSilence(kNoFile, Table(Gains({{10, 150}})), c.newFile, c.keep, r);
-    EXPECT_EQ(r.At(TrimMethod::Manual, kBegin), c.manual[0]);
-    EXPECT_EQ(r.At(TrimMethod::Manual, kEnd), c.manual[1]);
+    EXPECT_EQ(r.At(Method::Manual, Side::Begin), c.manual[0]);
+    EXPECT_EQ(r.At(Method::Manual, Side::End), c.manual[1]);
   }
 }
 
@@ -295,7 +295,7 @@ TEST(DetectSilence, AFileThatCannotBeOpenedIsReported) {
   EXPECT_TRUE(outcome.Failed());
   EXPECT_EQ(outcome.text, "Disk error.");
   EXPECT_EQ(outcome.cause, std::errc::no_such_file_or_directory);
-  EXPECT_EQ(r.At(TrimMethod::Method1, kBegin), 20);
+  EXPECT_EQ(r.At(Method::M1, Side::Begin), 20);
   // Three records are never read: nothing to report.
   EXPECT_TRUE(DetectSilence(kNoFile, Table(Gains({{3, 0}})), true, {false, false}, r).Ok());
 }
@@ -315,11 +315,11 @@ TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {
     const SilenceResult r = Detect(a.state.Frames, FixturePath(c.file));
     const double frameSeconds = FrameDuration[a.state.Summary.FrequencyIndex];
     const int32_t silentFrames = static_cast<int32_t>(c.seconds / frameSeconds);
-    for (const int side : {kBegin, kEnd}) {
-      EXPECT_GE(r.At(2, side), silentFrames - 3) << c.file << " side " << side;
-      EXPECT_LE(r.At(2, side), silentFrames + 3) << c.file << " side " << side;
-      EXPECT_LE(r.At(1, side), r.At(2, side));
-      EXPECT_LE(r.At(2, side), r.At(3, side));
+    for (const Side side : kSides) {
+      EXPECT_GE(r.At(Method::M2, side), silentFrames - 3) << c.file << " side " << Index(side);
+      EXPECT_LE(r.At(Method::M2, side), silentFrames + 3) << c.file << " side " << Index(side);
+      EXPECT_LE(r.At(Method::M1, side), r.At(Method::M2, side));
+      EXPECT_LE(r.At(Method::M2, side), r.At(Method::M3, side));
     }
   }
 }

@@ -80,7 +80,7 @@ struct Trim {
 // With `summedDuringAnalysis` exact output is chosen before the load, as the CLI does, and the
 // music CRC comes from the sums taken beside the analysis; otherwise after it, as when the
 // window's item is switched on with a file loaded, and the copied frames are summed during the write.
-SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, int method = TrimMethod::Manual,
+SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, Method method = Method::Manual,
                              bool summedDuringAnalysis = true) {
   FakeUserPort port;
   ScanBuffer buffer;
@@ -88,10 +88,12 @@ SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, i
   TrimSession session;
   session.Choices().exact = summedDuringAnalysis;
   EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
-  for (int side : {kBegin, kEnd}) {
-    session.Silence().At(TrimMethod::Manual, side) = side == kBegin ? t.cut0 : t.cut1;
-    session.UseMethod(side, method);
-  }
+  // Some cases cut more than the file's limit lets the controls set (only the last frame kept):
+  // the Manual entries go in as a restored state, which no rule bounds.
+  TrimState state = session.State();
+  state.manualFrames = {t.cut0, t.cut1};
+  session.Restore(state);
+  for (const Side side : kSides) session.UseMethod(side, method);
   const bool add = t.add0 > 0 || t.add1 > 0;
   session.Choices() = TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true};
   t.cut0 = session.Plan().CutFrames[0];
@@ -150,7 +152,7 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
     // frames (half a second) are silence.
     struct Case {
       Trim trim;
-      int method = TrimMethod::Manual;
+      Method method = Method::Manual;
     };
     const Case cases[] = {
         {{1, 1}},                 // the first frame cut, and the last
@@ -161,7 +163,7 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
         {{n / 2, n / 2 - 3}},     // three frames from the middle of the audio
         {{n - 1, 0}},             // only the last frame kept
         {{0, n - 1}},             // only the first frame kept
-        {{}, TrimMethod::Method1},  // the silence detection's cut
+        {{}, Method::M1},  // the silence detection's cut
     };
     for (const Case& c : cases) {
       Trim t = c.trim;
@@ -231,8 +233,9 @@ TEST(ExactOutput, BatchFilesAreExactToo) {
   settings.folders.batchSaveDir = (dir / "out").string();
   settings.exact = true;
   TrimSession session;
-  session.Silence().At(TrimMethod::Manual, kBegin) = 41;  // the seek-header frame and 40 audio frames
-  session.Silence().At(TrimMethod::Manual, kEnd) = 30;
+  session.EnterBatchMode();
+  session.SetManualFrames(Side::Begin, 41);  // the seek-header frame and 40 audio frames
+  session.SetManualFrames(Side::End, 30);
   FakeUserPort port;
   ScanBuffer buffer;
   const BatchResult result = RunBatch({s.path.string()}, settings, session, port, buffer, {});
@@ -280,8 +283,7 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   TrimSession session;
   ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
   port.onProcessEvents = [](int, RunFlags& flags) { flags.CancelRequested = true; };
-  session.Silence().At(TrimMethod::Manual, kBegin) = 30;
-  session.UseMethod(kBegin, TrimMethod::Manual);
+  session.SetManualFrames(Side::Begin, 30);
   session.Choices().exact = true;
   WriterContext writer{port, buffer, {}};
   const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
@@ -306,8 +308,7 @@ TEST(ExactOutput, ASourceEditedAfterItsLoadIsNotWritten) {
     TrimSession session;
     session.Choices().exact = exact;
     ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
-    session.Silence().At(TrimMethod::Manual, kBegin) = 10;
-    session.UseMethod(kBegin, TrimMethod::Manual);
+    session.SetManualFrames(Side::Begin, 10);
     int status = 0;
     testing::RunCommand("eyeD3 -Q --no-color --comment 'edited meanwhile' '" + s.path.string() + "' >/dev/null 2>&1",
                         status);
@@ -351,8 +352,7 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
       TrimSession session;
       ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).ok);
-      session.Silence().At(TrimMethod::Manual, kBegin) = 5;
-      session.UseMethod(kBegin, TrimMethod::Manual);
+      session.SetManualFrames(Side::Begin, 5);
       session.Choices().exact = exact;
       WriterContext writer{port, buffer, {}};
       const fs::path out = dir / (exact ? "exact.mp3" : "plain.mp3");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace tarnwick {
 namespace {
 
@@ -122,40 +124,45 @@ TEST(StepButtons, FrameStepsStayWithinZeroAndTheLimit) {
   for (const Case& c : cases) EXPECT_EQ(StepOneFrame(c.frames, c.more, c.limit, 0), c.expected) << c.frames;
 }
 
+// A side and a method cannot be passed for each other, nor as plain numbers.
+static_assert(std::is_invocable_v<decltype(&ClickAutoUse), uint8_t, Side, Method, bool>);
+static_assert(!std::is_invocable_v<decltype(&ClickAutoUse), uint8_t, Method, Side, bool>);
+static_assert(!std::is_invocable_v<decltype(&ClickAutoUse), uint8_t, int, int, bool>);
+
 TEST(AutoUse, NibblesChooseMethodAndFramesPerSide) {
   SilenceResult silence;
-  silence.At(TrimMethod::Manual, kBegin) = 11;
-  silence.At(TrimMethod::Manual, kEnd) = 12;
-  silence.At(TrimMethod::Method2, kBegin) = 21;
-  silence.At(TrimMethod::Method3, kEnd) = 32;
+  silence.At(Method::Manual, Side::Begin) = 11;
+  silence.At(Method::Manual, Side::End) = 12;
+  silence.At(Method::M2, Side::Begin) = 21;
+  silence.At(Method::M3, Side::End) = 32;
   struct Case {
     uint8_t autoUse;
-    int beginMethod, endMethod;
+    Method beginMethod, endMethod;
     int32_t beginFrames, endFrames;
     uint8_t cleaned;
   };
   const Case cases[] = {
-      {0x00, TrimMethod::Manual, TrimMethod::Manual, 0, 0, 0x00},
-      {0x13, TrimMethod::Method2, TrimMethod::Manual, 21, 12, 0x13},
-      {0x41, TrimMethod::Manual, TrimMethod::Method3, 11, 32, 0x41},
-      {0x9F, TrimMethod::Manual, TrimMethod::Manual, 0, 0, 0x00},  // unknown nibbles are cleared
+      {0x00, Method::Manual, Method::Manual, 0, 0, 0x00},
+      {0x13, Method::M2, Method::Manual, 21, 12, 0x13},
+      {0x41, Method::Manual, Method::M3, 11, 32, 0x41},
+      {0x9F, Method::Manual, Method::Manual, 0, 0, 0x00},  // unknown nibbles are cleared
   };
   for (const Case& c : cases) {
     const AppliedAutoUse applied = ApplyAutoUse(c.autoUse, silence);
-    EXPECT_EQ(applied.method[kBegin], c.beginMethod) << int(c.autoUse);
-    EXPECT_EQ(applied.method[kEnd], c.endMethod) << int(c.autoUse);
-    EXPECT_EQ(applied.trimFrames[kBegin], c.beginFrames) << int(c.autoUse);
-    EXPECT_EQ(applied.trimFrames[kEnd], c.endFrames) << int(c.autoUse);
+    EXPECT_EQ(applied.method[Index(Side::Begin)], c.beginMethod) << int(c.autoUse);
+    EXPECT_EQ(applied.method[Index(Side::End)], c.endMethod) << int(c.autoUse);
+    EXPECT_EQ(applied.trimFrames[Index(Side::Begin)], c.beginFrames) << int(c.autoUse);
+    EXPECT_EQ(applied.trimFrames[Index(Side::End)], c.endFrames) << int(c.autoUse);
     EXPECT_EQ(applied.autoUse, c.cleaned) << int(c.autoUse);
   }
   const AutoUseView view = ShowAutoUse(0x21);
-  EXPECT_EQ(view.checkedBox[kBegin], TrimMethod::Manual);
-  EXPECT_EQ(view.trimBoxText[kBegin], "0");
-  EXPECT_EQ(view.checkedBox[kEnd], TrimMethod::Method1);
-  EXPECT_EQ(view.trimBoxText[kEnd], "n/a");
-  EXPECT_EQ(ShowAutoUse(0x70).checkedBox[kEnd], -1);
-  EXPECT_EQ(ClickAutoUse(0x21, kEnd, TrimMethod::Method3, true), 0x41);
-  EXPECT_EQ(ClickAutoUse(0x21, kBegin, TrimMethod::Manual, false), 0x20);
+  EXPECT_EQ(view.checkedBox[Index(Side::Begin)], Method::Manual);
+  EXPECT_EQ(view.trimBoxText[Index(Side::Begin)], "0");
+  EXPECT_EQ(view.checkedBox[Index(Side::End)], Method::M1);
+  EXPECT_EQ(view.trimBoxText[Index(Side::End)], "n/a");
+  EXPECT_EQ(ShowAutoUse(0x70).checkedBox[Index(Side::End)], std::nullopt);
+  EXPECT_EQ(ClickAutoUse(0x21, Side::End, Method::M3, true), 0x41);
+  EXPECT_EQ(ClickAutoUse(0x21, Side::Begin, Method::Manual, false), 0x20);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ AnalysisState Analysed(int32_t count, uint8_t frequency = 0, const std::vector<i
 SilenceResult Silence(int32_t count, std::array<int32_t, 6> methods = {}) {
   SilenceResult silence;
   silence.Limit = count >= 4 ? count / 2 - 1 : 0;
-  for (int m = 1; m <= 3; ++m) {
-    silence.At(m, kBegin) = methods[static_cast<size_t>(2 * (m - 1))];
-    silence.At(m, kEnd) = methods[static_cast<size_t>(2 * (m - 1) + 1)];
+  for (size_t m = 0; m < kGainMethods.size(); ++m) {
+    silence.At(kGainMethods[m], Side::Begin) = methods[2 * m];
+    silence.At(kGainMethods[m], Side::End) = methods[2 * m + 1];
   }
   return silence;
 }
@@ -114,20 +114,20 @@ TEST(GainPicture, RegionsFollowTheTrimTheLeaveFramesAndTheLeaveMethod) {
   };
   const AnalysisState state = Analysed(1000);
   for (const Case& c : cases) {
-    for (const int side : {kBegin, kEnd}) {
+    for (const Side side : kSides) {
       // The choice on one side only: the other end has nothing cut, left or added.
       std::array<int32_t, 2> trim{}, leave{};
-      trim[static_cast<size_t>(side)] = c.trim;
-      leave[static_cast<size_t>(side)] = c.leave;
+      trim[Index(side)] = c.trim;
+      leave[Index(side)] = c.leave;
       TrimChoices choices;
       choices.leaveFrames = leave;
       choices.leaveMethod = c.method;
       const GainPicture picture = Picture(state, Silence(1000), trim, choices);
-      const GainStrip& chosen = picture.strips[static_cast<size_t>(side)];
-      const GainStrip& other = picture.strips[static_cast<size_t>(1 - side)];
+      const GainStrip& chosen = picture.strips[Index(side)];
+      const GainStrip& other = picture.strips[1 - Index(side)];
       EXPECT_EQ((std::array{chosen.trim, chosen.cut, chosen.stay, chosen.add}),
                 (std::array{c.trim, c.cut, c.stay, c.add}))
-          << "side " << side << ", trim " << c.trim << ", leave " << c.leave << ", method " << int{c.method};
+          << "side " << Index(side) << ", trim " << c.trim << ", leave " << c.leave << ", method " << int{c.method};
       EXPECT_EQ((std::array{other.trim, other.cut, other.stay, other.add}), (std::array{0, 0, 0, 0}));
     }
   }
@@ -136,27 +136,27 @@ TEST(GainPicture, RegionsFollowTheTrimTheLeaveFramesAndTheLeaveMethod) {
 TEST(GainPicture, MarksAndHandleAreTheMethodsAndTheTrim) {
   const AnalysisState state = Analysed(400);  // the picture reads its frames
   const GainPicture picture = Picture(state, Silence(400, {12, 3, 20, 7, 35, 7}), {20, 199});
-  EXPECT_EQ(picture.strips[kBegin].marks, (std::array<int32_t, 3>{12, 20, 35}));
-  EXPECT_EQ(picture.strips[kEnd].marks, (std::array<int32_t, 3>{3, 7, 7}));
-  EXPECT_EQ(picture.strips[kBegin].trim, 20);
-  EXPECT_EQ(picture.strips[kEnd].trim, 199);
-  EXPECT_EQ(picture.strips[kEnd].limit, 199);
-  EXPECT_EQ(picture.strips[kBegin].examined, 36);  // up to the furthest mark, its frame included
-  EXPECT_EQ(picture.strips[kEnd].examined, 8);
-  EXPECT_EQ(picture.Record(kBegin, 0), 0);
-  EXPECT_EQ(picture.Record(kEnd, 0), 399);
-  EXPECT_EQ(picture.Record(kEnd, 3), 396);
+  EXPECT_EQ(picture.strips[Index(Side::Begin)].marks, (std::array<int32_t, 3>{12, 20, 35}));
+  EXPECT_EQ(picture.strips[Index(Side::End)].marks, (std::array<int32_t, 3>{3, 7, 7}));
+  EXPECT_EQ(picture.strips[Index(Side::Begin)].trim, 20);
+  EXPECT_EQ(picture.strips[Index(Side::End)].trim, 199);
+  EXPECT_EQ(picture.strips[Index(Side::End)].limit, 199);
+  EXPECT_EQ(picture.strips[Index(Side::Begin)].examined, 36);  // up to the furthest mark, its frame included
+  EXPECT_EQ(picture.strips[Index(Side::End)].examined, 8);
+  EXPECT_EQ(picture.Record(Side::Begin, 0), 0);
+  EXPECT_EQ(picture.Record(Side::End, 0), 399);
+  EXPECT_EQ(picture.Record(Side::End, 3), 396);
 }
 
 TEST(StripScale, BeginningRunsFromTheLeftEdgeAndTheEndFromTheRightEdge) {
   const PixelRect plot{100, 10, 200, 50};
   const StripView view{0, 50};  // 4 pixels a frame
   struct Case {
-    int side;
+    Side side;
     int32_t border;
     double x;
-  } cases[] = {{kBegin, 0, 100}, {kBegin, 1, 104}, {kBegin, 50, 300},
-               {kEnd, 0, 300},   {kEnd, 1, 296},   {kEnd, 50, 100}};
+  } cases[] = {{Side::Begin, 0, 100}, {Side::Begin, 1, 104}, {Side::Begin, 50, 300},
+               {Side::End, 0, 300},   {Side::End, 1, 296},   {Side::End, 50, 100}};
   for (const Case& c : cases) {
     const StripScale scale(plot, view, c.side);
     EXPECT_DOUBLE_EQ(scale.BorderX(c.border), c.x);
@@ -164,11 +164,11 @@ TEST(StripScale, BeginningRunsFromTheLeftEdgeAndTheEndFromTheRightEdge) {
     EXPECT_EQ(scale.BorderColumn(c.border), std::min(static_cast<int>(c.x), 299));
   }
   // The frame under a pixel: the first frame of the end strip lies at its right edge.
-  EXPECT_EQ(StripScale(plot, view, kBegin).FrameAt(101.5), 0);
-  EXPECT_EQ(StripScale(plot, view, kEnd).FrameAt(298.5), 0);
-  EXPECT_EQ(StripScale(plot, view, kEnd).FrameAt(294.5), 1);
+  EXPECT_EQ(StripScale(plot, view, Side::Begin).FrameAt(101.5), 0);
+  EXPECT_EQ(StripScale(plot, view, Side::End).FrameAt(298.5), 0);
+  EXPECT_EQ(StripScale(plot, view, Side::End).FrameAt(294.5), 1);
   // Zoomed in from frame 20: borders before the view have no column.
-  const StripScale zoomed(plot, {20, 10}, kBegin);
+  const StripScale zoomed(plot, {20, 10}, Side::Begin);
   EXPECT_EQ(zoomed.BorderColumn(19), -1);
   EXPECT_EQ(zoomed.BorderColumn(20), 100);
   EXPECT_EQ(zoomed.BorderColumn(25), 200);
@@ -213,7 +213,7 @@ TEST(GainColumns, FoldTheFramesUnderEachPixelFromTheStripsEnd) {
   const PixelRect plot{0, 0, 4, 50};
 
   // Two frames a pixel.
-  const std::vector<GainColumn> begin = ComputeGainColumns(picture, kBegin, StripScale(plot, {0, 8}, kBegin));
+  const std::vector<GainColumn> begin = ComputeGainColumns(picture, Side::Begin, StripScale(plot, {0, 8}, Side::Begin));
   ASSERT_EQ(begin.size(), 4u);
   EXPECT_TRUE(begin[0].silent && begin[1].silent);
   EXPECT_FALSE(begin[2].silent);
@@ -224,16 +224,16 @@ TEST(GainColumns, FoldTheFramesUnderEachPixelFromTheStripsEnd) {
   EXPECT_EQ(begin[3].high, 150);
   // Unequal gains beyond the frames the methods walked decide nothing and are not marked.
   picture.strips[0].examined = 5;
-  EXPECT_FALSE(ComputeGainColumns(picture, kBegin, StripScale(plot, {0, 8}, kBegin))[2].unequal);
+  EXPECT_FALSE(ComputeGainColumns(picture, Side::Begin, StripScale(plot, {0, 8}, Side::Begin))[2].unequal);
   picture.strips[0].examined = 8;
   // The end strip puts the file's last frames at its right edge.
-  const std::vector<GainColumn> end = ComputeGainColumns(picture, kEnd, StripScale(plot, {0, 8}, kEnd));
+  const std::vector<GainColumn> end = ComputeGainColumns(picture, Side::End, StripScale(plot, {0, 8}, Side::End));
   EXPECT_TRUE(end[3].silent && end[2].silent);
   EXPECT_EQ(end[3].high, 210);
   EXPECT_EQ(end[1].low, 120);
   EXPECT_EQ(end[0].high, 150);
   // Half a frame a pixel, zoomed in from frame 4: every pixel shows exactly one frame.
-  const std::vector<GainColumn> close = ComputeGainColumns(picture, kBegin, StripScale(plot, {4, 2}, kBegin));
+  const std::vector<GainColumn> close = ComputeGainColumns(picture, Side::Begin, StripScale(plot, {4, 2}, Side::Begin));
   EXPECT_EQ(close[0].high, 120);
   EXPECT_EQ(close[1].high, 120);
   EXPECT_EQ(close[2].low, 130);
@@ -241,30 +241,30 @@ TEST(GainColumns, FoldTheFramesUnderEachPixelFromTheStripsEnd) {
 
   // A new load with the same table and view must not reuse the old columns.
   GainColumnCache cache;
-  const StripScale scale(plot, {0, 8}, kBegin);
-  EXPECT_EQ(cache.Columns(picture, kBegin, scale)[3].high, 150);
+  const StripScale scale(plot, {0, 8}, Side::Begin);
+  EXPECT_EQ(cache.Columns(picture, Side::Begin, scale)[3].high, 150);
   state.Frames.Frames[7].amplify0 = 99;
   state.Frames.Frames[6].amplify0 = 98;
-  EXPECT_EQ(cache.Columns(picture, kBegin, scale)[3].high, 150);  // same load: kept
+  EXPECT_EQ(cache.Columns(picture, Side::Begin, scale)[3].high, 150);  // same load: kept
   picture.loadNumber = 2;
-  EXPECT_EQ(cache.Columns(picture, kBegin, scale)[3].high, 99);
+  EXPECT_EQ(cache.Columns(picture, Side::Begin, scale)[3].high, 99);
 }
 
 TEST(AxisTicks, RoundSecondsFromTheStripsEndOfTheFile) {
   const double frame = 1152.0 / 44100.0;
   const PixelRect plot{10, 0, 460, 40};
   // 15 s over 460 pixels: one label every 2 s is the closest that keeps 48 pixels apart.
-  const std::vector<AxisTick> begin = AxisTicks(StripScale(plot, {0, 574}, kBegin), frame, 48);
+  const std::vector<AxisTick> begin = AxisTicks(StripScale(plot, {0, 574}, Side::Begin), frame, 48);
   ASSERT_EQ(begin.size(), 8u);
   EXPECT_EQ(begin.front().label, "0 s");
   EXPECT_EQ(begin.front().x, 10);
   EXPECT_EQ(begin[1].label, "2 s");
   EXPECT_EQ(begin.back().label, "14 s");
-  const std::vector<AxisTick> end = AxisTicks(StripScale(plot, {0, 574}, kEnd), frame, 48);
+  const std::vector<AxisTick> end = AxisTicks(StripScale(plot, {0, 574}, Side::End), frame, 48);
   EXPECT_EQ(end.front().label, "0 s");
   EXPECT_EQ(end.front().x, 470);  // the file's end at the right edge
   // Zoomed in to 20 frames (0.52 s): tenths.
-  const std::vector<AxisTick> close = AxisTicks(StripScale(plot, {38, 20}, kBegin), frame, 48);
+  const std::vector<AxisTick> close = AxisTicks(StripScale(plot, {38, 20}, Side::Begin), frame, 48);
   ASSERT_FALSE(close.empty());
   EXPECT_EQ(close.front().label, "1 s");
   EXPECT_EQ(close[1].label, "1.1 s");
@@ -275,12 +275,12 @@ TEST(FrameTipText, NamesTheFrameItsTimeAndItsGains) {
   state.Frames.Frames[1].amplify1 = {140, 150, 160, 150};
   state.Frames.Frames[99].amplify0 = 210;
   const GainPicture picture = Picture(state, Silence(100));
-  EXPECT_EQ(FrameTipText(picture, kBegin, 0), "frame 1 of 100 at 0 s\ngain 0 (extreme: read as silence)");
-  EXPECT_EQ(FrameTipText(picture, kBegin, 1), "frame 2 of 100 at 0.026 s\ngain 150, gains 140 150 160 150 (not equal)");
-  EXPECT_EQ(FrameTipText(picture, kEnd, 0),
+  EXPECT_EQ(FrameTipText(picture, Side::Begin, 0), "frame 1 of 100 at 0 s\ngain 0 (extreme: read as silence)");
+  EXPECT_EQ(FrameTipText(picture, Side::Begin, 1), "frame 2 of 100 at 0.026 s\ngain 150, gains 140 150 160 150 (not equal)");
+  EXPECT_EQ(FrameTipText(picture, Side::End, 0),
             "frame 100 of 100 at 2.586 s (0.026 s before the end)\ngain 210 (extreme: read as silence)");
-  EXPECT_EQ(FrameTipText(picture, kEnd, 50), "");  // beyond the strip's half
-  EXPECT_EQ(FrameTipText(picture, kBegin, -1), "");
+  EXPECT_EQ(FrameTipText(picture, Side::End, 50), "");  // beyond the strip's half
+  EXPECT_EQ(FrameTipText(picture, Side::Begin, -1), "");
 }
 
 }  // namespace

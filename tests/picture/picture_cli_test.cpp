@@ -39,8 +39,8 @@ GainPicture LibraryPicture(TrimSession& session, const fs::path& file) {
   testing::FakeUserPort port;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
   EXPECT_TRUE(session.Load(file.string(), AnalysisMode::SingleFile, context).ok);
-  session.UseMethod(kBegin, TrimMethod::Method1);
-  session.UseMethod(kEnd, TrimMethod::Method1);
+  session.UseMethod(Side::Begin, Method::M1);
+  session.UseMethod(Side::End, Method::M1);
   return BuildGainPicture(PictureSubject::OneFile, session);
 }
 
@@ -79,23 +79,23 @@ TEST(CliPicture, HasTheAskedSizeAndTheMarksStandAtTheMethodsFrames) {
     const GainPicture picture = LibraryPicture(session, Fixture(c.fixture));
     ASSERT_TRUE(picture.HasStrips());
     const PictureLayout layout = LayOutPicture(c.width, c.height);
-    for (const int side : {kBegin, kEnd}) {
-      const GainStrip& strip = picture.strips[static_cast<size_t>(side)];
-      const PixelRect& plot = layout.strips[static_cast<size_t>(side)].plot;
+    for (const Side side : kSides) {
+      const GainStrip& strip = picture.strips[Index(side)];
+      const PixelRect& plot = layout.strips[Index(side)].plot;
       const StripScale scale(plot, DefaultView(strip), side);
       std::vector<int> markColumns;
       for (const int32_t mark : strip.marks) {
         const int column = scale.BorderColumn(mark);
         // Where a border stands, worked out here from the plot alone.
         const double along = mark * plot.width / static_cast<double>(strip.defaultSpan);
-        EXPECT_NEAR(column, side == kBegin ? plot.left + along : plot.Right() - along, 1.0) << "mark " << mark;
-        EXPECT_EQ(PixelsOf(image, picture::colour::kMark, column, plot), plot.height) << "side " << side << " mark " << mark;
+        EXPECT_NEAR(column, side == Side::Begin ? plot.left + along : plot.Right() - along, 1.0) << "mark " << mark;
+        EXPECT_EQ(PixelsOf(image, picture::colour::kMark, column, plot), plot.height) << "side " << Index(side) << " mark " << mark;
         markColumns.push_back(column);
       }
       // Nowhere else in the plot.
       for (int x = plot.left; x < plot.Right(); ++x) {
         if (std::find(markColumns.begin(), markColumns.end(), x) != markColumns.end()) continue;
-        ASSERT_EQ(PixelsOf(image, picture::colour::kMark, x, plot), 0) << "side " << side << " column " << x;
+        ASSERT_EQ(PixelsOf(image, picture::colour::kMark, x, plot), 0) << "side " << Index(side) << " column " << x;
       }
     }
     EXPECT_EQ(testing::ReadBytes(dir / "out.png").size() > 3, true);
@@ -112,8 +112,8 @@ TEST(CliPicture, DrawsTheTrimTheOptionsChoose) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString((dir / "t.png").string()), "PNG"));
   const PictureLayout layout = LayOutPicture(800, kPictureDefaultHeight);
-  const StripLayout& begin = layout.strips[kBegin];
-  const StripScale scale(begin.plot, {0, 77}, kBegin);  // 155 frames: each strip shows its half
+  const StripLayout& begin = layout.strips[Index(Side::Begin)];
+  const StripScale scale(begin.plot, {0, 77}, Side::Begin);  // 155 frames: each strip shows its half
   const auto middleOf = [&scale](int32_t k) { return static_cast<int>(scale.BorderX(k + 0.5)); };
   // The handle at frame 30; with "replace" all 30 frames are cut (veiled) and none is left.
   EXPECT_GT(PixelsOf(image, picture::colour::kHandle, scale.BorderColumn(30), begin.plot), 0);

@@ -227,14 +227,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(box->text(), QStringLiteral("0.993"));
     QTest::mouseClick(window.find<QPushButton>("cmfrup0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 39);
-    QCOMPARE(window.form().Silence().At(0, 0), 39);
+    QCOMPARE(window.form().Silence().At(tarnwick::Method::Manual, tarnwick::Side::Begin), 39);
     QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38);
 
     // A method takes its own frames; Manual gives back the hand-set value.
     QTest::mouseClick(window.find<QRadioButton>("Rmet12"), Qt::LeftButton);
-    QCOMPARE(window.form().Trim().TrimFrames[1], window.form().Silence().At(1, 1));
-    QCOMPARE(window.form().Trim().SelectedMethod[1], 1);
+    QCOMPARE(window.form().Trim().TrimFrames[1], window.form().Silence().At(tarnwick::Method::M1, tarnwick::Side::End));
+    QCOMPARE(window.form().Trim().SelectedMethod[1], tarnwick::Method::M1);
     QTest::mouseClick(window.find<QRadioButton>("Rmanual1"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38);
 
@@ -243,6 +243,30 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.form().Options().LeaveFrames[0], 10);
     QCOMPARE(window.find<QLabel>("LabFraL")->text(), QStringLiteral("frames = 0.261 s"));
     QCOMPARE(window.find<QLabel>("LabTotL")->text(), QStringLiteral("trim:0.731 s"));
+  }
+
+  // The trim box holds six characters. Beyond 1000 s a step's seconds do not fit ("1000.02" shows
+  // as "1000.0"), yet each step goes on from the frame the last one reached.
+  void stepsGoOnBeyondWhatTheTrimBoxCanShow() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    const QString folder = work_->path() + QStringLiteral("/long");
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+      Copy(QStringLiteral("cbr128_joint_44k.mp3"), QString::fromLatin1(name), folder);
+    }
+    SendDrop(&window.form(), {folder});
+    QCOMPARE(window.form().Files().Count, 2);
+    QLineEdit* box = window.find<QLineEdit>("TrimBox1");
+    box->setText(QStringLiteral("1000"));
+    QCOMPARE(window.form().Trim().TrimFrames[0], 38281);  // 1000 s at 44.1 kHz
+    for (int step = 1; step <= 3; ++step) {
+      QTest::mouseClick(window.find<QPushButton>("cmfrup0"), Qt::LeftButton);
+      QCOMPARE(window.form().Trim().TrimFrames[0], 38281 + step);
+    }
+    QCOMPARE(box->text(), QStringLiteral("1000.0"));
+    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin), tarnwick::FramesToSecondsText(38284, 0));
+    QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
+    QCOMPARE(window.form().Trim().TrimFrames[0], 38283);
   }
 
   void autoUseKeepsTheManualValueAcrossLoads() {

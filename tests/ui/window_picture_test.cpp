@@ -25,8 +25,9 @@
 #include "window_harness.h"
 
 using tarnwick::GainPicture;
-using tarnwick::kBegin;
-using tarnwick::kEnd;
+using tarnwick::Index;
+using tarnwick::Method;
+using tarnwick::Side;
 using tarnwick::StripScale;
 using tarnwick::ui::GainPictureWidget;
 using tarnwick::ui::testing::WindowHarness;
@@ -76,11 +77,11 @@ class WindowPictureTest : public QObject {
 
   static GainPictureWidget* Picture(WindowHarness& window) { return window.find<GainPictureWidget>("GainPicture"); }
 
-  static StripScale Scale(WindowHarness& window, int side) {
+  static StripScale Scale(WindowHarness& window, Side side) {
     GainPictureWidget* picture = Picture(window);
     const GainPicture model = window.form().CurrentPicture();
-    return StripScale(picture->Layout().strips[static_cast<size_t>(side)].plot,
-                      picture->Views(model)[static_cast<size_t>(side)], side);
+    return StripScale(picture->Layout().strips[Index(side)].plot,
+                      picture->Views(model)[Index(side)], side);
   }
 
  private slots:
@@ -99,14 +100,14 @@ class WindowPictureTest : public QObject {
     GainPictureWidget* picture = Picture(window);
     QVERIFY(picture->isVisible());
     struct Case {
-      int side;
+      Side side;
       const char *box, *manual, *total, *spin;
     };
-    for (const Case& c : {Case{kBegin, "TrimBox1", "Rmanual1", "LabTotL", "Spin1"},
-                          Case{kEnd, "TrimBox2", "Rmanual2", "LabTotR", "Spin2"}}) {
+    for (const Case& c : {Case{Side::Begin, "TrimBox1", "Rmanual1", "LabTotL", "Spin1"},
+                          Case{Side::End, "TrimBox2", "Rmanual2", "LabTotR", "Spin2"}}) {
       // A method first, so that the drag must switch the side to Manual.
-      QTest::mouseClick(window.find<QRadioButton>(c.side == kBegin ? "Rmet11" : "Rmet12"), Qt::LeftButton);
-      const int32_t from = window.form().Trim().TrimFrames[static_cast<size_t>(c.side)];
+      QTest::mouseClick(window.find<QRadioButton>(c.side == Side::Begin ? "Rmet11" : "Rmet12"), Qt::LeftButton);
+      const int32_t from = window.form().Trim().TrimFrames[Index(c.side)];
       const StripScale scale = Scale(window, c.side);
       const double y = scale.Plot().top + scale.Plot().height / 2.0;
       SendMouse(picture, QEvent::MouseButtonPress, {scale.BorderX(from), y});
@@ -115,15 +116,15 @@ class WindowPictureTest : public QObject {
       SendMouse(picture, QEvent::MouseButtonRelease, {scale.BorderX(from + 20), y});
 
       const int32_t frames = from + 20;
-      QCOMPARE(window.form().Trim().TrimFrames[static_cast<size_t>(c.side)], frames);
-      QCOMPARE(window.form().Silence().At(tarnwick::TrimMethod::Manual, c.side), frames);
+      QCOMPARE(window.form().Trim().TrimFrames[Index(c.side)], frames);
+      QCOMPARE(window.form().Silence().At(tarnwick::Method::Manual, c.side), frames);
       QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
       QVERIFY(window.find<QRadioButton>(c.manual)->isChecked());
-      QCOMPARE(window.form().Trim().SelectedMethod[static_cast<size_t>(c.side)], tarnwick::TrimMethod::Manual);
+      QCOMPARE(window.form().Trim().SelectedMethod[Index(c.side)], tarnwick::Method::Manual);
 
       // The plan follows: five frames left as silence, the rest cut.
       window.find<QSpinBox>(c.spin)->setValue(5);
-      const tarnwick::GainStrip strip = window.form().CurrentPicture().strips[static_cast<size_t>(c.side)];
+      const tarnwick::GainStrip strip = window.form().CurrentPicture().strips[Index(c.side)];
       QCOMPARE(strip.trim, frames);
       QCOMPARE(strip.cut, frames - 5);
       QCOMPARE(strip.stay, 5);
@@ -133,9 +134,9 @@ class WindowPictureTest : public QObject {
 
       // Dragged past the half of the file: bounded by the limit, as a typed value is.
       SendMouse(picture, QEvent::MouseButtonPress, {scale.BorderX(frames), y});
-      SendMouse(picture, QEvent::MouseMove, {scale.BorderX(scale.View().span) + (c.side == kBegin ? 30 : -30), y});
+      SendMouse(picture, QEvent::MouseMove, {scale.BorderX(scale.View().span) + (c.side == Side::Begin ? 30 : -30), y});
       SendMouse(picture, QEvent::MouseButtonRelease, {scale.BorderX(scale.View().span), y});
-      QCOMPARE(window.form().Trim().TrimFrames[static_cast<size_t>(c.side)], window.form().Silence().Limit);
+      QCOMPARE(window.form().Trim().TrimFrames[Index(c.side)], window.form().Silence().Limit);
     }
   }
 
@@ -148,11 +149,11 @@ class WindowPictureTest : public QObject {
       const GainPicture model = window.form().CurrentPicture();
       QVERIFY(model.HasStrips());
       const QImage shot = Picture(window)->grab().toImage();
-      for (const int side : {kBegin, kEnd}) {
+      for (const Side side : tarnwick::kSides) {
         const StripScale scale = Scale(window, side);
-        for (int m = 1; m <= 3; ++m) {
-          const int32_t found = window.form().Silence().At(m, side);
-          QCOMPARE(model.strips[static_cast<size_t>(side)].marks[static_cast<size_t>(m - 1)], found);
+        for (size_t m = 0; m < tarnwick::kGainMethods.size(); ++m) {
+          const int32_t found = window.form().Silence().At(tarnwick::kGainMethods[m], side);
+          QCOMPARE(model.strips[Index(side)].marks[m], found);
           const int column = scale.BorderColumn(found);
           QVERIFY(column >= 0);
           QCOMPARE(PixelsOf(shot, tarnwick::picture::colour::kMark, column, scale.Plot()), scale.Plot().height);
@@ -179,20 +180,20 @@ class WindowPictureTest : public QObject {
       change();
       QTRY_VERIFY2(counter.paints > before, name);
     }
-    QCOMPARE(window.form().CurrentPicture().strips[kBegin].trim, window.form().Silence().At(2, kBegin));
-    tarnwick::GainStrip end = window.form().CurrentPicture().strips[kEnd];
+    QCOMPARE(window.form().CurrentPicture().strips[Index(Side::Begin)].trim, window.form().Silence().At(Method::M2, Side::Begin));
+    tarnwick::GainStrip end = window.form().CurrentPicture().strips[Index(Side::End)];
     QCOMPARE(end.cut, 20);
     QCOMPARE(end.stay, 0);
     QCOMPARE(end.add, 8);
     QTest::mouseClick(window.find<QRadioButton>("Rsm2"), Qt::LeftButton);
-    end = window.form().CurrentPicture().strips[kEnd];
+    end = window.form().CurrentPicture().strips[Index(Side::End)];
     QCOMPARE(end.trim, 20);  // 0.5 s (19 frames) and one frame more
     QCOMPARE(end.cut, 12);
     QCOMPARE(end.stay, 8);
     QCOMPARE(end.add, 0);
 
     // The handle is painted where the trim now is.
-    const StripScale scale = Scale(window, kEnd);
+    const StripScale scale = Scale(window, Side::End);
     const QImage shot = Picture(window)->grab().toImage();
     QVERIFY(PixelsOf(shot, tarnwick::picture::colour::kHandle, scale.BorderColumn(20) + 2, scale.Plot()) > 0);
   }
@@ -204,23 +205,23 @@ class WindowPictureTest : public QObject {
     GainPictureWidget* picture = Picture(window);
     const GainPicture model = window.form().CurrentPicture();
     const auto before = picture->Views(model);
-    const tarnwick::PixelRect plot = picture->Layout().strips[kBegin].plot;
+    const tarnwick::PixelRect plot = picture->Layout().strips[Index(Side::Begin)].plot;
     const QPointF at(plot.left + plot.width / 2.0, plot.top + plot.height / 2.0);
     QWheelEvent wheel(at, picture->mapToGlobal(at), {}, {0, 240}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     QCoreApplication::sendEvent(picture, &wheel);
     const auto after = picture->Views(model);
-    QVERIFY(after[kBegin].span < before[kBegin].span);
-    QVERIFY(after[kBegin].first > 0);  // around the pointer, not the edge
-    QCOMPARE(after[kEnd], before[kEnd]);
+    QVERIFY(after[Index(Side::Begin)].span < before[Index(Side::Begin)].span);
+    QVERIFY(after[Index(Side::Begin)].first > 0);  // around the pointer, not the edge
+    QCOMPARE(after[Index(Side::End)], before[Index(Side::End)]);
 
     // Pointing at a frame names it, its time and its gain.
     const QPoint point = at.toPoint();
     QHelpEvent help(QEvent::ToolTip, point, picture->mapToGlobal(point));
     QCoreApplication::sendEvent(picture, &help);
-    const StripScale scale = Scale(window, kBegin);
+    const StripScale scale = Scale(window, Side::Begin);
     QTRY_COMPARE(QToolTip::text(),
-                 QString::fromStdString(tarnwick::FrameTipText(model, kBegin, scale.FrameAt(point.x() + 0.5))));
+                 QString::fromStdString(tarnwick::FrameTipText(model, Side::Begin, scale.FrameAt(point.x() + 0.5))));
     QVERIFY(QToolTip::text().startsWith(QStringLiteral("frame ")));
   }
 

@@ -8,13 +8,13 @@
 
 namespace tarnwick {
 
-std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, int side, const StripScale& scale) {
+std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, Side side, const StripScale& scale) {
   const PixelRect& plot = scale.Plot();
   std::vector<GainColumn> columns(static_cast<size_t>(std::max(plot.width, 0)));
   if (!picture.HasStrips() || scale.View().span <= 0) return columns;
   const FrameTable& table = *picture.frames;
   const StripView& view = scale.View();
-  const GainStrip& strip = picture.strips[static_cast<size_t>(side)];
+  const GainStrip& strip = picture.strips[Index(side)];
   const int32_t shown = std::min(view.first + view.span, strip.frames);
   for (int c = 0; c < plot.width; ++c) {
     // The frame positions under this pixel; the end strip runs the other way.
@@ -37,9 +37,10 @@ std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, int side,
   return columns;
 }
 
-const std::vector<GainColumn>& GainColumnCache::Columns(const GainPicture& picture, int side, const StripScale& scale) {
+const std::vector<GainColumn>& GainColumnCache::Columns(const GainPicture& picture, Side side,
+                                                       const StripScale& scale) {
   const Key key{picture.frames, picture.loadNumber, scale.View(), scale.Plot().width};
-  const auto s = static_cast<size_t>(side);
+  const size_t s = Index(side);
   if (!(keys_[s] == key)) {
     columns_[s] = ComputeGainColumns(picture, side, scale);
     keys_[s] = key;

@@ -21,12 +21,12 @@ struct GainColumn {
 };
 
 // One column per pixel of the plot, left to right.
-std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, int side, const StripScale& scale);
+std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, Side side, const StripScale& scale);
 
 // The columns of both strips, rebuilt only when the file, the view or the width changed.
 class GainColumnCache {
  public:
-  const std::vector<GainColumn>& Columns(const GainPicture& picture, int side, const StripScale& scale);
+  const std::vector<GainColumn>& Columns(const GainPicture& picture, Side side, const StripScale& scale);
 
  private:
   struct Key {

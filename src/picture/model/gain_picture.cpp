@@ -51,17 +51,18 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
   picture.frequencyIndex = frequency;
   const TrimPlan plan = ComputeTrimPlan(trim.TrimFrames, choices.leaveFrames, choices.leaveMethod);
   const int32_t half = table.Count / 2;
-  for (const int side : {kBegin, kEnd}) {
-    GainStrip& strip = picture.strips[static_cast<size_t>(side)];
+  for (const Side side : kSides) {
+    const size_t s = Index(side);
+    GainStrip& strip = picture.strips[s];
     strip.frames = half;
     strip.defaultSpan = std::min(half, FramesFor(kStripSeconds, frequency));
     strip.limit = silence.Limit;
-    strip.trim = std::clamp(trim.TrimFrames[static_cast<size_t>(side)], 0, half);
-    strip.cut = std::clamp(plan.CutFrames[static_cast<size_t>(side)], 0, half);
+    strip.trim = std::clamp(trim.TrimFrames[s], 0, half);
+    strip.cut = std::clamp(plan.CutFrames[s], 0, half);
     strip.stay = std::max(0, strip.trim - strip.cut);
-    strip.add = plan.AddFrames[static_cast<size_t>(side)];
-    for (int method = TrimMethod::Method1; method <= TrimMethod::Method3; ++method) {
-      strip.marks[static_cast<size_t>(method - 1)] = std::clamp(silence.At(method, side), 0, half);
+    strip.add = plan.AddFrames[s];
+    for (size_t m = 0; m < kGainMethods.size(); ++m) {
+      strip.marks[m] = std::clamp(silence.At(kGainMethods[m], side), 0, half);
     }
     strip.examined = std::min(half, *std::max_element(strip.marks.begin(), strip.marks.end()) + 1);
   }
@@ -73,14 +74,14 @@ GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session)
                           session.LoadNumber());
 }
 
-std::string FrameTipText(const GainPicture& picture, int side, int32_t k) {
-  if (!picture.HasStrips() || k < 0 || k >= picture.strips[static_cast<size_t>(side)].frames) return {};
+std::string FrameTipText(const GainPicture& picture, Side side, int32_t k) {
+  if (!picture.HasStrips() || k < 0 || k >= picture.strips[Index(side)].frames) return {};
   const FrameTable& table = *picture.frames;
   const int32_t r = picture.Record(side, k);
   const frametype& f = table.Frames[static_cast<size_t>(r)];
   std::string text = "frame " + FormatThousands(r + 1) + " of " + FormatThousands(table.Count) + " at " +
                      FormatFixed(r * picture.FrameSeconds(), 3, true) + " s";
-  if (side == kEnd) text += " (" + FormatFixed((k + 1) * picture.FrameSeconds(), 3, true) + " s before the end)";
+  if (side == Side::End) text += " (" + FormatFixed((k + 1) * picture.FrameSeconds(), 3, true) + " s before the end)";
   text += "\ngain " + std::to_string(f.amplify0);
   const std::array<uint8_t, 4> gains = f.amplify1;  // a copy: the packed field must not be bound
   const bool equal = GainsEqual(table, r);

@@ -65,7 +65,7 @@ struct GainPicture {
   bool HasStrips() const { return message.empty(); }
   double FrameSeconds() const;
   // The record of frame k counted from `side`'s end.
-  int32_t Record(int side, int32_t k) const { return side == kBegin ? k : frames->Count - 1 - k; }
+  int32_t Record(Side side, int32_t k) const { return side == Side::Begin ? k : frames->Count - 1 - k; }
 };
 
 // The picture of `analysis` with the trim, the methods' results and the leave-silence choice.
@@ -74,7 +74,7 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session);
 
 // The hint of frame k of `side`: its number in the file, its start time and its gains.
-std::string FrameTipText(const GainPicture& picture, int side, int32_t k);
+std::string FrameTipText(const GainPicture& picture, Side side, int32_t k);
 
 // Frames `seconds` long at the file's sample rate, rounded; at least 1.
 int32_t FramesFor(double seconds, uint8_t frequencyIndex);

@@ -27,9 +27,9 @@ PictureLayout LayOutPicture(int width, int height) {
   layout.whole = {0, 0, std::max(width, 0), std::max(height, 0)};
   const int stripWidth = std::max(0, (width - 2 * kMargin - kStripGap) / 2);
   const int stripHeight = std::max(0, height - 2 * kMargin);
-  for (const int side : {kBegin, kEnd}) {
-    StripLayout& s = layout.strips[static_cast<size_t>(side)];
-    const int left = side == kBegin ? kMargin : std::max(kMargin, width - kMargin - stripWidth);
+  for (const Side side : kSides) {
+    StripLayout& s = layout.strips[Index(side)];
+    const int left = side == Side::Begin ? kMargin : std::max(kMargin, width - kMargin - stripWidth);
     s.whole = {left, kMargin, stripWidth, stripHeight};
     int y = kMargin;
     s.title = {left, y, stripWidth, kTitleHeight};
@@ -45,11 +45,11 @@ PictureLayout LayOutPicture(int width, int height) {
   return layout;
 }
 
-int StripWithPlotAt(const PictureLayout& layout, int x, int y) {
-  for (const int side : {kBegin, kEnd}) {
-    if (layout.strips[static_cast<size_t>(side)].plot.Contains(x, y)) return side;
+std::optional<Side> StripWithPlotAt(const PictureLayout& layout, int x, int y) {
+  for (const Side side : kSides) {
+    if (layout.strips[Index(side)].plot.Contains(x, y)) return side;
   }
-  return -1;
+  return std::nullopt;
 }
 
 StripView DefaultView(const GainStrip& strip) { return {0, strip.defaultSpan}; }
@@ -74,12 +74,12 @@ StripView ZoomView(StripView view, const GainStrip& strip, double factor, double
 
 double StripScale::BorderX(double k) const {
   const double offset = (k - view_.first) * FrameWidth();
-  return side_ == kBegin ? plot_.left + offset : plot_.Right() - offset;
+  return side_ == Side::Begin ? plot_.left + offset : plot_.Right() - offset;
 }
 
 double StripScale::PositionAt(double x) const {
   if (FrameWidth() <= 0) return view_.first;
-  const double offset = side_ == kBegin ? x - plot_.left : plot_.Right() - x;
+  const double offset = side_ == Side::Begin ? x - plot_.left : plot_.Right() - x;
   return view_.first + offset / FrameWidth();
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,8 @@ inline constexpr int kPictureDefaultWidth = 960;
 inline constexpr int kPictureDefaultHeight = 240;
 
 PictureLayout LayOutPicture(int width, int height);
-// The strip whose plot holds (x, y), or -1.
-int StripWithPlotAt(const PictureLayout& layout, int x, int y);
+// The strip whose plot holds (x, y), if any.
+std::optional<Side> StripWithPlotAt(const PictureLayout& layout, int x, int y);
 
 // The frames a strip shows: `span` frames from `first`, counted from its end of the file.
 struct StripView {
@@ -71,7 +72,7 @@ StripView ZoomView(StripView view, const GainStrip& strip, double factor, double
 // end runs right to left from the file's end, so time goes left to right in both.
 class StripScale {
  public:
-  StripScale(const PixelRect& plot, StripView view, int side) : plot_(plot), view_(view), side_(side) {}
+  StripScale(const PixelRect& plot, StripView view, Side side) : plot_(plot), view_(view), side_(side) {}
 
   double FrameWidth() const { return view_.span > 0 ? plot_.width / static_cast<double>(view_.span) : 0.0; }
   // x of the border k frames from the edge (k may be fractional: a time on the axis).
@@ -87,12 +88,12 @@ class StripScale {
 
   const PixelRect& Plot() const { return plot_; }
   const StripView& View() const { return view_; }
-  int Side() const { return side_; }
+  Side StripSide() const { return side_; }
 
  private:
   PixelRect plot_;
   StripView view_;
-  int side_;
+  Side side_;
 };
 
 // y of the top of a column that reaches `gain` (0..255) in the plot.

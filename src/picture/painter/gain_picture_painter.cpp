@@ -118,7 +118,7 @@ void PaintMarks(QPainter& painter, const StripLayout& rows, const StripScale& sc
   std::sort(borders.begin(), borders.end());
   borders.erase(std::unique(borders.begin(), borders.end()), borders.end());
   // Left to right on screen, so that labels can give way to the right.
-  if (scale.Side() == kEnd) std::reverse(borders.begin(), borders.end());
+  if (scale.StripSide() == Side::End) std::reverse(borders.begin(), borders.end());
   for (const int32_t k : borders) {
     QString text;
     for (size_t m = 0; m < strip.marks.size(); ++m) {
@@ -141,7 +141,7 @@ void PaintAdded(QPainter& painter, const StripLayout& rows, const StripScale& sc
   const PixelRect& lane = rows.added;
   const int width = std::clamp(static_cast<int>(std::lround(strip.add * scale.FrameWidth())), kLeastAddedWidth,
                                std::max(kLeastAddedWidth, lane.width / 3));
-  const bool begin = scale.Side() == kBegin;
+  const bool begin = scale.StripSide() == Side::Begin;
   const int left = begin ? lane.left : lane.Right() - width;
   painter.fillRect(left, lane.top + 1, width, lane.height - 2, Colour(colour::kAdded));
   const QString text = QStringLiteral("+%1 silent").arg(strip.add);
@@ -165,15 +165,15 @@ void PaintAxis(QPainter& painter, const StripLayout& rows, const StripScale& sca
   }
 }
 
-void PaintStrip(QPainter& painter, const StripLayout& rows, const GainPicture& picture, int side, StripView view,
+void PaintStrip(QPainter& painter, const StripLayout& rows, const GainPicture& picture, Side side, StripView view,
                 GainColumnCache& cache, const QFont& font) {
-  const GainStrip& strip = picture.strips[static_cast<size_t>(side)];
+  const GainStrip& strip = picture.strips[Index(side)];
   const StripScale scale(rows.plot, view, side);
 
   painter.setFont(SizedFont(font, kTitlePixels, true));
   painter.setPen(Colour(colour::kText));
-  painter.drawText(ToRect(rows.title), (side == kBegin ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                   side == kBegin ? QStringLiteral("Beginning") : QStringLiteral("End"));
+  painter.drawText(ToRect(rows.title), (side == Side::Begin ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                   side == Side::Begin ? QStringLiteral("Beginning") : QStringLiteral("End"));
 
   painter.fillRect(ToRect(rows.plot), Colour(colour::kPlot));
   PaintGains(painter, rows.plot, cache.Columns(picture, side, scale));
@@ -193,7 +193,7 @@ void PaintCaption(QPainter& painter, const PictureLayout& layout, const std::str
   painter.setFont(SizedFont(font, kTitlePixels));
   painter.setPen(Colour(colour::kText));
   const QFontMetrics metrics = painter.fontMetrics();
-  const PixelRect& row = layout.strips[kBegin].title;
+  const PixelRect& row = layout.strips[Index(Side::Begin)].title;
   const int titles = metrics.horizontalAdvance(QStringLiteral("Beginning")) + 2 * kCaptionGap;
   const int room = layout.whole.width - 2 * (row.left + titles);
   if (room <= 0) return;
@@ -214,11 +214,11 @@ void PaintGainPicture(QPainter& painter, const PictureLayout& layout, const Gain
     painter.drawText(ToRect(layout.whole), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(picture.message));
   } else {
     PaintCaption(painter, layout, picture.caption, font);
-    for (const int side : {kBegin, kEnd}) {
-      const StripLayout& rows = layout.strips[static_cast<size_t>(side)];
+    for (const Side side : kSides) {
+      const StripLayout& rows = layout.strips[Index(side)];
       painter.save();
       painter.setClipRect(ToRect(rows.whole));
-      PaintStrip(painter, rows, picture, side, views[static_cast<size_t>(side)], columns, font);
+      PaintStrip(painter, rows, picture, side, views[Index(side)], columns, font);
       painter.restore();
     }
   }

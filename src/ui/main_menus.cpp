@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/main_menus.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+#include <initializer_list>
+
+#include "ui/named_controls.h"
+#include "ui/options_menu.h"
+
+namespace tarnwick::ui {
+namespace {
+
+// `key` first, so the menu shows the key users expect, then whatever else the desktop binds to
+// the same command.
+QList<QKeySequence> KeysFor(const QKeySequence& key, QKeySequence::StandardKey standard) {
+  QList<QKeySequence> keys{key};
+  for (const QKeySequence& other : QKeySequence::keyBindings(standard)) {
+    if (!keys.contains(other)) keys.push_back(other);
+  }
+  return keys;
+}
+
+// " &1. name" with a final ".mp3" left out when the name is longer than that; a name wider than
+// `nameWidth` is shortened in the middle.
+QString RecentCaption(size_t entry, const std::string& path, const QFontMetrics& metrics, int nameWidth) {
+  QString name = QString::fromStdString(path);
+  name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  if (name.size() > 4 && name.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)) name.chop(4);
+  name = metrics.elidedText(name, Qt::ElideMiddle, nameWidth);
+  name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QStringLiteral(" &%1. ").arg(entry + 1) + name;
+}
+
+}  // namespace
+
+MainMenus::MainMenus(QMainWindow* window, AppOptions& options, FileDialogs& dialogs) {
+  BuildFileMenu(window);
+  this->options = new OptionsMenu(window->menuBar(), savemenu, options, dialogs, window);
+  BuildPlayMenus(window);
+  SetKeys(window);
+  for (QAction* action :
+       {reloadmenu, savemenu, CloseMenu, playsrcmenu, playmenu, PlayPreviewMenu, PlayMulLoadMenu, PlayMulSaveMenu,
+        MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
+    action->setEnabled(false);
+  }
+  for (QAction* item : recentItem) item->setEnabled(false);
+}
+
+void MainMenus::BuildFileMenu(QMainWindow* window) {
+  filemenu = Named(window->menuBar()->addMenu(QStringLiteral(" &File ")), "filemenu");
+  filemenu->setToolTipsVisible(true);  // the recent items' full paths
+  loadmenu = NamedAction(filemenu, "loadmenu", QStringLiteral("&Open"));
+  reloadmenu = NamedAction(filemenu, "reloadmenu", QStringLiteral("&Reopen"));
+  savemenu = NamedAction(filemenu, "savemenu", QStringLiteral("&Save"));
+  CloseMenu = NamedAction(filemenu, "CloseMenu", QStringLiteral("&Close (not required)"));
+  filemenu->addSeparator();
+  const std::array<const char*, 5> recentNames = {"N11", "N21", "N31", "N41", "N51"};
+  for (size_t k = 0; k < recentItem.size(); ++k) {
+    recentItem[k] = NamedAction(filemenu, recentNames[k], QStringLiteral("%1.").arg(k + 1));
+  }
+}
+
+void MainMenus::BuildPlayMenus(QMainWindow* window) {
+  menuplaytop = Named(window->menuBar()->addMenu(QStringLiteral(" Pla&y ")), "menuplaytop");
+  playsrcmenu = NamedAction(menuplaytop, "playsrcmenu", QStringLiteral("Play &source (loaded file)"));
+  playmenu = NamedAction(menuplaytop, "playmenu", QStringLiteral("Play &target (saved file)"));
+  PlayPreviewMenu = NamedAction(menuplaytop, "PlayPreviewMenu", QStringLiteral("Play pre&view"));
+  PlayMulLoadMenu = NamedAction(menuplaytop, "PlayMulLoadMenu", QStringLiteral("Play &multiple loaded files"));
+  PlayMulSaveMenu = NamedAction(menuplaytop, "PlayMulSaveMenu", QStringLiteral("Play multiple s&aved files"));
+
+  aboutmenu = Named(window->menuBar()->addMenu(QStringLiteral(" I&nfo ")), "aboutmenu");
+  MenuAbout = NamedAction(aboutmenu, "MenuAbout", QStringLiteral("About"));
+
+  Popm1 = Named(new QMenu(window), "Popm1");
+  MenuPrev1 = NamedAction(Popm1, "MenuPrev1", QStringLiteral("Play pre&view"));
+  MenuQue1 = NamedAction(Popm1, "MenuQue1", QStringLiteral("Play &multiple loaded files"));
+  Popm2 = Named(new QMenu(window), "Popm2");
+  MenuPrev2 = NamedAction(Popm2, "MenuPrev2", QStringLiteral("Play pre&view"));
+  MenuQue2 = NamedAction(Popm2, "MenuQue2", QStringLiteral("Play &multiple saved files"));
+}
+
+// The usual keys of the desktop beside the Alt accelerators.
+void MainMenus::SetKeys(QMainWindow* window) {
+  loadmenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence::Open));
+  savemenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence::Save));
+  reloadmenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence::Refresh));
+  CloseMenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence::Close));
+  MenuAbout->setShortcuts(KeysFor(QKeySequence(Qt::Key_F1), QKeySequence::HelpContents));
+  QuitAction = Named(new QAction(window), "QuitAction");
+  QuitAction->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit));
+  QuitAction->setShortcutContext(Qt::ApplicationShortcut);  // from the secondary windows too
+  window->addAction(QuitAction);
+  keyCommands_ = {loadmenu, savemenu, reloadmenu, CloseMenu, MenuAbout, QuitAction};
+}
+
+bool MainMenus::IsKeyCommand(const QObject* action) const {
+  return std::find(keyCommands_.begin(), keyCommands_.end(), action) != keyCommands_.end();
+}
+
+// The File menu's margins and key column depend on the style: measure, then take off what is over.
+void MainMenus::ShowRecent(const std::array<std::string, 5>& recent, int width, bool testExistence) {
+  const QFontMetrics metrics(filemenu->font());
+  int nameWidth = width;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t k = 0; k < recentItem.size(); ++k) {
+      const std::string& entry = recent[k];
+      recentItem[k]->setText(entry.empty() ? QStringLiteral("%1.").arg(k + 1)
+                                           : RecentCaption(k, entry, metrics, nameWidth));
+    }
+    const int excess = filemenu->sizeHint().width() - width;
+    if (excess <= 0) break;
+    nameWidth = std::max(nameWidth - excess, 0);
+  }
+  for (size_t k = 0; k < recentItem.size(); ++k) {
+    const std::string& entry = recent[k];
+    recentItem[k]->setStatusTip(QString::fromStdString(entry));
+    recentItem[k]->setToolTip(QString::fromStdString(entry));  // empty: the caption, as for any item
+    bool enabled = !entry.empty();
+    if (enabled && testExistence) enabled = QFileInfo::exists(QString::fromStdString(entry));
+    recentItem[k]->setEnabled(enabled);
+  }
+}
+
+}  // namespace tarnwick::ui

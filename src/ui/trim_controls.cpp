@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/trim_controls.h"
+
+#include <QGroupBox>
+#include <QString>
+#include <algorithm>
+
+#include "output/trim_plan.h"
+#include "ui/leave_method_box.h"
+#include "ui/side_box.h"
+
+namespace tarnwick::ui {
+namespace {
+
+QString SecondsOf(int32_t frames, uint8_t frequencyIndex) {
+  return QString::fromStdString(FramesToSecondsText(frames, frequencyIndex));
+}
+
+}  // namespace
+
+TrimControls::TrimControls(QWidget* client, TrimSession& session, AppOptions& options, const FileList& files,
+                           UserPort& port)
+    : QObject(client),
+      session_(session),
+      options_(options),
+      files_(files),
+      port_(port),
+      sideBox_{new SideBox(Side::Begin, client), new SideBox(Side::End, client)},
+      leaveBox_(new LeaveMethodBox(client)),
+      stepRepeat_(new StepRepeat(this)) {
+  for (SideBox* box : sideBox_) Connect(box);
+  // Enter in the beginning box moves on to the end box.
+  connect(&Box(Side::Begin), &SideBox::trimEntered, &Box(Side::End), &SideBox::FocusTrimBox);
+  connect(stepRepeat_, &StepRepeat::repeated, this, &TrimControls::Step);
+  connect(leaveBox_, &LeaveMethodBox::methodClicked, this, &TrimControls::LeaveMethodClicked);
+}
+
+void TrimControls::Connect(SideBox* box) {
+  const Side side = box->BoxSide();
+  connect(box, &SideBox::trimTyped, this, [this, side](const QString& text) { TrimTyped(side, text); });
+  connect(box, &SideBox::stepClicked, this, [this, side](StepKind kind) { Step(side, kind); });
+  connect(box, &SideBox::stepPressed, stepRepeat_, [this, side](StepKind kind) { stepRepeat_->Press(side, kind); });
+  connect(box, &SideBox::stepReleased, stepRepeat_, &StepRepeat::Release);
+  connect(box, &SideBox::methodClicked, this, [this, side](Method method) { MethodClicked(side, method); });
+  connect(box, &SideBox::autoUseClicked, this,
+          [this, side](Method method, bool checked) { AutoUseClicked(side, method, checked); });
+  connect(box, &SideBox::leaveChanged, this, [this, side](int frames) { LeaveFramesChanged(side, frames); });
+}
+
+std::array<QGroupBox*, 3> TrimControls::Boxes() const { return {sideBox_[0], sideBox_[1], leaveBox_}; }
+
+void TrimControls::TrimTyped(Side side, const QString& text) {
+  if (updating_) return;
+  session_.TypeTrim(side, text.toStdString(), SystemDecimalPoint());
+  ShowTrim(side);
+  RefreshLabels();
+}
+
+// A step puts the side on Manual. While the labels refresh and pending events run, what is typed
+// in the side's box is not taken.
+void TrimControls::Step(Side side, StepKind kind) {
+  switch (kind) {
+    case StepKind::FrameUp: session_.StepFrame(side, true); break;
+    case StepKind::FrameDown: session_.StepFrame(side, false); break;
+    case StepKind::SecondUp: session_.StepSecond(side, true, SystemDecimalPoint()); break;
+    case StepKind::SecondDown: session_.StepSecond(side, false, SystemDecimalPoint()); break;
+  }
+  ShowTrim(side);
+  Box(side).HoldTyping(true);
+  RefreshLabels();
+  ProcessPendingEvents();
+  Box(side).HoldTyping(false);
+}
+
+void TrimControls::MethodClicked(Side side, Method method) {
+  if (updating_) return;
+  updating_ = true;
+  session_.UseMethod(side, method);
+  if (session_.BatchMode() && method != Method::Manual) {
+    ShowTrim(side);  // "n/a": each file of the batch finds its own frames
+  } else {
+    ShowTrimValue(side);
+  }
+  RefreshLabels();
+  ProcessPendingEvents();
+  updating_ = false;
+}
+
+void TrimControls::AutoUseClicked(Side side, Method method, bool checked) {
+  if (updating_) return;
+  session_.ClickAutoUse(side, method, checked);
+  options_.AutoUse = session_.AutoUse();
+  if (checked) Box(side).ShowAutoUse(session_.AutoUsed(side));
+}
+
+void TrimControls::LeaveFramesChanged(Side side, int frames) {
+  if (updating_) return;
+  options_.LeaveFrames[Index(side)] = frames;
+  RefreshLabels();
+}
+
+void TrimControls::LeaveMethodClicked(uint8_t method) {
+  options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
+  emit changed();
+}
+
+void TrimControls::ChooseFrames(Side side, int frames) {
+  if (updating_) return;
+  session_.SetManualFrames(side, frames);
+  ShowTrim(side);
+  RefreshLabels();
+}
+
+void TrimControls::ShowNoFile() {
+  session_.ResetForNewFile();
+  for (const Side side : kSides) {
+    updating_ = true;
+    Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+    Box(side).ShowMethod(std::nullopt);
+    Box(side).ShowLeaveFrames(0);
+    ProcessPendingEvents();
+    updating_ = false;
+  }
+  leaveBox_->setEnabled(false);
+  leaveBox_->ShowMethod(std::nullopt);
+}
+
+void TrimControls::ShowAnalysedFile() {
+  updating_ = true;
+  if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
+  ShowLeaveFrames();
+  session_.ApplyAutoUse();
+  for (const Side side : kSides) Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
+  ShowAutoUse();
+  ShowLeaveMethod(LeaveMethod::JustLeave);
+  RefreshLabels();
+  ShowTrimValue(Side::Begin);
+  ShowTrimValue(Side::End);
+  ProcessPendingEvents();
+  updating_ = false;
+}
+
+void TrimControls::ShowBatch() {
+  session_.EnterBatchMode();
+  ShowAutoUse();
+  updating_ = true;
+  ShowLeaveMethod(LeaveMethod::Replace);
+  if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
+  ShowLeaveFrames();
+  for (const Side side : kSides) {
+    Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
+    if (session_.Trim().SelectedMethod[Index(side)] == Method::Manual) {
+      ShowTrimValue(side);
+    } else {
+      ShowTrim(side);
+    }
+  }
+  ProcessPendingEvents();
+  updating_ = false;
+  RefreshLabels();
+}
+
+void TrimControls::ShowClosed() {
+  updating_ = true;
+  session_.ClearTrim();
+  leaveBox_->ShowMethod(std::nullopt);
+  for (const Side side : kSides) {
+    Box(side).ShowMethod(std::nullopt);
+    Box(side).ShowLeaveFrames(0);
+    Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+    Box(side).ShowTotal(QStringLiteral("trim:- s"));
+  }
+  updating_ = false;
+}
+
+// The side's trim box shows the session's text; its method is checked.
+void TrimControls::ShowTrim(Side side) {
+  Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+  Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
+}
+
+// The side's trim box shows its frames as seconds; pending events run.
+void TrimControls::ShowTrimValue(Side side) {
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+  ProcessPendingEvents();
+  updating_ = wasUpdating;
+}
+
+void TrimControls::ShowAutoUse() {
+  session_.CleanAutoUse();
+  options_.AutoUse = session_.AutoUse();
+  for (const Side side : kSides) Box(side).ShowAutoUse(session_.AutoUsed(side));
+}
+
+void TrimControls::ShowLeaveFrames() {
+  for (const Side side : kSides) Box(side).ShowLeaveFrames(options_.LeaveFrames[Index(side)]);
+}
+
+// A stored value 3 is no method: it is cleared to `inPlaceOfThree` (one file and a batch differ).
+void TrimControls::ShowLeaveMethod(uint8_t inPlaceOfThree) {
+  uint8_t method = options_.LeaveMethod & 0x03;
+  if (method == 3) {
+    method = inPlaceOfThree;
+    options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
+  }
+  leaveBox_->ShowMethod(method);
+}
+
+void TrimControls::ShowTotals(const QString& text, bool enabled) {
+  for (SideBox* box : sideBox_) box->ShowTotal(text, enabled);
+}
+
+void TrimControls::CentreTotals() {
+  for (SideBox* box : sideBox_) box->CentreTotal();
+}
+
+void TrimControls::RefreshLabels() {
+  const uint8_t frequency = session_.FrequencyIndex();
+  for (const Side side : kSides) Box(side).ShowLeaveSeconds(SecondsOf(options_.LeaveFrames[Index(side)], frequency));
+  if (files_.Multi) return;
+  for (const Side side : kSides) {
+    const size_t s = Index(side);
+    const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[s] - options_.LeaveFrames[s]);
+    Box(side).ShowTotal(QStringLiteral("trim:") + SecondsOf(net, frequency) + QStringLiteral(" s"));
+  }
+  emit changed();
+}
+
+void TrimControls::ShowBusyCursor(bool busy) {
+  for (SideBox* box : sideBox_) box->ShowBusyCursor(busy);
+  if (busy) {
+    leaveBox_->setCursor(Qt::WaitCursor);
+  } else {
+    leaveBox_->unsetCursor();
+  }
+}
+
+}  // namespace tarnwick::ui

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trimming rules of the session, each as a table of steps on a loaded file: typing, the step
+// buttons at the limits, the methods, auto-use on load and on a click, the reset for a new file,
+// batch mode and the limit.
+#include "session/trim_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/fake_user_port.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::FakeUserPort;
+
+// 155 frames at 44.1 kHz: the limit is 76 frames, 1.985 s; one frame is 26.12 ms.
+constexpr const char* kFile44 = "cbr128_joint_44k.mp3";
+constexpr int32_t kLimit44 = 76;
+
+std::string Fixture(const char* name) { return std::string(TARNWICK_FIXTURE_DIR) + "/" + name; }
+
+void Load(TrimSession& session, const char* fixture, AnalysisMode mode = AnalysisMode::SingleFile) {
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+  ASSERT_TRUE(session.Load(Fixture(fixture), mode, context).ok) << fixture;
+}
+
+// What one side holds after a rule.
+struct SideState {
+  int32_t frames;
+  Method method;
+  int32_t manual;  // the Manual entry
+  std::string text;
+};
+
+void ExpectSide(const TrimSession& session, Side side, const SideState& expected, const std::string& step) {
+  EXPECT_EQ(session.Trim().TrimFrames[Index(side)], expected.frames) << step;
+  EXPECT_EQ(session.Trim().SelectedMethod[Index(side)], expected.method) << step;
+  EXPECT_EQ(session.Silence().At(Method::Manual, side), expected.manual) << step;
+  EXPECT_EQ(session.TrimText(side), expected.text) << step;
+}
+
+TEST(TrimSessionRules, TypingIsManualWithTheTextsFramesBoundedByTheLimit) {
+  TrimSession session;
+  Load(session, kFile44);
+  ASSERT_EQ(session.Limit(), kLimit44);
+  session.UseMethod(Side::Begin, Method::M1);  // typing leaves a method for Manual
+  struct Case {
+    const char* typed;
+    char decimalPoint;
+    SideState expected;
+  };
+  const Case cases[] = {
+      {"0.5", '.', {19, Method::Manual, 19, "0.5"}},  // the text stays as typed
+      {"2", '.', {kLimit44, Method::Manual, kLimit44, "1.985"}},  // 77 frames: over the limit, rewritten
+      {"1,5", ',', {57, Method::Manual, 57, "1,5"}},  // the user's own decimal point
+      {"1,5", '.', {0, Method::Manual, 0, "1,5"}},    // unreadable: 0 frames, the text as typed
+      {"abc", '.', {0, Method::Manual, 0, "abc"}},
+      {"-1", '.', {0, Method::Manual, 0, "-1"}},
+      {"1e300", '.', {kLimit44, Method::Manual, kLimit44, "1.985"}},  // beyond any frame count
+      {"", '.', {0, Method::Manual, 0, ""}},
+  };
+  for (const Case& c : cases) {
+    session.TypeTrim(Side::Begin, c.typed, c.decimalPoint);
+    ExpectSide(session, Side::Begin, c.expected, c.typed);
+  }
+  // The other side is untouched.
+  ExpectSide(session, Side::End, {0, Method::Manual, 0, ""}, "end");
+}
+
+TEST(TrimSessionRules, StepsStopAtZeroAndAtTheLimitAndPutTheSideOnManual) {
+  TrimSession session;
+  Load(session, kFile44);
+  using Rule = std::function<void(TrimSession&)>;
+  const auto type = [](const char* text) { return Rule([text](TrimSession& s) { s.TypeTrim(Side::End, text, '.'); }); };
+  const Rule frameUp = [](TrimSession& s) { s.StepFrame(Side::End, true); };
+  const Rule frameDown = [](TrimSession& s) { s.StepFrame(Side::End, false); };
+  const Rule secondUp = [](TrimSession& s) { s.StepSecond(Side::End, true, '.'); };
+  const Rule secondDown = [](TrimSession& s) { s.StepSecond(Side::End, false, '.'); };
+  struct Case {
+    const char* step;
+    Rule rule;
+    SideState expected;
+  };
+  const Case cases[] = {
+      {"frame down at 0", frameDown, {0, Method::Manual, 0, "0"}},
+      {"frame up", frameUp, {1, Method::Manual, 1, "0.026"}},
+      {"unreadable text", type("abc"), {0, Method::Manual, 0, "abc"}},
+      {"second up from an unreadable text", secondUp, {38, Method::Manual, 38, "0.993"}},
+      {"second up", secondUp, {kLimit44, Method::Manual, kLimit44, "1.985"}},  // 2 s is over the limit
+      {"frame up at the limit", frameUp, {kLimit44, Method::Manual, kLimit44, "1.985"}},
+      {"second down from the limit", secondDown, {38, Method::Manual, 38, "0.993"}},
+      {"second down", secondDown, {0, Method::Manual, 0, "0"}},
+      {"unreadable text again", type("x"), {0, Method::Manual, 0, "x"}},
+      {"second down from an unreadable text", secondDown, {0, Method::Manual, 0, "0"}},
+      // The second steps start from the text, not from the frames it gave.
+      {"typed 0.489 s (19 frames)", type("0.489"), {19, Method::Manual, 19, "0.489"}},
+      {"second up from the text", secondUp, {38, Method::Manual, 38, "0.993"}},
+  };
+  for (const Case& c : cases) {
+    c.rule(session);
+    ExpectSide(session, Side::End, c.expected, c.step);
+  }
+  // A step from a method's frames goes on from them, on Manual.
+  session.UseMethod(Side::Begin, Method::M2);
+  const int32_t found = session.Silence().At(Method::M2, Side::Begin);
+  session.StepFrame(Side::Begin, true);
+  ExpectSide(session, Side::Begin, {std::min(found + 1, kLimit44), Method::Manual, std::min(found + 1, kLimit44),
+                                    FramesToSecondsText(std::min(found + 1, kLimit44), 0)},
+             "frame up from method 2");
+}
+
+TEST(TrimSessionRules, MethodsTakeTheirEntryAndManualGivesBackTheHandSetValue) {
+  TrimSession session;
+  Load(session, kFile44);
+  session.TypeTrim(Side::Begin, "0.5", '.');
+  for (const Method method : kMethods) {
+    session.UseMethod(Side::Begin, method);
+    const int32_t frames = session.Silence().At(method, Side::Begin);
+    ExpectSide(session, Side::Begin, {frames, method, 19, FramesToSecondsText(frames, 0)}, "method");
+  }
+  session.UseMethod(Side::Begin, Method::Manual);
+  ExpectSide(session, Side::Begin, {19, Method::Manual, 19, "0.496"}, "Manual again: the typed value");
+  // A click on the picture: Manual with the frames, bounded by the limit.
+  for (const auto& [frames, expected] : {std::pair<int64_t, int32_t>{30, 30}, {500, kLimit44}, {-4, 0}}) {
+    session.UseMethod(Side::End, Method::M3);
+    session.SetManualFrames(Side::End, frames);
+    ExpectSide(session, Side::End, {expected, Method::Manual, expected, FramesToSecondsText(expected, 0)}, "picture");
+  }
+}
+
+TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
+  struct Case {
+    uint8_t autoUse;
+    std::array<std::optional<Method>, 2> used;
+    std::array<bool, 2> keepsTrim;  // ResetForNewFile leaves the side's trim and text
+  };
+  const Case cases[] = {
+      {0x00, {std::nullopt, std::nullopt}, {false, false}},
+      {0x21, {Method::Manual, Method::M1}, {true, false}},
+      {0x14, {Method::M3, Method::Manual}, {false, true}},
+      {0x9F, {std::nullopt, std::nullopt}, {false, false}},  // unknown nibbles count as none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.autoUse));
+    TrimSession session;
+    Load(session, kFile44);
+    session.TypeTrim(Side::Begin, "0.5", '.');
+    session.TypeTrim(Side::End, "1", '.');
+    session.SetAutoUse(c.autoUse);
+    EXPECT_EQ(session.AutoUse(), c.autoUse);  // kept as read until a rule reads it
+    session.ResetForNewFile();
+    const std::array<SideState, 2> typed = {SideState{19, Method::Manual, 19, "0.5"},
+                                            SideState{38, Method::Manual, 38, "1"}};
+    for (const Side side : kSides) {
+      const size_t s = Index(side);
+      EXPECT_EQ(session.AutoUsed(side), c.used[s]);
+      const SideState reset = c.keepsTrim[s] ? typed[s] : SideState{0, Method::Manual, typed[s].manual, ""};
+      ExpectSide(session, side, reset, "reset");
+    }
+
+    Load(session, "cbr96_stereo_44k.mp3");
+    session.ApplyAutoUse();
+    EXPECT_EQ(session.AutoUse(), c.autoUse == 0x9F ? 0x00 : c.autoUse);
+    for (const Side side : kSides) {
+      const size_t s = Index(side);
+      const int32_t manual = c.used[s] == Method::Manual ? typed[s].manual : 0;
+      const Method method = c.used[s].value_or(Method::Manual);
+      const int32_t frames = c.used[s] ? session.Silence().At(method, side) : 0;
+      ExpectSide(session, side, {frames, method, manual, FramesToSecondsText(frames, 0)}, "applied");
+    }
+  }
+}
+
+TEST(TrimSessionRules, AutoUseClicksKeepOneBoxPerSide) {
+  struct Case {
+    uint8_t before;
+    Side side;
+    Method method;
+    bool checked;
+    uint8_t after;
+  };
+  const Case cases[] = {
+      {0x00, Side::Begin, Method::Manual, true, 0x01},  {0x01, Side::Begin, Method::M2, true, 0x03},
+      {0x03, Side::Begin, Method::M2, false, 0x00},     {0x21, Side::End, Method::M3, true, 0x41},
+      {0x41, Side::End, Method::M1, false, 0x01},       {0x9F, Side::End, Method::Manual, true, 0x1F},
+  };
+  for (const Case& c : cases) {
+    TrimSession session;
+    session.SetAutoUse(c.before);
+    session.ClickAutoUse(c.side, c.method, c.checked);
+    EXPECT_EQ(session.AutoUse(), c.after) << int(c.before);
+  }
+  TrimSession session;
+  session.SetAutoUse(0x9F);
+  session.CleanAutoUse();
+  EXPECT_EQ(session.AutoUse(), 0x00);
+}
+
+TEST(TrimSessionRules, BatchModeHasTheBatchLimitAndEachFileItsOwnFrames) {
+  TrimSession session;
+  Load(session, kFile44);
+  session.TypeTrim(Side::Begin, "1", '.');
+  session.TypeTrim(Side::End, "1", '.');
+  session.SetAutoUse(0x31);  // the beginning keeps Manual, the end auto-uses method 2
+  session.EnterBatchMode();
+  EXPECT_TRUE(session.BatchMode());
+  EXPECT_EQ(session.Limit(), kBatchTrimLimit);
+  for (const Method method : kGainMethods) EXPECT_EQ(session.Silence().At(method, Side::Begin), 0);
+  ExpectSide(session, Side::Begin, {38, Method::Manual, 38, "0.993"}, "batch, manual");
+  ExpectSide(session, Side::End, {0, Method::M2, 0, "n/a"}, "batch, method 2");
+  session.UseMethod(Side::End, Method::M1);
+  ExpectSide(session, Side::End, {0, Method::M1, 0, "n/a"}, "batch, method 1 chosen");
+  // Far more than one file's limit: the batch limit bounds it.
+  session.TypeTrim(Side::Begin, "9999", '.');
+  ExpectSide(session, Side::Begin, {kBatchTrimLimit, Method::Manual, kBatchTrimLimit, "3343.673"}, "batch, typed");
+
+  // Each file of the batch: typed seconds in its own frames; methods from its own detection.
+  TrimSession file = session.CopyWithoutFile();
+  EXPECT_FALSE(file.Loaded());
+  Load(file, "vbr_joint_48k.mp3", AnalysisMode::Batch);
+  EXPECT_EQ(file.Limit(), kBatchTrimLimit);
+  file.UseBatchSeconds(Side::Begin, 1.0);  // 41.67 frames of 24 ms
+  file.UseMethod(Side::End, Method::M1);
+  EXPECT_EQ(file.Trim().TrimFrames[0], 42);
+  EXPECT_EQ(file.Trim().TrimFrames[1], file.Silence().At(Method::M1, Side::End));
+  file.UseBatchSeconds(Side::Begin, 1e12);
+  EXPECT_EQ(file.Trim().TrimFrames[0], kBatchTrimLimit);
+
+  // One file loaded again: its own limit.
+  session.ResetForNewFile();
+  EXPECT_FALSE(session.BatchMode());
+  Load(session, kFile44);
+  EXPECT_EQ(session.Limit(), kLimit44);
+}
+
+TEST(TrimSessionRules, CloseClearsEverythingAndRestorePutsAStateBack) {
+  TrimSession session;
+  Load(session, kFile44);
+  session.TypeTrim(Side::Begin, "0.5", '.');
+  session.UseMethod(Side::End, Method::M1);
+  const TrimState before = session.State();
+  session.ClearTrim();
+  for (const Side side : kSides) {
+    EXPECT_EQ(session.Trim().TrimFrames[Index(side)], 0);
+    EXPECT_EQ(session.TrimText(side), "");
+    for (const Method method : kMethods) EXPECT_EQ(session.Silence().At(method, side), 0);
+  }
+  EXPECT_TRUE(session.Loaded());  // the analysis stays
+  session.Restore(before);
+  EXPECT_EQ(session.State(), before);
+  ExpectSide(session, Side::Begin, {19, Method::Manual, 19, "0.5"}, "restored");
+}
+
+}  // namespace
+}  // namespace tarnwick
