@@ -2,16 +2,10 @@
 #include "decode/ffmpeg_alignment.h"
 
 namespace tarnwick {
-namespace {
-
-constexpr int64_t kSynthesisDelaySamples = 529;
-
-}  // namespace
-
 FfmpegAlignment AlignWithFfmpeg(int32_t firstAudio, int32_t samplesPerFrame, const LameTag* tag) {
   FfmpegAlignment alignment;
   alignment.rawOffset = int64_t{firstAudio} * samplesPerFrame;
-  if (tag != nullptr && tag->GaplessForFfmpeg()) alignment.rawOffset += tag->delay + kSynthesisDelaySamples;
+  if (tag != nullptr && tag->GaplessForFfmpeg()) alignment.rawOffset += tag->delay + kDecoderDelaySamples;
   return alignment;
 }
 

@@ -27,6 +27,9 @@ inline constexpr size_t kLameExtensionOffset = 120;
 inline constexpr size_t kLameExtensionBytes = 36;
 inline constexpr size_t kInfoTagBytes = kLameExtensionOffset + kLameExtensionBytes;
 inline constexpr int32_t kMostDelayOrPadding = 4095;
+// ffmpeg and mpg123 skip the encoder delay plus the 528 + 1 samples of their own synthesis delay,
+// and stop that many samples later than frames * samples per frame - padding.
+inline constexpr int32_t kDecoderDelaySamples = 529;
 
 // What the source's own tag says; read from its seek-header frame.
 struct LameTag {

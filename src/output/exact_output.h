@@ -32,9 +32,6 @@
 namespace tarnwick {
 
 inline constexpr int32_t kSamplesPerFrame = kMpeg1Layer3.samplesPerFrame;
-// ffmpeg and mpg123 skip the encoder delay plus the 528 + 1 samples of their own synthesis delay,
-// and stop that many samples later than frames * 1152 - padding.
-inline constexpr int32_t kDecoderDelaySamples = 529;
 
 // One frame the writer makes itself, written `count` times in a row.
 struct FrameRun {
