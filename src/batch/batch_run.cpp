@@ -110,7 +110,8 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
                                   settings.exact};
   // One frame table and one I/O buffer serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
-  WriterContext writer{port, buffer, ProgressCallback{}};
+  AbandonedTemporarySweep sweep;
+  WriterContext writer{port, buffer, ProgressCallback{}, {}, &sweep};
   for (size_t i = 0; i < files.size(); ++i) {
     BatchFileTurn turn = PrepareBatchTurn(files[i], settings, session, analysis, writer, [&]() {
       if (progress) progress(i + 1, files.size());

@@ -64,6 +64,7 @@ class ParallelBatch {
   size_t ended_ = 0;           // files 0..ended_-1 are ended: renamed and counted
   size_t firstWaiting_ = 0;    // no file below it is still waiting to start
   bool noMoreStarts_ = false;
+  AbandonedTemporarySweep sweep_;  // shared by the jobs
 };
 
 // The lowest file that may start: not started, within reach of the first file not ended, and
@@ -81,7 +82,7 @@ void ParallelBatch::Work() {
   ScanBuffer buffer;
   TrimSession session = session_;
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings_.onErrorChoice};
-  WriterContext writer{port, buffer, ProgressCallback{}};
+  WriterContext writer{port, buffer, ProgressCallback{}, {}, &sweep_};
   std::unique_lock lock(mutex_);
   while (!noMoreStarts_ && !Stopped() && firstWaiting_ < files_.size()) {
     const std::optional<size_t> ready = ReadyFile();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/terminal_port.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarnwick::cli::IgnoreWriteSignals();
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;
@@ -53,7 +55,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& c : kCommands) {
-    if (c.run && c.name == name) return c.run(std::span<char*>(argv + 2, argv + argc));
+    if (c.run && c.name == name) {
+      return tarnwick::cli::ExitStatusAfterOutput(c.run(std::span<char*>(argv + 2, argv + argc)));
+    }
   }
   std::fprintf(stderr, "tarnwick-cli: unknown command '%s'\n", argv[1]);
   PrintUsage(stderr);

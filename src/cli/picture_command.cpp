@@ -14,6 +14,7 @@
 #include "cli/picture_file.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
+#include "output/replace_question.h"
 #include "picture/model/gain_picture.h"
 #include "picture/model/picture_geometry.h"
 #include "session/trim_session.h"
@@ -30,7 +31,8 @@ constexpr const char* kPictureUsage =
     "gains, each method's cut point (M1, M2, M3), the trim point, the frames that will\n"
     "be cut, the silence left and the silent frames added. No display is needed.\n\n"
     "  -o, --output OUT     the picture to write: OUT.png or OUT.svg; an existing OUT is\n"
-    "                       replaced once the new picture is complete\n"
+    "                       replaced only after 'OUT exists. Replace it?' was answered Yes\n"
+    "                       (or with --yes), once the new picture is complete; never FILE\n"
     "  --width W            width in pixels, 160 to 10000 (default 960)\n"
     "  --height H           height in pixels, 100 to 4000 (default 240)\n\n"
     "Trim:\n";
@@ -129,7 +131,8 @@ void ToolkitErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString&
 
 // Draws with the offscreen platform whatever the environment says: no display is needed, and
 // the other commands never load the toolkit's platform plugins.
-Outcome WriteOffScreen(const PictureArguments& parsed, PictureFormat format, const GainPicture& picture) {
+Outcome WriteOffScreen(const PictureArguments& parsed, PictureFormat format, const GainPicture& picture,
+                       ReplacePolicy policy) {
   char name[] = "tarnwick-cli";
   char platformOption[] = "-platform";
   char platform[] = "offscreen";
@@ -139,7 +142,7 @@ Outcome WriteOffScreen(const PictureArguments& parsed, PictureFormat format, con
   Outcome written;
   {
     QGuiApplication application(argc, argv);
-    written = WritePictureFile(parsed.output, format, picture, parsed.width, parsed.height);
+    written = WritePictureFile(parsed.output, format, picture, parsed.width, parsed.height, policy);
   }
   qInstallMessageHandler(previous);
   return written;
@@ -154,9 +157,15 @@ int RunPicture(std::span<char*> args) {
   if (!format) return Failure(parsed.output + ": unsupported picture type; the name must end in .png or .svg");
   std::error_code ec;
   if (std::filesystem::is_directory(parsed.output, ec)) return Failure(parsed.output + " is a folder");
+  if (std::filesystem::equivalent(parsed.file, parsed.output, ec)) {
+    return Failure(parsed.output + " is the file to picture; choose another name for the picture");
+  }
 
   ProgressBar bar;
   BarPort port(parsed.trim.policy, bar);
+  // Asked before the work starts, as trim does; the answer holds until the rename.
+  const std::optional<ReplacePolicy> policy = AskBeforeReplacing(port, parsed.output);
+  if (!policy) return Failure(parsed.output + " exists and was not replaced (--yes replaces it)");
   ScanBuffer buffer;
   TrimSession session;
   AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, parsed.onError};
@@ -172,7 +181,7 @@ int RunPicture(std::span<char*> args) {
   GainPicture picture = BuildGainPicture(PictureSubject::OneFile, session);
   picture.caption = std::filesystem::path(parsed.file).filename().string();
   if (!picture.HasStrips()) std::fprintf(stderr, "note: %s\n", picture.message.c_str());
-  const Outcome written = WriteOffScreen(parsed, *format, picture);
+  const Outcome written = WriteOffScreen(parsed, *format, picture, *policy);
   if (!written.Ok()) return Failure(OneLine(written.TextWithReason()));
   std::printf("written:   %s (%d x %d)\n", parsed.output.c_str(), parsed.width, parsed.height);
   return 0;

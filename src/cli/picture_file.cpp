@@ -66,14 +66,14 @@ std::optional<PictureFormat> PictureFormatFor(const std::string& path) {
 }
 
 Outcome WritePictureFile(const std::string& path, PictureFormat format, const GainPicture& picture, int width,
-                         int height) {
+                         int height, ReplacePolicy policy) {
   const std::optional<QByteArray> bytes = Encode(format, picture, width, height);
   if (!bytes) return Outcome::Failure("the picture could not be made");
   ReplacementFile file;
   if (Outcome created = file.Create(path, ""); !created.Ok()) return created;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes->constData());
   if (Outcome written = file.Append(std::span(data, static_cast<size_t>(bytes->size()))); !written.Ok()) return written;
-  return file.Commit(ReplacePolicy::Replace);
+  return file.Commit(policy);
 }
 
 }  // namespace tarnwick::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/outcome.h"
+#include "common/replacement_file.h"
 #include "picture/model/gain_picture.h"
 
 namespace tarnwick::cli {
@@ -16,8 +17,8 @@ enum class PictureFormat { Png, Svg };
 std::optional<PictureFormat> PictureFormatFor(const std::string& path);
 
 // Paints `picture` at `width` x `height` pixels and gives it the name `path` in one rename once it
-// is complete; an existing file of that name is replaced. Needs a QGuiApplication.
+// is complete; an existing file of that name is replaced as `policy` says. Needs a QGuiApplication.
 Outcome WritePictureFile(const std::string& path, PictureFormat format, const GainPicture& picture, int width,
-                         int height);
+                         int height, ReplacePolicy policy);
 
 }  // namespace tarnwick::cli

@@ -4,5 +4,9 @@
 #include <span>
 
 #include "cli/commands.h"
+#include "cli/terminal_port.h"
 
-int main(int argc, char** argv) { return tarnwick::cli::RunPicture(std::span<char*>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  tarnwick::cli::IgnoreWriteSignals();
+  return tarnwick::cli::ExitStatusAfterOutput(tarnwick::cli::RunPicture(std::span<char*>(argv + 1, argv + argc)));
+}

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/terminal_port.h"
 
+#include "engine/continue_on_error.h"
+
 #include <csignal>
 #include <iterator>
 #include <iostream>
@@ -63,9 +65,12 @@ int TerminalPort::ShowMessageBox(const std::string& text, uint16_t style, const 
   }
   const int defaultAnswer = (style & MessageStyle::DefaultButton2) ? MessageAnswer::No : MessageAnswer::Yes;
   int answer = MessageAnswer::No;
-  if (policy_ == QuestionPolicy::AnswerYes) {
+  // --yes and --no answer the questions about targets; whether damaged input is taken is --on-error's
+  // choice alone, and its "prompt" asks on the terminal.
+  const QuestionPolicy policy = caption == kErrorQuestionCaption ? QuestionPolicy::Ask : policy_;
+  if (policy == QuestionPolicy::AnswerYes) {
     answer = MessageAnswer::Yes;
-  } else if (policy_ == QuestionPolicy::Ask && isatty(STDIN_FILENO)) {
+  } else if (policy == QuestionPolicy::Ask && isatty(STDIN_FILENO)) {
     return AskYesNo(out_, defaultAnswer) ? MessageAnswer::Yes : MessageAnswer::No;
   }
   std::fprintf(out_, " %s\n", answer == MessageAnswer::Yes ? "yes" : "no");
@@ -77,6 +82,20 @@ void TerminalPort::ProcessEvents() {
     interruptRequested = 0;
     flags_.CancelRequested = true;
   }
+  // Nobody reads any more (a pipe's reader ended, EPIPE): stop as after Ctrl+C.
+  if (std::ferror(stdout) || std::ferror(stderr)) flags_.CancelRequested = true;
+}
+
+void IgnoreWriteSignals() {
+  // A closed pipe and the file size limit become write errors (EPIPE, EFBIG) that the run handles
+  // instead of signals that end it with a temporary file left behind.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int ExitStatusAfterOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return status == 0 || status == 1 ? 1 : status;
+  return status;
 }
 
 }  // namespace tarnwick::cli

@@ -35,6 +35,12 @@ class TerminalPort : public UserPort {
   struct sigaction previous_[3] {};  // the handlers of SIGINT, SIGTERM and SIGHUP before ours
 };
 
+// Makes SIGPIPE and SIGXFSZ plain write errors; called first thing by each program.
+void IgnoreWriteSignals();
+
+// `status`, or 1 when standard output could not take everything printed (its reader is gone).
+int ExitStatusAfterOutput(int status);
+
 // "\r\n" as the terminal shows it.
 std::string TerminalText(const std::string& text);
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `tarnwick-cli trim [options] FILE`: analyse one file, detect its silence, write the trimmed copy.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
+#include "common/replacement_file.h"
 #include "engine/analyze_file.h"
 #include "output/replace_question.h"
 #include "output/target_names.h"
@@ -22,7 +25,8 @@ constexpr const char* kTrimUsage =
     "Target (one is required):\n"
     "  -o, --output OUT     write to OUT; an existing OUT (the source included) is\n"
     "                       replaced only after 'OUT exists. Replace it?' was answered\n"
-    "                       Yes (or with --yes), and only once the new file is complete\n"
+    "                       Yes (or with --yes), and only once the new file is complete;\n"
+    "                       a device or FIFO is written into, '-' is standard output\n"
     "  --save-as MODE       append1 (\"song (1).mp3\"), trimmed (\"song trimmed.mp3\"),\n"
     "                       or dir:FOLDER (the same file name in FOLDER)\n\n"
     "Trim:\n";
@@ -103,6 +107,12 @@ int RunTrim(std::span<char*> args) {
   }
   std::error_code ec;
   if (std::filesystem::is_directory(target, ec)) return UsageError("the target '" + target + "' is a folder");
+  const bool toStandardOutput = DescriptorNamedBy(target) == STDOUT_FILENO;
+  if (target == "-" && isatty(STDOUT_FILENO)) {
+    return UsageError("will not write MP3 data to a terminal; redirect standard output or give -o FILE");
+  }
+  // With the MP3 on standard output, what is said about it goes to stderr.
+  std::FILE* report = toStandardOutput ? stderr : stdout;
 
   ProgressBar bar;
   BarPort port(options.policy, bar);
@@ -133,11 +143,12 @@ int RunTrim(std::span<char*> args) {
   ApplyTrimOptions(options, session);
   const TrimPlan plan = session.Plan();
   if (!ConfirmSave(port, plan, session.Analysis().Layout, session.Removal())) {
-    std::puts("Nothing written.");
+    std::fputs("Nothing written.\n", report);
     return 0;
   }
 
-  WriterContext writer{port, buffer, [&](int percent) { bar.Show("writing", percent); }};
+  AbandonedTemporarySweep sweep;
+  WriterContext writer{port, buffer, [&](int percent) { bar.Show("writing", percent); }, {}, &sweep};
   const SingleWriteResult written = session.Write(WriteMode::Save, target, writer, *policy);
   bar.Clear();
   if (!written.WriteSucceeded) {
@@ -157,15 +168,15 @@ int RunTrim(std::span<char*> args) {
   const char* sideNames[2] = {"beginning:", "end:"};
   for (const Side side : kSides) {
     const size_t s = Index(side);
-    std::printf("%-10s cut %s, added %s\n", sideNames[s], FramesAndSeconds(plan.CutFrames[s], f).c_str(),
+    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], FramesAndSeconds(plan.CutFrames[s], f).c_str(),
                 FramesAndSeconds(plan.AddFrames[s], f).c_str());
   }
   if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
-    std::puts("note:      the incomplete last frame was left out (silent frames follow it)");
+    std::fputs("note:      the incomplete last frame was left out (silent frames follow it)\n", report);
   }
-  if (written.exact.written) std::printf("%-10s %s\n", "exact:", PlayLengthText(written.exact).c_str());
-  for (const std::string& note : ExactNotes(written.exact)) std::printf("%-10s %s\n", "note:", note.c_str());
-  std::printf("%-10s %s\n", "written:", target.c_str());
+  if (written.exact.written) std::fprintf(report, "%-10s %s\n", "exact:", PlayLengthText(written.exact).c_str());
+  for (const std::string& note : ExactNotes(written.exact)) std::fprintf(report, "%-10s %s\n", "note:", note.c_str());
+  std::fprintf(report, "%-10s %s\n", "written:", target.c_str());
   return 0;
 }
 

@@ -86,12 +86,13 @@ const char* const kRemovalHelp =
     "  --exact              sample-exact, gapless output: the bytes the first kept frame\n"
     "                       borrows and the frame it overlaps are put back (hidden from\n"
     "                       players), and an info tag tells where the audio starts and ends\n"
-    "  --yes, --no          answer every question Yes or No (default: ask on the terminal;\n"
-    "                       No without a terminal)\n";
+    "  --yes, --no          answer the questions about replacing files Yes or No (default:\n"
+    "                       ask on the terminal; No without a terminal); they never answer\n"
+    "                       whether damaged input is taken\n";
 
 const char* const kOnErrorHelp =
     "  --on-error CHOICE    what a recoverable analysis error does: fail (stop), prompt\n"
-    "                       (ask; No with --no or without a terminal; the default) or\n"
+    "                       (ask on the terminal, No without one; the default) or\n"
     "                       continue (go on without asking)\n";
 
 std::optional<uint8_t> ParseOnError(std::string_view text) {

@@ -16,6 +16,10 @@ BatchWriteResult FromAttempt(WriteEnd end, std::error_code cause) {
   if (end == WriteEnd::TargetExists) result.BatchErrorText = kTargetExistsText;
   if (end == WriteEnd::RenameFailed) result.BatchErrorText = kRenameFailedText;
   if (end == WriteEnd::SourceChanged) result.BatchErrorText = kSourceChangedText;
+  // The system's reason, as a single file's failure gives it ("File too large", "Too many open files").
+  if (cause && (end == WriteEnd::IoError || end == WriteEnd::RenameFailed)) {
+    result.BatchErrorText += " (" + cause.message() + ")";
+  }
   result.WriteSucceeded = end == WriteEnd::Written;
   return result;
 }

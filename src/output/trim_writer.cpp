@@ -340,6 +340,7 @@ PreparedOutput WriteToTemporary(const WriteInput& input, const std::string& targ
                                 WriterContext& context) {
   PreparedOutput prepared;
   prepared.file = std::make_unique<ReplacementFile>();
+  if (context.sweep) context.sweep->BeforeWritingInto(target);
   Outcome written = prepared.file->Create(target, kTemporarySuffix);
   if (written.Ok()) written = WriteOutput(input, *prepared.file, style, context);
   if (!written.Ok()) {
@@ -361,7 +362,9 @@ WriteAttempt CommitOutput(ReplacementFile& out, ReplacePolicy policy,
     if (policy == ReplacePolicy::KeepExisting && committed.cause == std::errc::file_exists) {
       return {WriteEnd::TargetExists, committed.cause};
     }
-    if (!eraseTemporary(out.TemporaryPath())) out.Keep();
+    // A streamed output has no temporary file to keep; a kept one is set aside under a name that
+    // later runs do not take for an abandoned temporary.
+    if (!out.Streams() && !out.TemporaryPath().empty() && !eraseTemporary(out.SetAside())) out.Keep();
     return {WriteEnd::RenameFailed, committed.cause};
   }
   return {WriteEnd::Written, {}};

@@ -12,6 +12,7 @@
 #include "common/outcome.h"
 #include "common/replacement_file.h"
 #include "common/user_port.h"
+#include "output/abandoned_temporaries.h"
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
 #include "output/output_layout.h"
@@ -63,6 +64,7 @@ struct WriterContext {
   ScanBuffer& buffer;
   ProgressCallback progress;  // percent of the kept frames written; may be empty
   KernelCopyCall kernelCopy{};  // empty: the system's in-kernel copy
+  AbandonedTemporarySweep* sweep = nullptr;  // clears each target folder once per run, if given
 };
 
 // Writes the whole output into `out`, a fresh temporary file that the caller commits. A failure

@@ -125,7 +125,8 @@ void Tmainform::savebutClick() {
   std::string target;
   if (!ChooseSaveTarget(target)) return;
 
-  WriterContext context{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
+  AbandonedTemporarySweep sweep;
+  WriterContext context{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }, {}, &sweep};
   flags_.CancelRequested = false;
   EnterWriteState(true);
   // The dialog asked before an existing file; the other save-as modes replace it.

@@ -192,7 +192,7 @@ TEST(RunBatch, FailedWriteKeepsTheOldTargetAndNamesTheDiskError) {
   const BatchResult result = RunBatch({a.string()}, settings, session, port, buffer, {});
   EXPECT_EQ(result.SavedCount, 0);
   EXPECT_EQ(result.BatchAnalysed, std::vector<uint8_t>{1});
-  EXPECT_EQ(result.BatchErrors, std::vector<std::string>{kWriteErrorText});
+  EXPECT_EQ(result.BatchErrors, std::vector<std::string>{std::string(kWriteErrorText) + " (No such file or directory)"});
   EXPECT_TRUE(port.messages.empty());
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }

@@ -47,13 +47,14 @@ TEST(WriteBatchFile, ErrorsBecomeTextsWithoutMessages) {
     const char* name;
     TrimPlan plan;
     std::string target;
-    const char* text;
+    std::string text;
   };
   TempDir dir;
   const auto source = testing::MakeSource(dir, "a.mp3", 100, {9}, 0, false);
   const Case cases[] = {
       {"nothing left", Plan(60, 0, 40, 0), (dir / "b.mp3").string(), kInvalidFrameCountForFile},
-      {"missing folder", Plan(1, 0, 1, 0), (dir / "no" / "b.mp3").string(), kWriteErrorText},
+      {"missing folder", Plan(1, 0, 1, 0), (dir / "no" / "b.mp3").string(),
+       std::string(kWriteErrorText) + " (No such file or directory)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -125,6 +125,9 @@ TEST(CliSafety, FilesOfOtherFormatsFailUnlessTheUserGoesOn) {
       {"{dir}/lsf.mp3 -o {dir}/o.mp3 --on-error fail", 1, "Mpeg version 2 not supported."},
       {"{dir}/mpeg25.mp3 -o {dir}/o.mp3", 1, "Mpeg version 2.5 not supported."},
       {"{dir}/noise.mp3 -o {dir}/o.mp3", 1, "noise.mp3: Error processing file:"},
+      // --yes answers the questions about targets, not whether damaged input is taken.
+      {"{dir}/lsf.mp3 -o {dir}/o.mp3 --yes", 1, "Mpeg version 2 not supported."},
+      {"{dir}/noise.mp3 -o {dir}/o.mp3 --yes", 1, "noise.mp3: Error processing file:"},
       {"{dir}/lsf.mp3 -o {dir}/o.mp3 --on-error sometimes", 2, "--on-error is fail, prompt or continue"},
   };
   const auto before = Snapshot(dir.path());

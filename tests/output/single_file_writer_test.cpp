@@ -264,9 +264,10 @@ TEST(WriteTrimmedFile, TemporaryFileThatCannotReplaceTheTargetIsKeptOrErasedAsAn
         "which was to be\r\noverwritten being read only or in use by other application.\r\n\nDo you want to "
         "erase temporary output file named:\r\n";
     ASSERT_TRUE(port.messages[0].text.starts_with(question));
-    // The temporary file's own name: the target's, a random part, the suffix.
+    // The temporary file's own name: the target's, a random part, the suffix; set aside as kept
+    // so that later runs do not take it for one a killed process left.
     const std::string named = port.messages[0].text.substr(question.size());
-    EXPECT_TRUE(std::regex_match(named, std::regex(R"(t\.mp3\.[a-z0-9]{8}\.mmtmpmp3)"))) << named;
+    EXPECT_TRUE(std::regex_match(named, std::regex(R"(t\.mp3\.[a-z0-9]{8}\.kept\.mmtmpmp3)"))) << named;
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(fs::exists(dir / named), answer == MessageAnswer::No);
   }

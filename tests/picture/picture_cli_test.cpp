@@ -66,8 +66,9 @@ TEST(CliPicture, HasTheAskedSizeAndTheMarksStandAtTheMethodsFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     TempDir dir;
-    testing::WriteBytes(dir / "out.png", {'o', 'l', 'd'});  // an older picture is replaced
-    const CliRun run = Picture(testing::Quoted(Fixture(c.fixture)) + " -o " + testing::Quoted(dir / "out.png") + " " + c.size);
+    testing::WriteBytes(dir / "out.png", {'o', 'l', 'd'});  // an older picture is replaced when the user agrees
+    const CliRun run =
+        Picture(testing::Quoted(Fixture(c.fixture)) + " --yes -o " + testing::Quoted(dir / "out.png") + " " + c.size);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("written:"), std::string::npos) << run.out;
     QImage image;
