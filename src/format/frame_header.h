@@ -78,6 +78,13 @@ class FrameHeader {
   constexpr FrameHeader WithChannelMode(uint8_t mode) const { return With(6, 2, mode); }
   constexpr FrameHeader WithModeExtensionInPlace(uint8_t bits) const { return With(4, 2, bits >> 4); }
   constexpr FrameHeader WithOriginal(bool original) const { return With(2, 1, original ? 1 : 0); }
+  // The copyright, original and emphasis bits of `audio`: decoders that compare neighbouring
+  // headers take a made frame with the same marks as the audio beside it for part of the stream.
+  constexpr FrameHeader WithMarksOf(FrameHeader audio) const {
+    FrameHeader header = *this;
+    header.bytes_[3] = static_cast<uint8_t>((header.bytes_[3] & ~kMarks) | (audio.bytes_[3] & kMarks));
+    return header;
+  }
   // The last byte's fields (channel mode, mode extension, copyright, original, emphasis) of
   // `audio`: a frame made beside audio frames matches them there.
   constexpr FrameHeader WithLastByteOf(FrameHeader audio) const {
@@ -90,6 +97,7 @@ class FrameHeader {
 
  private:
   static constexpr uint8_t kModeExtensionInPlace = 0x30;
+  static constexpr uint8_t kMarks = 0x0F;  // copyright, original, emphasis
 
   // The field `width` bits wide whose lowest bit is bit `shift` of the picture above (bit 0 the
   // last one). The header is kept as its bytes, as it stands in a file: a field is then one byte

@@ -36,7 +36,8 @@ void FillSilentFrame(std::span<uint8_t> out, FrameHeader header) {
   std::fill(out.begin(), out.end(), uint8_t{0});
   const FrameHeader made = MadeHeader(header.BitrateIndex(), header.SampleRateIndex())
                                .WithChannelMode(header.ChannelMode())
-                               .WithModeExtensionInPlace(header.ModeExtensionInPlace());
+                               .WithModeExtensionInPlace(header.ModeExtensionInPlace())
+                               .WithMarksOf(header);
   made.Write(out.data());
 }
 
@@ -50,7 +51,7 @@ void FillVbrHeaderFrame(std::span<uint8_t> out, FrameHeader audio, uint32_t fram
   const FrameHeader header = MadeHeader(kVbrHeaderBitrateIndex, audio.SampleRateIndex())
                                  .WithChannelMode(audio.ChannelMode())
                                  .WithModeExtensionInPlace(audio.ModeExtensionInPlace())
-                                 .WithOriginal(true);
+                                 .WithMarksOf(audio);
   header.Write(out.data());
   const size_t tag = VbrTagOffset(header);
   std::memcpy(&out[tag], "Xing", 4);

@@ -16,7 +16,7 @@ namespace tarnwick {
 size_t SilentFrameLength(uint8_t bitrateIndex, uint8_t frequencyIndex);
 
 // A frame with empty side information and no main data, so it decodes to digital silence. Its
-// header is `header` without CRC, padding, private, copyright, original and emphasis bits.
+// header is `header` without CRC, padding and private bits.
 // `out` must hold SilentFrameLength() bytes.
 void FillSilentFrame(std::span<uint8_t> out, FrameHeader header);
 
@@ -24,8 +24,8 @@ void FillSilentFrame(std::span<uint8_t> out, FrameHeader header);
 size_t VbrHeaderLength(uint8_t frequencyIndex);
 
 // The VBR header frame with its frame count; byte count and table of contents stay zero until
-// PatchVbrHeader. Its header takes the sample rate, channel mode and mode extension of `audio`,
-// and the original-media bit.
+// PatchVbrHeader. Its header takes the sample rate, channel mode, mode extension, copyright,
+// original and emphasis bits of `audio`.
 void FillVbrHeaderFrame(std::span<uint8_t> out, FrameHeader audio, uint32_t frameCount);
 
 // The "Xing" tag stands right behind the side information, where decoders look for it: 32 bytes

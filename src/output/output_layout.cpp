@@ -127,11 +127,14 @@ OutputLayout PlanOutputLayout(const AnalysisState& analysis, const TrimPlan& pla
     const int32_t addBegin = std::max(plan.AddFrames[0], 0);
     const int32_t addEnd = std::max(plan.AddFrames[1], 0);
     out.audioFrames = (keptFrames.last - keptFrames.first) + addBegin + addEnd;
-    if (vbr) out.pieces.emplace_back(VbrHeaderFrame{madeInFront, out.audioFrames});
+    const bool anyKept = keptFrames.first < keptFrames.last;
+    const int64_t firstKept = anyKept ? keptFrames.first : -1;
+    const int64_t lastKept = anyKept ? keptFrames.last - 1 : -1;
+    if (vbr) out.pieces.emplace_back(VbrHeaderFrame{madeInFront, out.audioFrames, firstKept});
     const uint8_t silence = SilenceBitrateIndex(bitrates, summary, batch);
-    if (addBegin > 0) out.pieces.emplace_back(SilentFrames{madeInFront.WithBitrateIndex(silence), addBegin});
+    if (addBegin > 0) out.pieces.emplace_back(SilentFrames{madeInFront.WithBitrateIndex(silence), addBegin, firstKept});
     out.pieces.emplace_back(CopiedFrames{keptFrames.first, keptFrames.last});
-    if (addEnd > 0) out.pieces.emplace_back(SilentFrames{madeBehind.WithBitrateIndex(silence), addEnd});
+    if (addEnd > 0) out.pieces.emplace_back(SilentFrames{madeBehind.WithBitrateIndex(silence), addEnd, lastKept});
   }
 
   for (const SourceBlock block : {SourceBlock::UnknownFooter, SourceBlock::Lyrics3, SourceBlock::Id3v1}) copy(block);

@@ -59,9 +59,13 @@ struct CopiedBlock {  // source bytes offset..offset+size-1
   int64_t size = 0;
   bool operator==(const CopiedBlock&) const = default;
 };
+// Frames the writer makes take the copyright, original and emphasis bits of the source frame
+// `beside` (the first kept one in front of the audio, the last one behind it), which the writer
+// reads from the source: decoders drop a first frame whose marks differ from the next one's.
 struct VbrHeaderFrame {  // takes sample rate, channel mode and mode extension of `audio`
   FrameHeader audio;
   int64_t framesBehind = 0;  // the audio frames its count and table of contents stand for
+  int64_t beside = -1;       // no source frame: the marks stay 0
   bool operator==(const VbrHeaderFrame&) const = default;
 };
 struct ExactTagFrame {  // the exact output's tag frame, finished once the audio is written
@@ -71,6 +75,7 @@ struct ExactTagFrame {  // the exact output's tag frame, finished once the audio
 struct SilentFrames {
   FrameHeader header;
   int64_t count = 0;
+  int64_t beside = -1;
   bool operator==(const SilentFrames&) const = default;
 };
 struct MadeFrames {  // frames the exact output made, each run's frame repeated

@@ -68,6 +68,8 @@ class OutputWriter {
   WriteEnd AfterYield(bool processEvents);
   bool Succeeded(const Outcome& outcome);
   bool PatchRiffSizes(int64_t framesWritten);
+  // `made` with the marks of source frame `beside` (none when it is -1).
+  std::optional<FrameHeader> MarkedLike(FrameHeader made, int64_t beside);
 
   const FrameTable& frames_;
   const WriteInput& input_;
@@ -96,6 +98,13 @@ bool OutputWriter::Succeeded(const Outcome& outcome) {
 }
 
 bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) { return Succeeded(out_.Append({bytes, count})); }
+
+std::optional<FrameHeader> OutputWriter::MarkedLike(FrameHeader made, int64_t beside) {
+  if (beside < 0 || beside >= frames_.Count) return made;
+  std::array<uint8_t, 4> header{};
+  if (!Succeeded(source_.ReadAt(frames_.Frames[static_cast<size_t>(beside)].framepos, header))) return std::nullopt;
+  return made.WithMarksOf(FrameHeader::Read(header.data()));
+}
 
 WriteEnd OutputWriter::Write(const CopiedBlock& block) {
   if (block.block == SourceBlock::Riff) riffOutputOffset_ = out_.Size();
@@ -128,7 +137,9 @@ bool OutputWriter::AppendMadeFrames(const uint8_t* frames, size_t frameLength, i
 
 WriteEnd OutputWriter::Write(const VbrHeaderFrame& frame) {
   const size_t length = VbrHeaderLength(frame.audio.SampleRateIndex());
-  FillVbrHeaderFrame({buffer_, length}, frame.audio,
+  const std::optional<FrameHeader> audio = MarkedLike(frame.audio, frame.beside);
+  if (!audio) return WriteEnd::IoError;
+  FillVbrHeaderFrame({buffer_, length}, *audio,
                      static_cast<uint32_t>(std::min<int64_t>(frame.framesBehind + 1, 0xFFFFFFFF)));
   headerOffset_ = out_.Size();
   vbrHeader_ = frame.audio;
@@ -152,7 +163,9 @@ WriteEnd OutputWriter::Write(const SilentFrames& frames) {
   const size_t length = SilentFrameLength(frames.header.BitrateIndex(), frames.header.SampleRateIndex());
   const size_t perFill = std::max<size_t>(static_cast<size_t>(kBlockChunkBytes) / length, 1);
   const size_t copies = std::min(perFill, static_cast<size_t>(frames.count));
-  FillSilentFrame({buffer_, length}, frames.header);
+  const std::optional<FrameHeader> header = MarkedLike(frames.header, frames.beside);
+  if (!header) return WriteEnd::IoError;
+  FillSilentFrame({buffer_, length}, *header);
   for (size_t k = 1; k < copies; ++k) std::copy_n(buffer_, length, buffer_ + k * length);
   int64_t left = frames.count;
   while (left > 0) {

@@ -22,7 +22,7 @@ TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
       {9, 0, 0x60, 417, 0x90, 0x60},  // 128 kbps, 44.1 kHz, joint stereo, mode extension 2
       {1, 0, 0x40, 104, 0x10, 0x40},  // 32 kbps
       {1, 1, 0xC0, 96, 0x14, 0xC0},   // 48 kHz mono
-      {14, 2, 0x0F, 1440, 0xE8, 0x00},  // 320 kbps, 32 kHz; the low bits are never set
+      {14, 2, 0x0F, 1440, 0xE8, 0x0F},  // 320 kbps, 32 kHz; copyright, original, emphasis of the audio
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SilentFrameLength(c.bitrate, c.frequency), c.length);
@@ -44,9 +44,10 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   EXPECT_EQ(VbrHeaderLength(2), 216u);
   EXPECT_EQ(VbrHeaderLength(1), 152u);  // 144 would leave no room for the table
   std::vector<uint8_t> frame(VbrHeaderLength(0), 0xAA);
-  const std::array<uint8_t, 4> joint = {0xFF, 0xFB, 0x00, 0x60};  // 44.1 kHz, joint stereo, mode extension 2
+  // 44.1 kHz, joint stereo, mode extension 2, original, emphasis 50/15 ms: all but the rate carried
+  const std::array<uint8_t, 4> joint = {0xFF, 0xFB, 0x00, 0x65};
   FillVbrHeaderFrame(frame, FrameHeader::Read(joint.data()), 0x01020304);
-  const std::vector<uint8_t> head = {0xFF, 0xFB, 0x30, 0x64};
+  const std::vector<uint8_t> head = {0xFF, 0xFB, 0x30, 0x65};
   EXPECT_TRUE(std::equal(head.begin(), head.end(), frame.begin()));
   EXPECT_TRUE(std::all_of(frame.begin() + 4, frame.begin() + 36, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(std::string(frame.begin() + 36, frame.begin() + 40), "Xing");
@@ -59,7 +60,7 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   std::vector<uint8_t> mono(VbrHeaderLength(0), 0xAA);
   const std::array<uint8_t, 4> monoAudio = {0xFF, 0xFB, 0x00, 0xC0};
   FillVbrHeaderFrame(mono, FrameHeader::Read(monoAudio.data()), 9);
-  EXPECT_EQ(mono[3], 0xC4);
+  EXPECT_EQ(mono[3], 0xC0);
   EXPECT_TRUE(std::all_of(mono.begin() + 4, mono.begin() + 21, [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(std::string(mono.begin() + 21, mono.begin() + 25), "Xing");
   EXPECT_EQ(mono[28], 7);

@@ -26,6 +26,8 @@ testing::SourceFile WithUnknownHeader(const TempDir& dir, std::vector<uint8_t> b
   return source;
 }
 
+// Made frames carry the neighbouring audio frame's marks (here the original bit), never its mode
+// extension.
 TEST(WriteBatchFile, SilentFramesCarryNoModeExtension) {
   TempDir dir;
   const auto source = testing::MakeSource(dir, "a.mp3", 100, {9}, 0, false);
@@ -37,8 +39,8 @@ TEST(WriteBatchFile, SilentFramesCarryNoModeExtension) {
   ASSERT_TRUE(result.WriteSucceeded);
   EXPECT_EQ(result.BatchErrorText, "");
   EXPECT_EQ(testing::ReadBytes(dir / "b.mp3"),
-            testing::Concat({testing::SilentFrameBytes(417, 0x90, 0x40, 3), source.Frames(10, 90),
-                             testing::SilentFrameBytes(417, 0x90, 0x40, 1)}));
+            testing::Concat({testing::SilentFrameBytes(417, 0x90, 0x44, 3), source.Frames(10, 90),
+                             testing::SilentFrameBytes(417, 0x90, 0x44, 1)}));
   EXPECT_EQ(port.processEventsCalls, 0);  // the batch writer lets no events run in its frame loop
 }
 

@@ -18,12 +18,12 @@ void PrintTo(const CopiedBlock& p, std::ostream* os) {
   *os << BlockTitle(p.block) << " " << p.offset << "+" << p.size;
 }
 void PrintTo(const VbrHeaderFrame& p, std::ostream* os) {
-  *os << "VBR header frame for " << p.framesBehind << ", ";
+  *os << "VBR header frame for " << p.framesBehind << " beside " << p.beside << ", ";
   PrintTo(p.audio, os);
 }
 void PrintTo(const ExactTagFrame& p, std::ostream* os) { *os << "exact tag frame for " << p.framesBehind; }
 void PrintTo(const SilentFrames& p, std::ostream* os) {
-  *os << p.count << " silent frames, ";
+  *os << p.count << " silent frames beside " << p.beside << ", ";
   PrintTo(p.header, os);
 }
 void PrintTo(const MadeFrames& p, std::ostream* os) { *os << "made frames " << p.runs; }
@@ -94,7 +94,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
     };
   };
   const auto unknownDataThenVbr = [](const AnalysisState& s) {
-    return std::vector<OutputPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10},
+    return std::vector<OutputPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10, 0},
                                     CopiedFrames{0, 10}};
   };
   struct Case {
@@ -145,33 +145,33 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
       {"silence added: the one bitrate, each end's mode extension", [](AnalysisState&) {}, Plan({1, 1}, {3, 2}),
        {}, false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 3}, CopiedFrames{1, 9},
-                                         SilentFrames{Made(9, 0x10), 2}};
+         return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 3, 1}, CopiedFrames{1, 9},
+                                         SilentFrames{Made(9, 0x10), 2, 8}};
        },
        false, 13},
       {"mixed bitrates: VBR header frame, 32 kbps silence", [&](AnalysisState& s) { s = Source(vbr); },
        Plan({0, 0}, {1, 0}), {}, false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 11}, SilentFrames{Made(1, 0x20), 1},
+         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 11, 0}, SilentFrames{Made(1, 0x20), 1, 0},
                                          CopiedFrames{0, 10}};
        },
        false, 11},
       {"one bitrate left after the cut: no VBR header frame", [&](AnalysisState& s) { s = Source(vbr); },
        Plan({2, 0}, {0, 1}), {}, false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{2, 10}, SilentFrames{Made(11, 0x10), 1}};
+         return std::vector<OutputPiece>{CopiedFrames{2, 10}, SilentFrames{Made(11, 0x10), 1, 9}};
        },
        false, 9},
       {"batch: no mode extension, the summary's silence bitrate", [&](AnalysisState& s) { s = Source(vbr); },
        Plan({0, 0}, {2, 1}), {}, true,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0), 13}, SilentFrames{Made(5, 0), 2},
-                                         CopiedFrames{0, 10}, SilentFrames{Made(5, 0), 1}};
+         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0), 13, 0}, SilentFrames{Made(5, 0), 2, 0},
+                                         CopiedFrames{0, 10}, SilentFrames{Made(5, 0), 1, 9}};
        },
        false, 13},
       {"batch with one bitrate: that bitrate", [](AnalysisState&) {}, Plan({0, 0}, {1, 0}), {}, true,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{SilentFrames{Made(9, 0), 1}, CopiedFrames{0, 10}};
+         return std::vector<OutputPiece>{SilentFrames{Made(9, 0), 1, 0}, CopiedFrames{0, 10}};
        },
        false, 11},
       {"unknown header data in front of a VBR header frame: warned", vbrBehindUnknownData(0), Plan({0, 0}), {},
@@ -181,19 +181,19 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
       {"unknown header data removed: not warned", vbrBehindUnknownData(0), Plan({0, 0}),
        RemovalOf({SourceBlock::UnknownHeader}), false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 10}, CopiedFrames{0, 10}};
+         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 10, 0}, CopiedFrames{0, 10}};
        },
        false, 10},
       {"incomplete last frame left out before silence",
        [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; }, Plan({0, 0}, {0, 2}), {}, false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2}};
+         return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
        },
        false, 11},
       {"incomplete last frame kept without silence behind it",
        [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; }, Plan({0, 0}, {1, 0}), {}, false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 1}, CopiedFrames{0, 10}};
+         return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 1, 0}, CopiedFrames{0, 10}};
        },
        false, 11},
   };

@@ -35,6 +35,11 @@ const Case kCases[] = {
     {"cbr128_joint_44k.mp3", 30, 5, 25, 8, {}},
     {"cbr64_mono_32k.mp3", 20, 0, 20, 3, {}},
     {"cbr96_stereo_44k.mp3", 0, 10, 0, 10, {}},
+    // Few made frames: a decoder drops a first frame whose marks (original bit) differ from the next.
+    {"cbr128_joint_44k.mp3", 10, 1, 10, 1, {}},
+    {"cbr128_joint_44k.mp3", 10, 2, 10, 0, {}},
+    {"cbr128_joint_44k.mp3", 10, 5, 10, 5, {}},
+    {"vbr_joint_48k.mp3", 30, 1, 30, 0, {}},
     {"tagged_id3v2_id3v1_44k.mp3", 35, 2, 30, 2, {}},
     {"tagged_id3v2_id3v1_44k.mp3", 35, 0, 30, 0, RemoveTags()},
     {"vbr_joint_48k.mp3", 30, 4, 30, 4, {}},

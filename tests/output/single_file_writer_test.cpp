@@ -36,10 +36,10 @@ TEST(WriteTrimmedFile, ConstantBitrateOutputIsHeadSilenceKeptFramesSilenceTail) 
   ASSERT_TRUE(result.WriteSucceeded);
   EXPECT_TRUE(port.messages.empty());
   // 128 kbps, 44.1 kHz: 417-byte silent frames, byte 2 = 0x90; joint stereo with the mode
-  // extension of the frames around them.
+  // extension and the original bit of the frames around them.
   const std::vector<uint8_t> expected = testing::Concat(
-      {source.head, testing::SilentFrameBytes(417, 0x90, 0x60, 10), source.Frames(50, 95),
-       testing::SilentFrameBytes(417, 0x90, 0x60, 2), source.tail});
+      {source.head, testing::SilentFrameBytes(417, 0x90, 0x64, 10), source.Frames(50, 95),
+       testing::SilentFrameBytes(417, 0x90, 0x64, 2), source.tail});
   EXPECT_EQ(testing::ReadBytes(target), expected);
   const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
   EXPECT_TRUE(decoded.clean) << decoded.errors;
@@ -73,7 +73,7 @@ TEST(WriteTrimmedFile, VariableBitrateGetsXingFrameWithCountsAndTable) {
   EXPECT_EQ(out[52], 0);
   // Several bitrates: the silent frames are 32 kbps, 104 bytes.
   const std::vector<uint8_t> expected = testing::Concat(
-      {testing::SilentFrameBytes(104, 0x10, 0x60, 3), source.Frames(10, 280), testing::SilentFrameBytes(104, 0x10, 0x60, 4),
+      {testing::SilentFrameBytes(104, 0x10, 0x64, 3), source.Frames(10, 280), testing::SilentFrameBytes(104, 0x10, 0x64, 4),
        source.tail});
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 156));
   EXPECT_EQ(out.size(), 156 + expected.size());
