@@ -52,6 +52,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
     }
   }
   const TrimPlan plan = session.Plan();
+  turn.plan = plan;
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
                settings.noChangeMode == NoChangeMode::Always ||
                (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
@@ -60,6 +61,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   const std::optional<ReplacePolicy> policy =
       settings.askBeforeReplacing ? AskBeforeReplacing(port, turn.target) : ReplacePolicy::Replace;
   if (!policy) {
+    turn.prepared.result.end = WriteEnd::TargetExists;
     turn.prepared.result.BatchErrorText = kTargetExistsText;
     return turn;
   }
@@ -69,7 +71,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   return turn;
 }
 
-bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
+bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, const BatchFileEnded& ended) {
   if (turn.cancelled) {
     result.Cancelled = true;
     result.StoppedDuringAnalysis = turn.stoppedDuringAnalysis;
@@ -82,6 +84,8 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
   std::string errorText = turn.errorText;
   bool counted = false;
   ExactReport exact;
+  BatchFileReport report;
+  report.status = turn.analysed ? BatchFileStatus::Unchanged : BatchFileStatus::Failed;
   if (turn.analysed) {
     bool succeeded = true;
     if (turn.write) {
@@ -90,6 +94,10 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
       errorText = written.BatchErrorText;
       exact = written.exact;
       if (succeeded) result.Saved.push_back(turn.target);
+      report.status = succeeded                               ? BatchFileStatus::Saved
+                      : written.end == WriteEnd::TargetExists ? BatchFileStatus::TargetKept
+                                                              : BatchFileStatus::Failed;
+      report.bytesWritten = written.bytesWritten;
     }
     counted = succeeded;
   }
@@ -99,11 +107,21 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result) {
   result.BatchErrors.push_back(errorText);
   result.Exact.push_back(exact);
   ++result.ProcessedCount;
+  if (ended) {
+    report.index = result.BatchErrors.size() - 1;
+    report.analysed = turn.analysed;
+    if (turn.write) report.target = turn.target;
+    report.errorText = errorText;
+    report.plan = turn.plan;
+    report.exact = exact;
+    ended(report);
+  }
   return true;
 }
 
 BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
-                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress) {
+                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress,
+                     const BatchFileEnded& ended) {
   BatchResult result;
   port.Flags().CancelRequested = false;
   session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault,
@@ -116,7 +134,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
     BatchFileTurn turn = PrepareBatchTurn(files[i], settings, session, analysis, writer, [&]() {
       if (progress) progress(i + 1, files.size());
     });
-    if (!FinishBatchTurn(turn, port, result)) {
+    if (!FinishBatchTurn(turn, port, result, ended)) {
       if (result.Closing) return result;
       break;
     }

@@ -64,6 +64,29 @@ struct [[nodiscard]] BatchResult {
 // Called after each file's analysis with the number of files done and the total.
 using BatchProgress = std::function<void(size_t done, size_t total)>;
 
+// What became of one processed file.
+enum class BatchFileStatus : uint8_t {
+  Saved,       // its output took the target's name
+  Unchanged,   // nothing would change it, and the --unchanged choice did not write it
+  TargetKept,  // its target exists and was kept, not replaced
+  Failed,      // its analysis or its write failed
+};
+
+// One processed file as the batch ends it, for a caller that reports every file as it goes.
+struct BatchFileReport {
+  size_t index = 0;  // in the batch's files
+  BatchFileStatus status = BatchFileStatus::Failed;
+  bool analysed = false;
+  std::string target;     // the output's name; empty when nothing was to be written
+  std::string errorText;  // as BatchErrors holds it
+  TrimPlan plan;          // the frames cut and added; zero when the analysis failed
+  int64_t bytesWritten = 0;
+  ExactReport exact;
+};
+
+// Called once a file is ended (its output renamed and counted), in the files' order.
+using BatchFileEnded = std::function<void(const BatchFileReport&)>;
+
 // One file's turn up to the moment its output would take the target's name.
 struct BatchFileTurn {
   bool cancelled = false;              // stopped at a yield point
@@ -73,6 +96,7 @@ struct BatchFileTurn {
   bool write = false;       // the file is to be written (a prepared output, or a refusal's text)
   std::string target;
   std::string errorText;    // the analysis's note for the file
+  TrimPlan plan;            // with `analysed`: the frames cut and added
   PreparedBatchFile prepared;
 };
 
@@ -82,8 +106,9 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
                                AnalysisContext& analysis, WriterContext& writer, const std::function<void()>& analysed);
 
 // Ends a turn: its output takes the target's name and `result` gets the file's flags and text.
-// False when the batch stops with this file (a stop or the program closing).
-bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result);
+// False when the batch stops with this file (a stop or the program closing); otherwise `ended`
+// (when set) is told what became of the file.
+bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, const BatchFileEnded& ended = {});
 
 // The question before every target goes into one folder (modes 3, 4, 5) while folders were
 // loaded; true to go on.
@@ -92,7 +117,8 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result);
 // Every file goes through `session`: its Manual entries hold the hand-set frames; the method
 // entries and the trim are rebuilt for every file.
 BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
-                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress);
+                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress,
+                     const BatchFileEnded& ended = {});
 
 // "N files loaded, M files saved." or, when they differ, with the processed count.
 std::string BatchClosingText(size_t loadedCount, int64_t processedCount, int64_t savedCount);

@@ -85,4 +85,14 @@ LoadedNames LoadNames(std::vector<std::string> names, bool includeSubfolders) {
   return loaded;
 }
 
+std::vector<std::string> SplitNameList(std::string_view list, char separator) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const size_t end = std::min(list.find(separator), list.size());
+    if (end > 0) names.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return names;
+}
+
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -19,5 +20,9 @@ struct LoadedNames {
 // it). Files ending in ".mp3" (any letter case) are taken, hidden ones included, in name order;
 // hidden subfolders and linked subfolders are not entered, so a link loop cannot expand forever.
 LoadedNames LoadNames(std::vector<std::string> names, bool includeSubfolders);
+
+// The names of a list, one per `separator` ('\n', or '\0' as `find -print0` writes them), each
+// kept byte for byte; empty entries (blank lines, a last separator) are left out.
+std::vector<std::string> SplitNameList(std::string_view list, char separator);
 
 }  // namespace tarnwick

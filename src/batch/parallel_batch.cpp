@@ -25,7 +25,7 @@ constexpr size_t kFilesAheadPerJob = 4;
 class ParallelBatch {
  public:
   ParallelBatch(const std::vector<std::string>& files, const BatchSettings& settings, const TrimSession& session,
-                UserPort& port, size_t jobs, const BatchProgress& progress)
+                UserPort& port, size_t jobs, const BatchProgress& progress, const BatchFileEnded& ended)
       : files_(files),
         settings_(settings),
         session_(session),
@@ -33,6 +33,7 @@ class ParallelBatch {
         shared_(port),
         jobs_(jobs),
         progress_(progress),
+        fileEnded_(ended),
         waitFor_(EarlierFilesToWaitFor(files, settings)),
         states_(files.size(), State::Waiting),
         turns_(files.size()) {}
@@ -54,6 +55,7 @@ class ParallelBatch {
   SharedPort shared_;
   const size_t jobs_;
   const BatchProgress& progress_;
+  const BatchFileEnded& fileEnded_;
   const std::vector<int64_t> waitFor_;
 
   std::mutex mutex_;  // guards everything below
@@ -121,7 +123,7 @@ bool ParallelBatch::EndNextFile(BatchResult& result) {
     // A stop raised while the file waited is obeyed before its output takes the target's name.
     port.ProcessEvents();
     if (port.Flags().CancelRequested || port.Flags().Closing) return;
-    goOn = FinishBatchTurn(turn, port, result);
+    goOn = FinishBatchTurn(turn, port, result, fileEnded_);
     if (goOn && progress_) progress_(static_cast<size_t>(result.ProcessedCount), files_.size());
   });
   lock.lock();
@@ -166,11 +168,12 @@ BatchResult ParallelBatch::Run() {
 }  // namespace
 
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
-                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress) {
+                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
+                               const BatchFileEnded& ended) {
   TrimSession prepared = session;
   prepared.Choices() =
       TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault, settings.exact};
-  ParallelBatch batch(files, settings, prepared, port, static_cast<size_t>(std::max(jobs, 1)), progress);
+  ParallelBatch batch(files, settings, prepared, port, static_cast<size_t>(std::max(jobs, 1)), progress, ended);
   return batch.Run();
 }
 

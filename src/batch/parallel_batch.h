@@ -16,8 +16,9 @@ namespace tarnwick {
 
 // Like RunBatch with at most `jobs` files at work at once; `session` (its Manual entries and trim
 // values) is copied for each job. `port` is only ever used by one thread at a time; `progress`
-// runs as the files are ended, in order.
+// and `ended` run as the files are ended, in order, on the calling thread.
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
-                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress);
+                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
+                               const BatchFileEnded& ended = {});
 
 }  // namespace tarnwick

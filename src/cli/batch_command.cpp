@@ -4,14 +4,17 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <string_view>
 #include <vector>
 
+#include "cli/batch_json.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
@@ -23,7 +26,7 @@ namespace tarnwick::cli {
 namespace {
 
 constexpr const char* kBatchUsage =
-    "Usage: tarnwick-cli batch [options] PATH...\n"
+    "Usage: tarnwick-cli batch [options] [PATH...]\n"
     "Trims the silence at both ends of every file; a folder stands for its mp3 files and,\n"
     "level by level, those of its subfolders.\n\n"
     "  --save-as MODE       where each result goes (required):\n"
@@ -39,7 +42,27 @@ constexpr const char* kBatchUsage =
     "                       not-overwrite (except when overwriting; default), always\n"
     "  --no-subfolders      take only the files directly inside a given folder\n"
     "  --jobs N             files worked on at once (default: the number of cores);\n"
-    "                       the results and files are those of one file at a time\n\n"
+    "                       the results and files are those of one file at a time\n"
+    "  --files-from LIST    the PATHs in the file LIST too ('-': standard input), one\n"
+    "                       per line; empty lines are left out\n"
+    "  -0, --null           the names in LIST end with a NUL byte (as find's '-print0'\n"
+    "                       writes them), so that they may hold any character\n"
+    "  --json               one JSON object per file and line on stdout as each file\n"
+    "                       ends, in the files' order, then one summary object; every\n"
+    "                       other line goes to stderr. A file's keys: source, target\n"
+    "                       (null when nothing was to be written), status (ok;\n"
+    "                       failed; skipped: its target was kept or the run stopped\n"
+    "                       before it; unchanged: nothing to change, not written),\n"
+    "                       error (the text printed after the file's name; empty\n"
+    "                       when ok or unchanged), frames_cut_begin, frames_cut_end,\n"
+    "                       frames_added_begin, frames_added_end (a source's\n"
+    "                       seek-header frame counts as its first), bytes_written;\n"
+    "                       with --exact also exact_samples and exact_notes. A name\n"
+    "                       that is not UTF-8 is shown with U+FFFD in source or\n"
+    "                       target and given whole in source_bytes or target_bytes,\n"
+    "                       an array of its byte values. The summary object:\n"
+    "                       {\"summary\":{loaded, processed, saved (as the closing\n"
+    "                       line), ok, failed, skipped, unchanged, stopped}}\n\n"
     "Trim (a method applies to each file's own detection):\n";
 
 constexpr int kMaxJobs = 64;  // more than any machine this runs on gains from, and few enough descriptors
@@ -88,6 +111,71 @@ bool ParseSaveAs(std::string_view text, BatchSettings& settings) {
   return true;
 }
 
+// A PATH argument, or a list of them to read once every option is known.
+struct NameArgument {
+  std::string text;
+  bool list = false;  // --files-from: `text` names the list ("-": standard input)
+};
+
+// The whole content of a --files-from list; empty with `error` set when it cannot be read.
+std::optional<std::string> ReadNameList(const std::string& name, std::string& error) {
+  const bool fromStdin = name == "-";
+  std::FILE* file = fromStdin ? stdin : std::fopen(name.c_str(), "rb");
+  if (!file) {
+    error = "cannot read the list '" + name + "': " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string content;
+  char chunk[65536];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.append(chunk, n);
+  const int cause = errno;
+  const bool failed = std::ferror(file) != 0;
+  if (!fromStdin) std::fclose(file);
+  if (failed) {
+    error = "cannot read the list '" + name + "': " + std::strerror(cause);
+    return std::nullopt;
+  }
+  return content;
+}
+
+// Where the lines for the user go, and the --json lines on stdout as each file ends.
+class BatchReport {
+ public:
+  BatchReport(const std::vector<std::string>& names, bool json, bool exact)
+      : names_(names), json_(json), exact_(exact) {}
+
+  std::FILE* Human() const { return json_ ? stderr : stdout; }
+
+  void FileEnded(const BatchFileReport& report) {
+    if (!json_) return;
+    Count(counts_, report.status);
+    Line(BatchFileJson(names_[report.index], report, exact_));
+  }
+
+  // Every file from `first` on is skipped for `why`, then the summary follows.
+  void End(size_t first, const std::string& why, int64_t processed, int64_t saved, bool stopped) {
+    if (!json_) return;
+    for (size_t i = first; i < names_.size(); ++i) {
+      ++counts_.skipped;
+      Line(SkippedFileJson(names_[i], why, exact_));
+    }
+    Line(BatchSummaryJson(names_.size(), processed, saved, counts_, stopped));
+  }
+
+ private:
+  static void Line(const std::string& json) {
+    std::fputs(json.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  const std::vector<std::string>& names_;
+  const bool json_;
+  const bool exact_;
+  BatchStatusCounts counts_;
+};
+
 }  // namespace
 
 int RunBatch(std::span<char*> args) {
@@ -96,13 +184,16 @@ int RunBatch(std::span<char*> args) {
   bool saveAsGiven = false;
   bool subfolders = true;
   int jobs = UsableCores();
-  std::vector<std::string> paths;
+  bool json = false;
+  bool nulSeparated = false;
+  bool listGiven = false;
+  std::vector<NameArgument> names;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
     if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      paths.emplace_back(arg);
+      names.push_back({std::string(arg)});
       continue;
     }
     if (arg == "--") {
@@ -114,8 +205,10 @@ int RunBatch(std::span<char*> args) {
       std::fputs(kTrimLengthHelp, stdout);
       std::fputs(kRemovalHelp, stdout);
       std::fputs(
-          "\nPrints the count of files loaded and saved, then every file that failed.\n"
-          "Exit status: 0 every file done, 1 a file failed or the run stopped, 2 wrong usage.\n",
+          "\nPrints the count of files loaded and saved, then every file that failed (with\n"
+          "--json on stderr).\n"
+          "Exit status: 0 every file done, 1 a file failed or the run stopped, 2 wrong usage\n"
+          "(an unreadable LIST too).\n",
           stdout);
       return 0;
     }
@@ -144,19 +237,42 @@ int RunBatch(std::span<char*> args) {
       if (!parsed) return UsageError("--jobs is a whole number from 1 to " + std::to_string(kMaxJobs));
       jobs = *parsed;
       ++i;
+    } else if (arg == "--files-from") {
+      if (!value) return UsageError("--files-from needs a LIST file ('-' for standard input)");
+      names.push_back({value, true});
+      listGiven = true;
+      ++i;
+    } else if (arg == "-0" || arg == "--null") {
+      nulSeparated = true;
+    } else if (arg == "--json") {
+      json = true;
     } else {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
-  if (paths.empty()) return UsageError("no PATH given");
+  if (nulSeparated && !listGiven) return UsageError("-0 (--null) needs --files-from");
+  std::vector<std::string> paths;
+  for (const NameArgument& name : names) {
+    if (!name.list) {
+      paths.push_back(name.text);
+      continue;
+    }
+    std::string error;
+    const std::optional<std::string> list = ReadNameList(name.text, error);
+    if (!list) return UsageError(error);
+    for (std::string& listed : SplitNameList(*list, nulSeparated ? '\0' : '\n')) paths.push_back(std::move(listed));
+  }
+  if (paths.empty()) return UsageError(listGiven ? "no PATH given (the lists are empty)" : "no PATH given");
   if (!saveAsGiven) return UsageError("--save-as is required");
   if (settings.saveMode == BatchSaveMode::Overwrite && options.policy != QuestionPolicy::AnswerYes) {
     return UsageError("--save-as overwrite replaces every source file; confirm it with --yes");
   }
 
   const LoadedNames loaded = LoadNames(paths, subfolders);
+  BatchReport report(loaded.Names, json, options.exact);
   if (loaded.Names.empty()) {
     std::fputs("tarnwick-cli batch: no mp3 files found\n", stderr);
+    report.End(0, "", 0, 0, false);
     return 1;
   }
 
@@ -164,6 +280,7 @@ int RunBatch(std::span<char*> args) {
   BarPort port(options.policy, bar);
   if (!ConfirmOneFolderTargets(port, settings.saveMode, loaded.FolderCount, loaded.SubfolderCount)) {
     std::fputs("tarnwick-cli batch: nothing written\n", stderr);
+    report.End(0, "nothing written", 0, 0, false);
     return 1;
   }
 
@@ -193,27 +310,39 @@ int RunBatch(std::span<char*> args) {
     bar.Show(std::to_string(done) + "/" + std::to_string(total) + " " + loaded.Names[done - 1],
              static_cast<int>(done * 100 / total));
   };
+  // A JSON line goes out as soon as its file is ended; the bar is cleared around it.
+  const BatchFileEnded ended = [&](const BatchFileReport& file) {
+    if (!json) return;
+    bar.Clear();
+    report.FileEnded(file);
+  };
   BatchResult result;
   if (jobs > 1 && loaded.Names.size() > 1) {
-    result = RunBatchInParallel(loaded.Names, settings, session, port, jobs, progress);
+    result = RunBatchInParallel(loaded.Names, settings, session, port, jobs, progress, ended);
   } else {
     ScanBuffer buffer;
-    result = tarnwick::RunBatch(loaded.Names, settings, session, port, buffer, progress);
+    result = tarnwick::RunBatch(loaded.Names, settings, session, port, buffer, progress, ended);
   }
   bar.Clear();
 
-  std::printf("%s\n", BatchClosingText(loaded.Names.size(), result.ProcessedCount, result.SavedCount).c_str());
-  if (result.Cancelled) std::puts(result.StoppedDuringAnalysis ? "batch processing (STOPPED)" : "batch processing stopped");
+  std::FILE* human = report.Human();
+  const char* stoppedText = result.StoppedDuringAnalysis ? "batch processing (STOPPED)" : "batch processing stopped";
+  std::fprintf(human, "%s\n", BatchClosingText(loaded.Names.size(), result.ProcessedCount, result.SavedCount).c_str());
+  if (result.Cancelled) std::fprintf(human, "%s\n", stoppedText);
   for (size_t i = 0; i < result.Exact.size(); ++i) {
     const ExactReport& exact = result.Exact[i];
-    if (exact.written) std::printf("%s: exact, %s\n", loaded.Names[i].c_str(), PlayLengthText(exact).c_str());
-    for (const std::string& note : ExactNotes(exact)) std::printf("%s: note: %s\n", loaded.Names[i].c_str(), note.c_str());
+    if (exact.written) std::fprintf(human, "%s: exact, %s\n", loaded.Names[i].c_str(), PlayLengthText(exact).c_str());
+    for (const std::string& note : ExactNotes(exact)) {
+      std::fprintf(human, "%s: note: %s\n", loaded.Names[i].c_str(), note.c_str());
+    }
   }
   for (size_t i = 0; i < result.BatchErrors.size(); ++i) {
     if (result.BatchWritten[i]) continue;
     const char* kind = result.BatchAnalysed[i] ? "saving error:" : "processing error:";
-    std::printf("%s: %s %s\n", loaded.Names[i].c_str(), kind, OneLine(result.BatchErrors[i]).c_str());
+    std::fprintf(human, "%s: %s %s\n", loaded.Names[i].c_str(), kind, OneLine(result.BatchErrors[i]).c_str());
   }
+  report.End(static_cast<size_t>(result.ProcessedCount), stoppedText, result.ProcessedCount, result.SavedCount,
+             result.Cancelled || result.Closing);
   return result.SavedCount < result.ProcessedCount || result.Cancelled || result.Closing ? 1 : 0;
 }
 

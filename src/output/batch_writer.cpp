@@ -57,10 +57,14 @@ BatchWriteResult CommitBatchFile(PreparedBatchFile& prepared, UserPort& port) {
                               temporaryPath,
                           MessageStyle::WarningQuestion, "Warning!") == MessageAnswer::Yes;
   });
+  const int64_t size = prepared.output->Size();
   prepared.output.reset();
   const ExactReport exact = prepared.result.exact;
   prepared.result = FromAttempt(attempt.end, attempt.cause);
-  if (prepared.result.WriteSucceeded) prepared.result.exact = exact;
+  if (prepared.result.WriteSucceeded) {
+    prepared.result.exact = exact;
+    prepared.result.bytesWritten = size;
+  }
   return prepared.result;
 }
 

@@ -21,6 +21,7 @@ struct [[nodiscard]] BatchWriteResult {
   std::string BatchErrorText;  // empty on success and after a cancel
   std::error_code cause;       // the system's reason for an I/O error or a failed rename
   ExactReport exact;           // when sample-exact output was asked for
+  int64_t bytesWritten = 0;    // the size of the file that took the target's name
 };
 
 // A batch file written whole under its temporary name, waiting to take the target's name.

@@ -67,5 +67,24 @@ TEST_F(LoadNamesTree, EmptyFolderLoadsNothing) {
   EXPECT_EQ(loaded.FolderCount, 1);
 }
 
+TEST(SplitNameList, KeepsEveryByteAndDropsEmptyEntries) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string list;
+    char separator;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"a.mp3\nb c.mp3\n", '\n', {"a.mp3", "b c.mp3"}},
+      {"\n\na.mp3\n\n\nb.mp3", '\n', {"a.mp3", "b.mp3"}},
+      {" lead.mp3 \r\n", '\n', {" lead.mp3 \r"}},
+      {"line\nbreak.mp3\0sp ace.mp3\0\0"s, '\0', {"line\nbreak.mp3", "sp ace.mp3"}},
+      {"no-separator\xff.mp3", '\0', {"no-separator\xff.mp3"}},
+      {"", '\n', {}},
+      {"\0\0"s, '\0', {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitNameList(c.list, c.separator), c.names) << c.list;
+}
+
 }  // namespace
 }  // namespace tarnwick

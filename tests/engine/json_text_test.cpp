@@ -23,5 +23,28 @@ TEST(JsonString, EscapesAndRepairs) {
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
 }
 
+TEST(JsonText, Utf8CheckAndByteArray) {
+  struct Case {
+    std::string text;
+    bool utf8;
+  } cases[] = {
+      {"plain name.mp3", true},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true},  // 2, 3 and 4 bytes
+      {"\xf4\x8f\xbf\xbf", true},                             // U+10FFFF, the last
+      {"bad\xff", false},
+      {"\xc3", false},                  // cut short
+      {"\xc3(", false},                 // not a continuation byte
+      {"\x80", false},                  // a stray continuation byte
+      {"\xc0\xaf", false},              // overlong '/'
+      {"\xe0\x80\xaf", false},          // overlong, three bytes
+      {"\xed\xa0\x80", false},          // a surrogate
+      {"\xf4\x90\x80\x80", false},      // beyond U+10FFFF
+      {"", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUtf8(c.text), c.utf8) << JsonByteArray(c.text);
+  EXPECT_EQ(JsonByteArray(std::string("a\xff\0", 3)), "[97,255,0]");
+  EXPECT_EQ(JsonByteArray(""), "[]");
+}
+
 }  // namespace
 }  // namespace tarnwick::cli
