@@ -89,7 +89,7 @@ void FuzzOne(std::span<const uint8_t> data) {
       }
       CheckConsistent(state, static_cast<int64_t>(data.size()));
       SilenceResult silence;
-      (void)DetectSilence(workspace.path, state.Frames, true, {false, false}, silence);
+      (void)DetectSilence(KeptOrOpened(state.Source, workspace.path), state.Frames, true, {false, false}, silence);
       for (const int32_t frames : silence.Frames) FuzzCheck(frames >= 0 && frames <= silence.Limit);
     }
   }

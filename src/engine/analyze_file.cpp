@@ -48,10 +48,9 @@ std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, Fra
   return {};
 }
 
-}  // namespace
-
-AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
-                            AnalysisState& state) {
+// The analysis proper, of a source opened (or not) by the caller.
+AnalysisOutcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& context,
+                                  AnalysisState& state) {
   const bool single = mode == AnalysisMode::SingleFile;
   const bool okBefore = state.AnalysisOk;
   state.AnalysisOk = false;
@@ -60,10 +59,9 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   state.Frames.Count = 0;
   if (single) context.port.Flags().CancelRequested = false;
 
-  SourceFile file;
   state.SourceIdentity.reset();
-  if (!file.Open(path)) return Failure(kDiskErrorText, file.LastError());
-  state.SourceIdentity = file.Identity();
+  if (!file.IsOpen()) return Failure(kDiskErrorText, file.LastError());
+  if (file.Descriptor() >= 0) state.SourceIdentity = file.Identity();
   state.Layout = EmptyLayout(file.Size());
   state.Summary = FileSummary{};
   if (file.Size() < kMinimumFileSize) return Failure(kTooSmallText);
@@ -115,6 +113,23 @@ AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, Analysis
   if (single) outcome.warning = FreeFormatWarning(state.Summary);
   if (!single) outcome.batchErrorText = scan.batchErrorText;
   state.AnalysisOk = true;
+  return outcome;
+}
+
+}  // namespace
+
+AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
+                            AnalysisState& state) {
+  auto source = std::make_shared<SourceFile>();
+  (void)source->Open(path);  // a failure is reported by the analysis, with the system's reason
+  return AnalyzeSource(std::move(source), mode, context, state);
+}
+
+AnalysisOutcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
+                              AnalysisState& state) {
+  state.Source.reset();
+  AnalysisOutcome outcome = AnalyzeOpenSource(*source, mode, context, state);
+  if (outcome.ok) state.Source = std::move(source);
   return outcome;
 }
 

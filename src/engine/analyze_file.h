@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "format/frame_record.h"
 #include "engine/scan_blocks.h"
 #include "engine/scan_buffer.h"
+#include "engine/source_file.h"
 #include "engine/source_layout.h"
 
 namespace tarnwick {
@@ -39,6 +41,9 @@ struct AnalysisState {
   // The file as the analysis opened it; a write refuses a source that is no longer this. Empty for
   // an analysis of bytes that came from no file.
   std::optional<FileIdentity> SourceIdentity;
+  // The source itself, kept open after a successful analysis: everything that reads the source
+  // for this load reads it through this one open file.
+  std::shared_ptr<const SourceFile> Source;
 };
 
 struct [[nodiscard]] AnalysisOutcome {
@@ -77,10 +82,14 @@ inline constexpr const char* kNoFramesText = "Doesn't seem like a 32-48 KHz mp3 
 inline constexpr const char* kImproperFrameSizeText = "Improper frame size.";
 inline constexpr int64_t kMinimumFileSize = 256;
 
-// Opens `path` read-only and closes it before returning, on every path. Rebuilds `state`; on
-// failure state.AnalysisOk is false and the records are not to be read (a cancelled or closed
-// batch call leaves AnalysisOk as it was).
+// Opens `path` read-only and analyses it. Rebuilds `state`; on failure state.AnalysisOk is false
+// and the records are not to be read (a cancelled or closed batch call leaves AnalysisOk as it
+// was). On success state.Source keeps the file open; on failure it is closed.
 AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
                             AnalysisState& state);
+
+// The same for a source already open, a file or bytes in memory.
+AnalysisOutcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
+                              AnalysisState& state);
 
 }  // namespace tarnwick

@@ -21,6 +21,8 @@ struct FileSummary {
   uint8_t MainChannelMode = 0;      // most frequent channel mode (lowest on a tie)
   uint8_t SilenceBitrateIndex = 0;  // BitrateIndex - 1, or 0; silent frames use this + 1
   uint8_t FirstModeExtension = 0;   // mode-extension bits of the second audio frame (single-file mode)
+
+  bool operator==(const FileSummary&) const = default;
 };
 
 // Counts the table's records and derives the shared and most frequent indexes.

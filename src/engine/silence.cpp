@@ -116,7 +116,7 @@ int32_t Method3(const FrameTable& table, const TableEnd& side, int32_t s, int32_
 
 }  // namespace
 
-Outcome DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
+Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
                       SilenceResult& result) {
   if (newFile) {
     for (const Side side : kSides) {
@@ -134,15 +134,15 @@ Outcome DetectSilence(const std::string& path, const FrameTable& table, bool new
 
   // Method 1 reads frames of the file. Without it the repeated-bytes test says no and the results
   // are those of the gains alone; the caller is told, so that it need not trust them.
-  FrameBytesReader source(path);
+  FrameBytesReader bytes(std::move(source));
   const TableEnd begin(table, Side::Begin), end(table, Side::End);
-  result.At(Method::M1, Side::Begin) = Method1Begin(table, source, limit);
-  result.At(Method::M1, Side::End) = Method1End(table, source, limit);
+  result.At(Method::M1, Side::Begin) = Method1Begin(table, bytes, limit);
+  result.At(Method::M1, Side::End) = Method1End(table, bytes, limit);
   result.At(Method::M2, Side::Begin) = Method2(table, begin, result.At(Method::M1, Side::Begin), limit);
   result.At(Method::M2, Side::End) = Method2(table, end, result.At(Method::M1, Side::End), limit);
   result.At(Method::M3, Side::Begin) = Method3(table, begin, result.At(Method::M2, Side::Begin), limit);
   result.At(Method::M3, Side::End) = Method3(table, end, result.At(Method::M2, Side::End), limit);
-  return source.IsOpen() ? Outcome::Success() : Outcome::Failure(kDiskErrorText, source.OpenError());
+  return bytes.IsOpen() ? Outcome::Success() : Outcome::Failure(kDiskErrorText, bytes.OpenError());
 }
 
 }  // namespace tarnwick

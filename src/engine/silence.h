@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/outcome.h"
 #include "engine/side_and_method.h"
+#include "engine/source_file.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
@@ -23,10 +25,10 @@ struct SilenceResult {
 };
 
 // Computes Limit and the entries of methods 1 to 3. With `newFile`, each side's Manual entry is
-// first set to 0 unless `keepManual[side]` (that side's Manual Auto-use choice). Reads the source
-// file `path` for the repeated-bytes test; when it cannot be opened, the results are those of the
-// gains alone and the outcome is "Disk error." with the system's reason.
-Outcome DetectSilence(const std::string& path, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
+// first set to 0 unless `keepManual[side]` (that side's Manual Auto-use choice). Reads `source`
+// for the repeated-bytes test; when it is not open, the results are those of the gains alone and
+// the outcome is "Disk error." with the system's reason.
+Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
                       SilenceResult& result);
 
 }  // namespace tarnwick

@@ -33,25 +33,22 @@ bool ReservoirTest(const FrameTable& table, int32_t r) {
   return f.main_data_end < f.framelen || Record(table, r + 1).main_data_end > f.main_data_end;
 }
 
-// A file that cannot be opened reads as nothing; IsOpen() and OpenError() tell.
-FrameBytesReader::FrameBytesReader(const std::string& path) { (void)file_.Open(path); }
-
 std::span<const uint8_t> FrameBytesReader::Bytes(int64_t offset, size_t count) {
   const auto bytes = static_cast<int64_t>(count);
   if (offset < windowStart_ || offset + bytes > windowStart_ + static_cast<int64_t>(windowBytes_)) {
     if (window_.empty()) window_.resize(kFrameBytesWindow);
-    if (count > window_.size() || offset < 0 || offset + bytes > file_.Size()) return {};
+    if (count > window_.size() || offset < 0 || offset + bytes > source_->Size()) return {};
     // Walking back from the end of the table, the window ends with the frame asked for; walking
     // forward, it starts with it.
     const auto window = static_cast<int64_t>(window_.size());
     const int64_t start = offset < windowStart_ ? std::max<int64_t>(0, offset + bytes - window) : offset;
-    const int64_t end = std::min(start + window, file_.Size());
+    const int64_t end = std::min(start + window, source_->Size());
     windowStart_ = start;
     windowBytes_ = static_cast<size_t>(end - start);
-    if (!file_.ReadAt(start, window_.data(), windowBytes_)) {
+    if (!source_->ReadAt(start, window_.data(), windowBytes_)) {
       // The file may have shrunk since it was opened: the bytes asked for may still be there.
       windowStart_ = offset;
-      windowBytes_ = file_.ReadAt(offset, window_.data(), count) ? count : 0;
+      windowBytes_ = source_->ReadAt(offset, window_.data(), count) ? count : 0;
       if (windowBytes_ == 0) return {};
     }
   }

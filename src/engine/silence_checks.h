@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,16 +37,18 @@ bool ReservoirTest(const FrameTable& table, int32_t r);
 // keeps a long silent stretch cheap. A window follows the direction the frames are asked in.
 class FrameBytesReader {
  public:
-  explicit FrameBytesReader(const std::string& path);
-  bool IsOpen() const { return file_.IsOpen(); }
+  explicit FrameBytesReader(std::shared_ptr<const SourceFile> source) : source_(std::move(source)) {}
+  // Opens the file at `path` for this reader alone.
+  explicit FrameBytesReader(const std::string& path) : FrameBytesReader(KeptOrOpened({}, path)) {}
+  bool IsOpen() const { return source_->IsOpen(); }
   // Why the file could not be opened.
-  std::error_code OpenError() const { return file_.LastError(); }
-  int64_t Size() const { return file_.Size(); }
+  std::error_code OpenError() const { return source_->LastError(); }
+  int64_t Size() const { return source_->Size(); }
   // The `count` bytes at `offset`, valid until the next call; empty when they cannot be read.
   std::span<const uint8_t> Bytes(int64_t offset, size_t count);
 
  private:
-  SourceFile file_;
+  std::shared_ptr<const SourceFile> source_;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   size_t windowBytes_ = 0;  // bytes of the file held, from windowStart_ on

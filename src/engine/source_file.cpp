@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/outcome.h"
@@ -20,6 +21,8 @@ bool SourceFile::Open(const std::string& path) {
     ::close(fd_);
     fd_ = -1;
   }
+  inMemory_ = false;
+  bytes_.clear();
   size_ = 0;
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. It means nothing for
   // the regular files that are kept.
@@ -37,7 +40,23 @@ bool SourceFile::Open(const std::string& path) {
   return true;
 }
 
+void SourceFile::OpenBytes(std::vector<uint8_t> bytes) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  bytes_ = std::move(bytes);
+  inMemory_ = true;
+  size_ = static_cast<int64_t>(bytes_.size());
+  identity_ = FileIdentity{};
+}
+
 bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
+  if (inMemory_) {
+    if (offset < 0 || offset > size_ || count > static_cast<size_t>(size_ - offset)) {
+      return Fail(std::make_error_code(std::errc::io_error));
+    }
+    std::copy_n(bytes_.data() + offset, count, dest);
+    return true;
+  }
   if (fd_ < 0 || offset < 0) return false;
   size_t done = 0;
   while (done < count) {
@@ -53,6 +72,13 @@ bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
 
 void SourceFile::AdviseSequential() const {
   if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+std::shared_ptr<const SourceFile> KeptOrOpened(const std::shared_ptr<const SourceFile>& kept, const std::string& path) {
+  if (kept) return kept;
+  auto opened = std::make_shared<SourceFile>();
+  (void)opened->Open(path);
+  return opened;
 }
 
 }  // namespace tarnwick

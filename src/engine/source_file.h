@@ -8,12 +8,21 @@
 // folios or 4 KiB pages), where copying it out in large reads cost 8 to 23 ms. A mapped file that
 // shrinks under us would also raise SIGBUS, where a read just comes back short. pread() has no
 // shared file position, so several threads may read one open file at once.
+//
+// One SourceFile serves a whole load: the analysis opens it and keeps it (AnalysisState::Source),
+// and silence detection, the exact output's preparation, the CRC and the writer read through it,
+// so that all of them see the one file the analysis saw. Bytes in memory can stand in for a file
+// (the fuzz targets and tests analyse them without writing a file).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/file_identity.h"
 
@@ -29,7 +38,11 @@ class SourceFile {
   // False when `path` cannot be opened for reading or is not a regular file (a folder, a FIFO, a
   // device). Never blocks on a FIFO.
   [[nodiscard]] bool Open(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
+  // Reads `bytes` instead of a file: no descriptor, no identity.
+  void OpenBytes(std::vector<uint8_t> bytes);
+  bool IsOpen() const { return fd_ >= 0 || inMemory_; }
+  // The open descriptor for the kernel's copy between files; -1 for bytes in memory.
+  int Descriptor() const { return fd_; }
   // The size when opened.
   int64_t Size() const { return size_; }
   // Device, inode, size and modification time when opened.
@@ -40,18 +53,31 @@ class SourceFile {
   // Tells the kernel the file will be read from front to back (larger read-ahead).
   void AdviseSequential() const;
   // The system's reason for the last failed Open or ReadAt.
-  std::error_code LastError() const { return error_; }
+  std::error_code LastError() const {
+    const std::lock_guard lock(errorMutex_);
+    return error_;
+  }
 
  private:
   bool Fail(std::error_code error) const {
+    const std::lock_guard lock(errorMutex_);
     error_ = error;
     return false;
   }
 
   int fd_ = -1;
+  bool inMemory_ = false;
+  std::vector<uint8_t> bytes_;
   int64_t size_ = 0;
   FileIdentity identity_;
-  mutable std::error_code error_;  // a diagnosis of the last failure, not part of the file's state
+  // A diagnosis of the last failure, not part of the file's state. The writer and the CRC's thread
+  // read one source side by side.
+  mutable std::mutex errorMutex_;
+  mutable std::error_code error_;
 };
+
+// The source an analysis kept, or when there is none (an analysis made by other means) the file
+// at `path` opened now. Never null; IsOpen() and LastError() tell whether the open worked.
+std::shared_ptr<const SourceFile> KeptOrOpened(const std::shared_ptr<const SourceFile>& kept, const std::string& path);
 
 }  // namespace tarnwick

@@ -87,6 +87,7 @@ struct SourceLayout {
   uint8_t UnknownFooterTags = 0;
 
   bool Found(SourceBlock block) const { return Blocks[block].found; }
+  bool operator==(const SourceLayout&) const = default;
 };
 
 }  // namespace tarnwick

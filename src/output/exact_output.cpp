@@ -105,12 +105,12 @@ uint8_t SharedBehindTag(const ExactOutput& out, const std::vector<frametype>& re
   return index;
 }
 
-bool ReadFrameBytes(SourceFile& file, int64_t position, int64_t length, std::vector<uint8_t>& bytes) {
+bool ReadFrameBytes(const SourceFile& file, int64_t position, int64_t length, std::vector<uint8_t>& bytes) {
   bytes.resize(static_cast<size_t>(std::clamp<int64_t>(length, 0, kLongestFrame)));
   return file.ReadAt(position, bytes.data(), bytes.size());
 }
 
-std::optional<LameTag> ReadLameTag(SourceFile& file, const AnalysisState& analysis) {
+std::optional<LameTag> ReadLameTag(const SourceFile& file, const AnalysisState& analysis) {
   if (analysis.Frames.Count == 0) return std::nullopt;
   const frametype& first = analysis.Frames.Frames[0];
   const int64_t firstPosition = first.framepos;
@@ -154,15 +154,16 @@ std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange&
 }
 
 std::optional<LameTag> ReadSourceLameTag(const std::string& path, const AnalysisState& analysis) {
-  SourceFile file;
-  if (!file.Open(path)) return std::nullopt;
-  return ReadLameTag(file, analysis);
+  const std::shared_ptr<const SourceFile> file = KeptOrOpened(analysis.Source, path);
+  if (!file->IsOpen()) return std::nullopt;
+  return ReadLameTag(*file, analysis);
 }
 
 std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const AnalysisState& analysis,
                                                 const ExactRange& range) {
-  SourceFile file;
-  if (!file.Open(path) || range.last <= range.first) return std::nullopt;
+  const std::shared_ptr<const SourceFile> kept = KeptOrOpened(analysis.Source, path);
+  const SourceFile& file = *kept;
+  if (!file.IsOpen() || range.last <= range.first) return std::nullopt;
   const std::vector<frametype>& records = analysis.Frames.Frames;
   ExactSourceBytes source;
   for (int64_t k = range.windowFirst; k < range.windowEnd; ++k) {

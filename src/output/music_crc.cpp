@@ -41,9 +41,9 @@ std::optional<uint16_t> ScannedBytesCrc::PrefixCrc(int64_t offset) const {
   const int64_t checkpoint = (offset - start_) / kCheckpointBytes;
   const int64_t from = start_ + checkpoint * kCheckpointBytes;
   if (offset == end_) return crc_;
-  SourceFile file;
+  const std::shared_ptr<const SourceFile> file = KeptOrOpened(source_, path_);
   std::vector<uint8_t> rest(static_cast<size_t>(offset - from));
-  if (!file.Open(path_) || !file.ReadAt(from, rest.data(), rest.size())) return std::nullopt;
+  if (!file->IsOpen() || !file->ReadAt(from, rest.data(), rest.size())) return std::nullopt;
   return Crc16(rest, prefix_[static_cast<size_t>(checkpoint)]);
 }
 
@@ -55,9 +55,9 @@ std::optional<uint16_t> ScannedBytesCrc::RangeCrc(int64_t from, int64_t to) cons
   return static_cast<uint16_t>(*through ^ Crc16Shift(*before, static_cast<uint64_t>(to - from)));
 }
 
-SourceFramesCrc::SourceFramesCrc(std::string sourcePath, const FrameTable& frames, int64_t first, int64_t last,
-                                 uint16_t crc, const ScannedBytesCrc* checkpoints)
-    : path_(std::move(sourcePath)), frames_(frames), checkpoints_(checkpoints), first_(first), last_(last), crc_(crc) {
+SourceFramesCrc::SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t first,
+                                 int64_t last, uint16_t crc, const ScannedBytesCrc* checkpoints)
+    : source_(std::move(source)), frames_(frames), checkpoints_(checkpoints), first_(first), last_(last), crc_(crc) {
   // With the file summed already, nothing is left to do until the result is asked for.
   if (checkpoints_ != nullptr) return;
   try {
@@ -106,8 +106,8 @@ std::optional<uint16_t> SourceFramesCrc::Result() {
 
 // Frames that follow each other in the source are read as one run.
 void SourceFramesCrc::Run() {
-  SourceFile file;
-  if (!file.Open(path_)) {
+  const SourceFile& file = *source_;
+  if (!file.IsOpen()) {
     cause_ = file.LastError();
     return;
   }

@@ -30,6 +30,9 @@ class ScannedBytesCrc : public ScanObserver {
   explicit ScannedBytesCrc(std::string path) : path_(std::move(path)) {}
 
   void Scanned(int64_t offset, std::span<const uint8_t> bytes) override;
+  // The source the analysis kept: the few bytes between checkpoints are read from it, not from
+  // the file at the path opened anew.
+  void KeepSource(std::shared_ptr<const SourceFile> source) { source_ = std::move(source); }
 
   // The CRC of the file's bytes from..to-1, when the scan read them all; else empty.
   std::optional<uint16_t> RangeCrc(int64_t from, int64_t to) const;
@@ -39,6 +42,7 @@ class ScannedBytesCrc : public ScanObserver {
   std::optional<uint16_t> PrefixCrc(int64_t offset) const;
 
   std::string path_;
+  std::shared_ptr<const SourceFile> source_;
   int64_t start_ = -1;            // the first byte seen
   int64_t end_ = -1;              // one past the last byte seen
   bool broken_ = false;           // a block that did not follow the one before: no more sums
@@ -50,8 +54,8 @@ class SourceFramesCrc {
  public:
   // Continues `crc` over the source bytes of records first..last-1, as the writer copies them.
   // `frames` (and `checkpoints`, when given) must outlive this object.
-  SourceFramesCrc(std::string sourcePath, const FrameTable& frames, int64_t first, int64_t last, uint16_t crc,
-                  const ScannedBytesCrc* checkpoints = nullptr);
+  SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t first, int64_t last,
+                  uint16_t crc, const ScannedBytesCrc* checkpoints = nullptr);
   ~SourceFramesCrc();
   SourceFramesCrc(const SourceFramesCrc&) = delete;
   SourceFramesCrc& operator=(const SourceFramesCrc&) = delete;
@@ -65,7 +69,7 @@ class SourceFramesCrc {
   // Records first..last-1 as one stretch of the file, when they follow each other.
   std::optional<std::pair<int64_t, int64_t>> ContiguousBytes() const;
 
-  std::string path_;
+  std::shared_ptr<const SourceFile> source_;
   const FrameTable& frames_;
   const ScannedBytesCrc* checkpoints_;
   int64_t first_;

@@ -29,25 +29,21 @@ ssize_t SystemKernelCopy(int from, int64_t* fromOffset, int to, size_t bytes) {
   return copied;
 }
 
-SourceReader::SourceReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+SourceReader::SourceReader(std::shared_ptr<const SourceFile> source) : source_(std::move(source)) {
   // The writer walks the source from front to back: the kernel may read ahead generously.
-  if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  source_->AdviseSequential();
 }
 
-SourceReader::~SourceReader() {
-  if (fd_ >= 0) ::close(fd_);
+std::optional<FileIdentity> SourceReader::Identity() const {
+  if (source_->Descriptor() < 0) return std::nullopt;
+  return IdentityOfOpenFile(source_->Descriptor());
 }
 
 Outcome SourceReader::ReadAt(int64_t offset, std::span<uint8_t> to) const {
-  size_t done = 0;
-  while (done < to.size()) {
-    const ssize_t got = ::pread(fd_, to.data() + done, to.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Outcome::Failure("Cannot read the source.", LastSystemError());
-    if (got == 0) return Outcome::Failure("The source ends early.", SourceTooShort());
-    done += static_cast<size_t>(got);
-  }
-  return Outcome::Success();
+  if (source_->ReadAt(offset, to.data(), to.size())) return Outcome::Success();
+  // SourceFile reports a file that ends before the bytes asked for as an I/O error.
+  const std::error_code cause = source_->LastError() ? source_->LastError() : SourceTooShort();
+  return Outcome::Failure("Cannot read the source.", cause);
 }
 
 RangeCopier::RangeCopier(const SourceReader& source, ReplacementFile& out, std::span<uint8_t> buffer,
@@ -56,6 +52,8 @@ RangeCopier::RangeCopier(const SourceReader& source, ReplacementFile& out, std::
 
 Outcome RangeCopier::Copy(int64_t offset, int64_t length) {
   if (offset < 0 || length < 0) return Outcome::Failure("Bad source range.", SourceTooShort());
+  // Bytes in memory have no descriptor for the kernel to copy from.
+  if (source_.Descriptor() < 0) inKernel_ = false;
   while (length > 0 && inKernel_) {
     int64_t at = offset;
     const ssize_t copied = kernelCopy_(source_.Descriptor(), &at, out_.Descriptor(), static_cast<size_t>(length));

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/file_identity.h"
 #include "common/outcome.h"
 #include "common/replacement_file.h"
+#include "engine/source_file.h"
 
 namespace tarnwick {
 
@@ -29,23 +31,25 @@ using KernelCopyCall = std::function<ssize_t(int from, int64_t* fromOffset, int 
 // copy_file_range itself.
 ssize_t SystemKernelCopy(int from, int64_t* fromOffset, int to, size_t bytes);
 
-// The source file, opened read-only; reads name their offset, so no position is shared.
+// The writer's view of the source: the analysis' open file, read at named offsets, so no position
+// is shared.
 class SourceReader {
  public:
-  explicit SourceReader(const std::string& path);
-  ~SourceReader();
-  SourceReader(const SourceReader&) = delete;
-  SourceReader& operator=(const SourceReader&) = delete;
+  explicit SourceReader(std::shared_ptr<const SourceFile> source);
+  // Opens the file at `path` for this reader alone.
+  explicit SourceReader(const std::string& path) : SourceReader(KeptOrOpened({}, path)) {}
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
-  // What the open source is now: device, inode, size, modification time.
-  std::optional<FileIdentity> Identity() const { return IdentityOfOpenFile(fd_); }
+  bool IsOpen() const { return source_->IsOpen(); }
+  // Why it is not open.
+  std::error_code OpenError() const { return source_->LastError(); }
+  int Descriptor() const { return source_->Descriptor(); }
+  // What the open source is now: device, inode, size, modification time; empty for bytes in memory.
+  std::optional<FileIdentity> Identity() const;
   // Fills `to` from `offset`; a source that ends before is a failure (it shrank since the analysis).
   Outcome ReadAt(int64_t offset, std::span<uint8_t> to) const;
 
  private:
-  int fd_ = -1;
+  std::shared_ptr<const SourceFile> source_;
 };
 
 class RangeCopier {

@@ -153,7 +153,7 @@ WriteEnd OutputWriter::Write(const ExactTagFrame& frame) {
   headerOffset_ = out_.Size();
   if (!WriteBytes(exact.tagFrame.data(), exact.tagFrame.size())) return WriteEnd::IoError;
   toc_ = TocFrames(frame.framesBehind);
-  exactCrc_.emplace(input_.sourcePath, frames_, exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0),
+  exactCrc_.emplace(KeptOrOpened(input_.analysis->Source, input_.sourcePath), frames_, exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0),
                     input_.sourceCrc);
   return WriteEnd::Written;
 }
@@ -327,15 +327,18 @@ WriteEnd OutputWriter::Run() {
 
 }  // namespace
 
-// False when the open source is not what the analysis read: replaced, edited or grown since.
+// False when the source is not what the analysis read: edited or grown since (the open file
+// tells), or replaced under its name by another file (the name tells; the open file would still
+// read the old bytes, but the user asked for the file that now has the name).
 bool SourceAsAnalysed(const WriteInput& input, const SourceReader& source) {
   const std::optional<FileIdentity>& analysed = input.analysis->SourceIdentity;
-  return !analysed || source.Identity() == analysed;
+  if (!analysed) return true;
+  return source.Identity() == analysed && IdentityOfPath(input.sourcePath) == analysed;
 }
 
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context) {
-  const SourceReader source(input.sourcePath);
-  if (!source.IsOpen()) return Outcome::Failure(kWriteErrorText, LastSystemError());
+  const SourceReader source(KeptOrOpened(input.analysis->Source, input.sourcePath));
+  if (!source.IsOpen()) return Outcome::Failure(kWriteErrorText, source.OpenError());
   if (!SourceAsAnalysed(input, source)) return Outcome::Failure(FailureKind::SourceChanged, kSourceChangedText);
   OutputWriter writer(input, style, context, source, out);
   switch (writer.Run()) {

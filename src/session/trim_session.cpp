@@ -20,11 +20,13 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
     sourceCrc_.reset();
     return outcome;
   }
+  if (sourceCrc_) sourceCrc_->KeepSource(analysis_.Source);
   const bool single = mode == AnalysisMode::SingleFile;
   const std::array<bool, 2> keepManual = {AutoUsed(Side::Begin) == Method::Manual, AutoUsed(Side::End) == Method::Manual};
-  if (Outcome detected = DetectSilence(path, analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
-    // The file went away between the analysis and the detection.
+  if (Outcome detected = DetectSilence(KeptOrOpened(analysis_.Source, path), analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
+    // The source could not be read for the detection.
     analysis_.AnalysisOk = false;
+    analysis_.Source.reset();
     outcome.ok = false;
     outcome.error = detected.text;
     outcome.cause = detected.cause;

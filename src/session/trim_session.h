@@ -56,7 +56,11 @@ class TrimSession {
   // are. On any failure nothing is loaded.
   AnalysisOutcome Load(const std::string& path, AnalysisMode mode, AnalysisContext& context);
   // Forgets the loaded file; the trim values stay.
-  void Unload() { analysis_.AnalysisOk = false; }
+  // Forgets the loaded file; its source is closed.
+  void Unload() {
+    analysis_.AnalysisOk = false;
+    analysis_.Source.reset();
+  }
 
   bool Loaded() const { return analysis_.AnalysisOk; }
   // Counts the loads, so that what was derived from one file's frames knows when it is stale.

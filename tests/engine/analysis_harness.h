@@ -2,6 +2,7 @@
 // Runs AnalyzeFile on bytes written to a test's own folder.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +33,42 @@ inline Analysis AnalyzePath(const std::string& path, AnalysisMode mode, uint8_t 
   return a;
 }
 
+// Analyses the bytes twice, as a file and in memory, and expects the two analyses to agree in
+// every record, block and count and in what the user was asked: every test of the analysis is
+// also one of the in-memory source.
 inline Analysis AnalyzeBytes(const std::vector<uint8_t>& bytes, AnalysisMode mode, uint8_t onError,
                              FakeUserPort& port) {
   TempDir dir;
   const auto file = WriteFrames(dir, "input.mp3", bytes);
-  return AnalyzePath(file.string(), mode, onError, port);
+  const size_t messagesBefore = port.messages.size();
+  FakeUserPort memoryPort;
+  memoryPort.answers = port.answers;
+  memoryPort.unscriptedYesNo = port.unscriptedYesNo;
+  memoryPort.flags = port.flags;
+  Analysis a = AnalyzePath(file.string(), mode, onError, port);
+  // A test that stops the analysis at a chosen yield point keeps to its one run.
+  if (port.onProcessEvents) return a;
+
+  Analysis m;
+  AnalysisContext context{memoryPort, SharedBuffer(), [&m](int percent) { m.progress.push_back(percent); }, onError};
+  auto source = std::make_shared<SourceFile>();
+  source->OpenBytes(bytes);
+  m.outcome = AnalyzeSource(source, mode, context, m.state);
+  EXPECT_EQ(m.outcome.ok, a.outcome.ok);
+  EXPECT_EQ(m.outcome.error, a.outcome.error);
+  EXPECT_EQ(m.outcome.batchErrorText, a.outcome.batchErrorText);
+  EXPECT_EQ(memoryPort.messages.size(), port.messages.size() - messagesBefore);
+  if (a.outcome.ok && m.outcome.ok) {
+    EXPECT_EQ(m.state.Layout, a.state.Layout);
+    EXPECT_EQ(m.state.Summary, a.state.Summary);
+    const auto& fileFrames = a.state.Frames.Frames;
+    const auto& memoryFrames = m.state.Frames.Frames;
+    EXPECT_TRUE(fileFrames.size() == memoryFrames.size() &&
+                std::memcmp(fileFrames.data(), memoryFrames.data(), fileFrames.size() * sizeof(frametype)) == 0);
+    EXPECT_FALSE(m.state.SourceIdentity.has_value());
+    EXPECT_EQ(m.state.Source, source);  // kept for the reads that follow the analysis
+  }
+  return a;
 }
 
 inline Analysis AnalyzeBytes(const std::vector<uint8_t>& bytes, AnalysisMode mode,

@@ -58,7 +58,7 @@ std::vector<int> Concat2(std::vector<int> a, const std::vector<int>& b) {
 
 SilenceResult Detect(const FrameTable& table, const std::string& path = kNoFile) {
   SilenceResult r;
-  (void)DetectSilence(path, table, true, {false, false}, r);  // without a file: the gains alone
+  (void)DetectSilence(KeptOrOpened({}, path), table, true, {false, false}, r);  // without a file: the gains alone
   return r;
 }
 
@@ -280,7 +280,7 @@ TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
     SilenceResult r;
     r.At(Method::Manual, Side::Begin) = 7;
     r.At(Method::Manual, Side::End) = 9;
-    (void)DetectSilence(kNoFile, Table(Gains({{10, 150}})), c.newFile, c.keep, r);
+    (void)DetectSilence(KeptOrOpened({}, kNoFile), Table(Gains({{10, 150}})), c.newFile, c.keep, r);
     EXPECT_EQ(r.At(Method::Manual, Side::Begin), c.manual[0]);
     EXPECT_EQ(r.At(Method::Manual, Side::End), c.manual[1]);
   }
@@ -291,13 +291,13 @@ TEST(DetectSilence, AFileThatCannotBeOpenedIsReported) {
   // test could not read the file.
   const FrameTable table = Table(Gains({{20, 0}, {40, 150}}));
   SilenceResult r;
-  const Outcome outcome = DetectSilence(kNoFile, table, true, {false, false}, r);
+  const Outcome outcome = DetectSilence(KeptOrOpened({}, kNoFile), table, true, {false, false}, r);
   EXPECT_TRUE(outcome.Failed());
   EXPECT_EQ(outcome.text, "Disk error.");
   EXPECT_EQ(outcome.cause, std::errc::no_such_file_or_directory);
   EXPECT_EQ(r.At(Method::M1, Side::Begin), 20);
   // Three records are never read: nothing to report.
-  EXPECT_TRUE(DetectSilence(kNoFile, Table(Gains({{3, 0}})), true, {false, false}, r).Ok());
+  EXPECT_TRUE(DetectSilence(KeptOrOpened({}, kNoFile), Table(Gains({{3, 0}})), true, {false, false}, r).Ok());
 }
 
 TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {

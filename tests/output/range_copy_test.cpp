@@ -46,12 +46,15 @@ struct CopyRun {
 };
 
 // Copies kRanges from `source` into a fresh output through a copier with `script` in place of the
-// kernel's copy, with a 1000-byte buffer so that the buffered path takes many turns.
-CopyRun CopyRanges(const TempDir& dir, const fs::path& source, KernelCopyScript& script) {
+// kernel's copy, with a 1000-byte buffer so that the buffered path takes many turns. With
+// `inMemory` the source's bytes are read into memory and copied from there.
+CopyRun CopyRanges(const TempDir& dir, const fs::path& source, KernelCopyScript& script, bool inMemory = false) {
   CopyRun run;
   ReplacementFile out;
   EXPECT_TRUE(out.Create((dir / "out.bin").string(), ".tmp").Ok());
-  const SourceReader reader(source.string());
+  auto bytes = std::make_shared<SourceFile>();
+  bytes->OpenBytes(testing::ReadBytes(source));
+  const SourceReader reader = inMemory ? SourceReader(bytes) : SourceReader(source.string());
   EXPECT_TRUE(reader.IsOpen());
   std::vector<uint8_t> buffer(1000);
   RangeCopier copier(reader, out, buffer, testing::ScriptedKernelCopy(script));
@@ -144,6 +147,20 @@ TEST(RangeCopier, SourceShorterThanTheRangeIsAnIoError) {
     ASSERT_TRUE(run.outcome.Failed());
     EXPECT_EQ(run.outcome.cause, std::make_error_code(std::errc::io_error));
   }
+}
+
+// Bytes in memory (an analysis of bytes that came from no file) are copied through the buffer:
+// the kernel is never asked.
+TEST(RangeCopier, BytesInMemoryAreCopiedThroughTheBuffer) {
+  TempDir dir;
+  const std::vector<uint8_t> bytes = RandomBytes(3000000);
+  testing::WriteBytes(dir / "source.bin", bytes);
+  KernelCopyScript script;
+  const CopyRun run = CopyRanges(dir, dir / "source.bin", script, true);
+  ASSERT_TRUE(run.outcome.Ok()) << run.outcome.TextWithReason();
+  EXPECT_TRUE(run.output == Expected(bytes));
+  EXPECT_EQ(script.calls, 0);
+  EXPECT_FALSE(run.inKernel);
 }
 
 TEST(SourceReader, ReadsAtOffsetsAndTellsAMissingFile) {
