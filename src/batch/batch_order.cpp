@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/batch_order.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
@@ -23,6 +25,22 @@ std::string Resolved(const fs::path& absolute) {
 }  // namespace
 
 std::string PathIdentities::Of(const std::string& path) {
+  // An existing file is its device and inode: two names of it (a link, a bind mount, a hard link)
+  // are one file. A name not there yet is its folder's device and inode and the name in it.
+  struct stat file {};
+  if (::stat(path.c_str(), &file) == 0) return "file " + std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+  const fs::path resolved = ResolvedName(path);
+  auto [entry, added] = folderIds_.try_emplace(resolved.parent_path().string());
+  if (added) {
+    struct stat folder {};
+    entry->second = ::stat(entry->first.c_str(), &folder) == 0
+                        ? "in " + std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/"
+                        : "at " + entry->first + "/";
+  }
+  return entry->second + resolved.filename().string();
+}
+
+fs::path PathIdentities::ResolvedName(const std::string& path) {
   fs::path named = path;
   if (named.is_relative()) {
     std::error_code ec;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,15 +18,20 @@ namespace tarnwick {
 // Per file: the index of the last earlier file it shares a source or target with, or -1.
 std::vector<int64_t> EarlierFilesToWaitFor(const std::vector<std::string>& files, const BatchSettings& settings);
 
-// The names paths reach files by: absolute, with the links of their existing part followed. Each
-// folder is resolved once, so a batch of many files in few folders costs one lstat per path.
+// What identifies the file a path reaches: the device and inode of an existing file (so a link,
+// a bind mount or a hard link is the same file), else the device and inode of its folder and the
+// name. Costs one stat per path; each folder is resolved once.
 class PathIdentities {
  public:
   std::string Of(const std::string& path);
 
  private:
+  // Absolute, with the links of the existing part followed.
+  std::filesystem::path ResolvedName(const std::string& path);
+
   std::string currentFolder_;
-  std::unordered_map<std::string, std::string> folders_;  // folder as named -> resolved
+  std::unordered_map<std::string, std::string> folders_;    // folder as named -> resolved
+  std::unordered_map<std::string, std::string> folderIds_;  // resolved folder -> its identity
 };
 
 }  // namespace tarnwick

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/parallel_batch.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,17 +24,20 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 // Files a job may start ahead of the first one not yet ended, per job: each finished one waits
 // with its temporary output (and a descriptor) open.
 constexpr size_t kFilesAheadPerJob = 4;
+// Descriptors kept free for what opens for a moment beside the jobs' files.
+constexpr int64_t kReservedDescriptors = 8;
 
 class ParallelBatch {
  public:
   ParallelBatch(const std::vector<std::string>& files, const BatchSettings& settings, const TrimSession& session,
-                UserPort& port, size_t jobs, const BatchProgress& progress, const BatchFileEnded& ended)
+                UserPort& port, JobBudget budget, const BatchProgress& progress, const BatchFileEnded& ended)
       : files_(files),
         settings_(settings),
         session_(session),
         port_(port),
         shared_(port),
-        jobs_(jobs),
+        jobs_(budget.jobs),
+        filesAheadPerJob_(budget.filesAheadPerJob),
         progress_(progress),
         fileEnded_(ended),
         waitFor_(EarlierFilesToWaitFor(files, settings)),
@@ -54,6 +60,7 @@ class ParallelBatch {
   UserPort& port_;
   SharedPort shared_;
   const size_t jobs_;
+  const size_t filesAheadPerJob_;
   const BatchProgress& progress_;
   const BatchFileEnded& fileEnded_;
   const std::vector<int64_t> waitFor_;
@@ -72,7 +79,7 @@ class ParallelBatch {
 // The lowest file that may start: not started, within reach of the first file not ended, and
 // the earlier file it shares a path with (if any) ended. The first file not ended is always ready.
 std::optional<size_t> ParallelBatch::ReadyFile() const {
-  const size_t reach = std::min(files_.size(), ended_ + kFilesAheadPerJob * jobs_);
+  const size_t reach = std::min(files_.size(), ended_ + filesAheadPerJob_ * jobs_);
   for (size_t i = firstWaiting_; i < reach; ++i) {
     if (states_[i] == State::Waiting && waitFor_[i] < static_cast<int64_t>(ended_)) return i;
   }
@@ -167,13 +174,37 @@ BatchResult ParallelBatch::Run() {
 
 }  // namespace
 
+JobBudget BudgetJobs(size_t jobs, int64_t available) {
+  JobBudget budget;
+  jobs = std::max<size_t>(jobs, 1);
+  const auto perJob = static_cast<int64_t>(1 + kFilesAheadPerJob);  // its source, the outputs ahead
+  budget.jobs = std::clamp<size_t>(static_cast<size_t>(std::max<int64_t>(available / perJob, 1)), 1, jobs);
+  budget.filesAheadPerJob = budget.jobs > 1 || available >= perJob
+                                ? kFilesAheadPerJob
+                                : static_cast<size_t>(std::max<int64_t>(available - 1, 1));
+  return budget;
+}
+
+int64_t AvailableDescriptors() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT64_MAX;
+  int64_t open = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    ++open;
+  }
+  return static_cast<int64_t>(limit.rlim_cur) - open - kReservedDescriptors;
+}
+
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
                                const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
                                const BatchFileEnded& ended) {
   TrimSession prepared = session;
   prepared.Choices() =
       TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault, settings.exact};
-  ParallelBatch batch(files, settings, prepared, port, static_cast<size_t>(std::max(jobs, 1)), progress, ended);
+  const JobBudget budget = BudgetJobs(static_cast<size_t>(std::max(jobs, 1)), AvailableDescriptors());
+  ParallelBatch batch(files, settings, prepared, port, budget, progress, ended);
   return batch.Run();
 }
 

@@ -14,7 +14,21 @@
 
 namespace tarnwick {
 
-// Like RunBatch with at most `jobs` files at work at once; `session` (its Manual entries and trim
+// How many jobs, and files ahead of the first one not ended per job, fit the descriptors this
+// process may still open (`available`): each job keeps its source open, and each file at work or
+// waiting for its turn holds its output. At least one job, one file ahead.
+struct JobBudget {
+  size_t jobs = 1;
+  size_t filesAheadPerJob = 1;
+};
+JobBudget BudgetJobs(size_t jobs, int64_t available);
+
+// Descriptors this process may still open: the soft limit less those open now and a reserve for
+// what every write opens for a moment (a folder listing, the settings).
+int64_t AvailableDescriptors();
+
+// Like RunBatch with at most `jobs` files at work at once (fewer when the descriptor limit would
+// not hold them all); `session` (its Manual entries and trim
 // values) is copied for each job. `port` is only ever used by one thread at a time; `progress`
 // and `ended` run as the files are ended, in order, on the calling thread.
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,

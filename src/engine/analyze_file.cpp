@@ -18,7 +18,8 @@ AnalysisOutcome Failure(std::string error, std::error_code cause = {}) {
   AnalysisOutcome outcome;
   outcome.error = std::move(error);
   outcome.cause = cause;
-  outcome.batchErrorText = outcome.error;
+  // The batch lists the system's reason too ("Too many open files" is no bare disk error).
+  outcome.batchErrorText = outcome.ErrorWithReason();
   return outcome;
 }
 

@@ -203,6 +203,9 @@ TEST(EarlierFilesToWaitFor, FilesSharingASourceOrTargetWaitForTheLastEarlierOne)
     testing::WriteBytes(dir / name, {1});
   }
   fs::create_symlink(dir / "a.mp3", dir / "link.mp3");
+  // Another name of b.mp3 that no link leads to (as a bind mount gives one): only the device and
+  // inode tell it is the same file.
+  fs::create_hard_link(dir / "b.mp3", dir / "hard.mp3");
   fs::create_directory_symlink(dir / "s1", dir / "s1link");
   fs::create_directory_symlink(dir / "s1", dir / "s2" / "deep");
   struct Order {
@@ -217,6 +220,7 @@ TEST(EarlierFilesToWaitFor, FilesSharingASourceOrTargetWaitForTheLastEarlierOne)
       {"one target folder", BatchSaveMode::BatchDir, {"s1/x.mp3", "s2/x.mp3", "s1/y.mp3", "x.mp3"}, {-1, 0, -1, 1}},
       {"overwrite: each its own target", BatchSaveMode::Overwrite, {"a.mp3", "b.mp3", "a.mp3"}, {-1, -1, 0}},
       {"a link to an earlier source", BatchSaveMode::Overwrite, {"a.mp3", "b.mp3", "link.mp3"}, {-1, -1, 0}},
+      {"another name of an earlier source", BatchSaveMode::Overwrite, {"b.mp3", "a.mp3", "hard.mp3"}, {-1, -1, 0}},
       {"through a linked folder", BatchSaveMode::Overwrite, {"s1/x.mp3", "s1link/x.mp3", "s2/x.mp3"}, {-1, 0, -1}},
       // s2/deep is s1, so s2/deep/../y.mp3 is y.mp3 beside s1, not s2/y.mp3.
       {"a step back after a link", BatchSaveMode::Overwrite, {"y.mp3", "s2/deep/../y.mp3", "s2/y.mp3"}, {-1, 0, -1}},
@@ -230,6 +234,24 @@ TEST(EarlierFilesToWaitFor, FilesSharingASourceOrTargetWaitForTheLastEarlierOne)
     std::vector<std::string> files;
     for (const std::string& name : order.files) files.push_back((dir / name).string());
     EXPECT_EQ(EarlierFilesToWaitFor(files, settings), order.waitFor);
+  }
+}
+
+// Jobs never hold more descriptors than the process may open: fewer jobs, or fewer files ahead.
+TEST(BudgetJobs, FitsTheDescriptorsLeft) {
+  struct Case {
+    size_t jobs;
+    int64_t available;
+    size_t expectJobs, expectAhead;
+  };
+  const Case cases[] = {
+      {8, 100000, 8, 4}, {8, 16, 3, 4}, {8, 5, 1, 4}, {8, 4, 1, 3}, {8, 0, 1, 1}, {8, -20, 1, 1}, {1, 100000, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.jobs << " jobs, " << c.available << " descriptors");
+    const JobBudget budget = BudgetJobs(c.jobs, c.available);
+    EXPECT_EQ(budget.jobs, c.expectJobs);
+    EXPECT_EQ(budget.filesAheadPerJob, c.expectAhead);
   }
 }
 

@@ -181,6 +181,18 @@ TEST_F(CliTargets, AClosedPipeAndASizeLimitAreErrorsNotSignals) {
   EXPECT_TRUE(NoTemporaryLeft(dir.path()));
 }
 
+// Under a low descriptor limit many jobs save what one job saves: the run takes fewer jobs.
+TEST_F(CliTargets, ALowDescriptorLimitSavesEveryFile) {
+  std::string out;
+  ASSERT_EQ(Shell(dir.path(), "{cli} trim --begin frames:60 --end frames:60 song.mp3 -o small.mp3", &out), 0) << out;
+  fs::create_directory(dir / "in");
+  fs::create_directory(dir / "out");
+  for (int k = 0; k < 40; ++k) fs::copy_file(dir / "small.mp3", dir / "in" / ("f" + std::to_string(k) + ".mp3"));
+  EXPECT_EQ(Shell(dir.path(), "ulimit -n 16 && {cli} batch --jobs 8 --save-as dir:out in/*.mp3", &out), 0) << out;
+  EXPECT_NE(out.find("40 files loaded, 40 files saved."), std::string::npos) << out;
+  EXPECT_TRUE(NoTemporaryLeft(dir.path()));
+}
+
 // Temporaries whose writer is gone are removed by the next run that writes into their folder;
 // one a writer still holds, one the user chose to keep and other files stay.
 TEST_F(CliTargets, AbandonedTemporariesAreClearedByTheNextRun) {
