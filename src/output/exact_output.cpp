@@ -137,6 +137,12 @@ ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
       frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
   range.first = std::max(kept.first, range.firstAudio);
   range.last = std::max(kept.last, range.first);
+  // An incomplete last frame plays as part of a frame in one decoder and as nothing in another:
+  // no play length could be right for both, so it is left out.
+  if (range.last == frames.Count && range.last > range.first) {
+    const frametype& last = frames.Frames[static_cast<size_t>(range.last - 1)];
+    if (last.framelen < last.estimatedlen) --range.last;
+  }
   range.addBegin = std::max(plan.AddFrames[0], 0);
   range.addEnd = std::max(plan.AddFrames[1], 0);
   const bool cutBegin = range.first > range.firstAudio;
@@ -150,6 +156,15 @@ std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange&
   if (analysis.Summary.FrequencyIndex > 2) return "the file mixes sample rates";
   if (analysis.Summary.BitrateCounts[0] > 0) return "the file has free-format frames";
   if (range.last <= range.first) return "no audio frame is kept";
+  // Bytes between two kept frames that belong to neither (junk), or a frame cut short, would stand
+  // inside the audio the tag counts: decoders skip or resync differently there.
+  const std::vector<frametype>& records = analysis.Frames.Frames;
+  for (int64_t k = range.copyFirst; k < range.last; ++k) {
+    const frametype& f = records[static_cast<size_t>(k)];
+    if (f.framelen != f.estimatedlen) {
+      return "the kept audio is damaged at byte " + FormatThousands(f.framepos + std::min(f.framelen, f.estimatedlen));
+    }
+  }
   return {};
 }
 

@@ -371,5 +371,56 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
   }
 }
 
+// Damaged sources: what the tag claims is what both decoders play, or the output is a plain trim
+// that says why. Junk or a short frame inside the kept audio cannot be exact; an incomplete last
+// frame is left out of the exact audio.
+TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
+  const std::vector<uint8_t> song = testing::ReadBytes(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3");
+  const auto part = [&](size_t from, size_t to) { return std::vector<uint8_t>(song.begin() + from, song.begin() + to); };
+  std::vector<uint8_t> junk(333);
+  uint32_t seed = 7;
+  for (uint8_t& b : junk) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"truncated inside the last frame", part(0, song.size() - 300), true},
+      {"junk between frames", testing::Concat({part(0, 20000), junk, part(20000, song.size())}), false},
+      {"zeros inside an early frame", testing::Concat({part(0, 3000), std::vector<uint8_t>(200, 0), part(3000, song.size())}),
+       false},
+      {"an early frame cut short", testing::Concat({part(0, 4000), part(4300, song.size())}), false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [begin, end] : {std::pair{7, 3}, std::pair{0, 0}}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", cut " << begin << "/" << end);
+      TempDir dir;
+      const fs::path source = testing::WriteFrames(dir, "damaged.mp3", c.bytes);
+      FakeUserPort port;
+      ScanBuffer buffer;
+      AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+      TrimSession session;
+      session.Choices().exact = true;
+      ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).ok);
+      session.SetManualFrames(Side::Begin, begin);
+      session.SetManualFrames(Side::End, end);
+      WriterContext writer{port, buffer, {}};
+      const fs::path out = dir / "out.mp3";
+      const SingleWriteResult result = session.Write(WriteMode::Save, out.string(), writer);
+      ASSERT_TRUE(result.WriteSucceeded);
+      EXPECT_EQ(result.exact.written, c.exact) << result.exact.fallback;
+      if (!result.exact.written) {
+        EXPECT_FALSE(result.exact.fallback.empty());
+        continue;
+      }
+      const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
+      const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
+      EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size() / 2), result.exact.playSamples) << ffmpeg.errors;
+      EXPECT_EQ(static_cast<int64_t>(mpg123.samples.size() / 2), result.exact.playSamples) << mpg123.errors;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick
