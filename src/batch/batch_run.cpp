@@ -45,7 +45,10 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   for (const Side side : kSides) {
     const Method method = settings.checkedMethod[Index(side)];
     const std::optional<double>& seconds = settings.manualSeconds[Index(side)];
-    if (method == Method::Manual && seconds) {
+    const std::optional<int32_t>& audioFrames = settings.manualAudioFrames[Index(side)];
+    if (method == Method::Manual && audioFrames) {
+      session.UseBatchAudioFrames(side, *audioFrames);
+    } else if (method == Method::Manual && seconds) {
       session.UseBatchSeconds(side, *seconds);
     } else {
       session.UseMethod(side, method);

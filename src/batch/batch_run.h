@@ -37,6 +37,9 @@ struct BatchSettings {
   std::array<Method, 2> checkedMethod{Method::Manual, Method::Manual};
   // Per side, with Manual: seconds turned into frames with each file's own frame duration.
   std::array<std::optional<double>, 2> manualSeconds;
+  // Manual entries given as a count of audio frames (the command line's frames:N): a source's
+  // seek-header frame, which the batch's table holds as its first record, is not one of them.
+  std::array<std::optional<int32_t>, 2> manualAudioFrames;
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   RemovalChoice removal;

@@ -293,7 +293,7 @@ int RunBatch(std::span<char*> args) {
     settings.checkedMethod[Index(side)] = choice.method;
     if (choice.method != Method::Manual) continue;
     if (choice.frames) {
-      session.SetManualFrames(side, *choice.frames);
+      settings.manualAudioFrames[Index(side)] = static_cast<int32_t>(std::clamp<int64_t>(*choice.frames, 0, INT32_MAX));
     } else {
       settings.manualSeconds[Index(side)] = ParseSeconds(choice.secondsText, SystemDecimalPoint()).seconds;
     }

@@ -111,6 +111,9 @@ class TrimSession {
   // One file of a batch: the seconds typed for the whole batch in this file's frames, bounded by
   // the batch limit, as the side's Manual trim.
   void UseBatchSeconds(Side side, double seconds);
+  // The same for a count of audio frames: at the beginning, a seek-header frame in front of the
+  // audio is cut as well.
+  void UseBatchAudioFrames(Side side, int32_t frames);
   // No file: every entry and both trims 0, both texts empty. The analysis stays.
   void ClearTrim();
 

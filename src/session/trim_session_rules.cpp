@@ -95,6 +95,15 @@ void TrimSession::UseBatchSeconds(Side side, double seconds) {
   UseMethod(side, Method::Manual);
 }
 
+void TrimSession::UseBatchAudioFrames(Side side, int32_t frames) {
+  const std::vector<frametype>& records = analysis_.Frames.Frames;
+  const bool seekHeaderFirst =
+      analysis_.Frames.Count > 0 && (records.front().spec & SeekHeader::KindMask) != SeekHeader::None;
+  const int32_t cut = frames + (side == Side::Begin && seekHeaderFirst && frames > 0 ? 1 : 0);
+  silence_.At(Method::Manual, side) = std::clamp(cut, 0, kBatchTrimLimit);
+  UseMethod(side, Method::Manual);
+}
+
 void TrimSession::ClearTrim() {
   silence_.Frames.fill(0);
   trim_.TrimFrames = {0, 0};

@@ -162,6 +162,22 @@ std::string MakeBatchFolder(const fs::path& in) {
   return files + testing::Quoted(in / "sub" / "f3.mp3");
 }
 
+// frames:N counts audio frames in a batch as in trim: a source's seek-header frame is not one.
+TEST(CliBatch, FramesCountAudioFramesAsTrimDoes) {
+  for (const char* fixture : {"vbr_joint_48k.mp3", "cbr128_joint_44k.mp3", "cbr64_mono_32k.mp3"}) {
+    SCOPED_TRACE(fixture);
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / fixture, dir / "song.mp3");
+    const std::string song = testing::Quoted(dir / "song.mp3");
+    const CliRun trim = Cli("trim " + song + " --begin frames:10 --end frames:5 -o " + testing::Quoted(dir / "t.mp3"));
+    ASSERT_EQ(trim.status, 0) << trim.out;
+    const CliRun batch = Cli("batch " + song + " --begin frames:10 --end frames:5 --save-as dir:" + testing::Quoted(dir / "out"));
+    ASSERT_EQ(batch.status, 0) << batch.out;
+    EXPECT_EQ(testing::DecodeWithFfmpeg(dir / "out" / "song.mp3").packets, testing::DecodeWithFfmpeg(dir / "t.mp3").packets);
+  }
+}
+
 TEST(CliBatch, JobsGiveThePrintedLinesAndFilesOfOneAtATime) {
   struct Case {
     const char* saveAs;
