@@ -61,9 +61,11 @@ void Tmainform::EnableTrimControls(bool enabled) {
 void Tmainform::ResetToNoFile() {
   EnableTrimControls(false);
   trim_->ShowNoFile();
-  for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut}) widget->setEnabled(false);
-  for (QAction* action : {menus_->savemenu, menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
-                          menus_->MenuPrev2}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut, top_->playbut}) {
+    widget->setEnabled(false);
+  }
+  for (QAction* action : {menus_->savemenu, menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu,
+                          menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   removalBox_->ClearChecks();
@@ -134,6 +136,9 @@ void Tmainform::ShowAnalysedFile() {
                           menus_->playsrcmenu}) {
     action->setEnabled(true);
   }
+  // Play target: what was saved from this file, once something was.
+  top_->playbut->setEnabled(!lastSavedTarget_.empty());
+  menus_->playmenu->setEnabled(!lastSavedTarget_.empty());
   EnableTrimControls(true);
   removalBox_->ShowFound(session_.Analysis().Layout, (options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
   trim_->ShowAnalysedFile();

@@ -54,6 +54,8 @@ void Tmainform::SingleMode() {
   menus_->PlayMulLoadMenu->setEnabled(false);
   menus_->PlayMulSaveMenu->setEnabled(false);
   files_.Loaded.clear();
+  // The saved target belongs to the file it was written from.
+  if (files_.Names.front() != files_.Current) lastSavedTarget_.clear();
   files_.Current = files_.Names.front();
   AnalyzeCurrentFile();
   top_->reloadbut->setEnabled(true);
@@ -70,6 +72,7 @@ void Tmainform::SingleMode() {
 
 void Tmainform::MultiMode() {
   files_.Current.clear();
+  lastSavedTarget_.clear();
   files_.Loaded = files_.Names;
   top_->reloadbut->setEnabled(false);
   menus_->reloadmenu->setEnabled(false);
@@ -140,7 +143,8 @@ void Tmainform::reloadbutClick() {
   }
 }
 
-// Back to "no file loaded"; the current name stays, so a reload analyses the same file again.
+// Back to "no file loaded"; the current name stays, so a reload analyses the same file again. The
+// saved target is forgotten, and with no file there is nothing to play.
 void Tmainform::CloseWork() {
   trim_->ShowClosed();
   removalBox_->ClearChecks();
@@ -152,6 +156,12 @@ void Tmainform::CloseWork() {
   top_->LabInfo->setText(QStringLiteral("no file loaded"));
   top_->HideProgress();
   menus_->CloseMenu->setEnabled(false);
+  lastSavedTarget_.clear();
+  for (QWidget* widget : std::initializer_list<QWidget*>{top_->playsrcbut, top_->playbut}) widget->setEnabled(false);
+  for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
+                          menus_->MenuPrev2}) {
+    action->setEnabled(false);
+  }
   files_.Loaded.clear();
   ProcessPendingEvents();
 }

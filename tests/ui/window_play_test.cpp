@@ -129,6 +129,62 @@ class WindowPlayTest : public QObject {
     QVERIFY(!window.form().IsBusy());
   }
 
+  // The saved target belongs to the file it was written from: loading another file or Close forgets
+  // it, and the play commands are enabled only for what is there to play.
+  void theTargetIsForgottenWithItsFile() {
+    struct Case {
+      const char* name;
+      bool closeFirst;  // Close, then reload the same file; else open another file
+    };
+    for (const Case& c : {Case{"another file", false}, Case{"close and reload", true}}) {
+      WindowHarness window(data_);
+      QVERIFY(window.ShowAndActivate());
+      const QString first = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("first.mp3"));
+      const QString second = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("second.mp3"));
+      Open(window, {first});
+      window.form().Options().OptFlags = 4;
+      window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+      QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
+      QVERIFY(QFileInfo::exists(work_->path() + QStringLiteral("/first (1).mp3")));
+      QVERIFY(window.find<QPushButton>("playbut")->isEnabled());
+      QVERIFY(window.action("playmenu")->isEnabled());
+
+      const char* const playCommands[] = {"playsrcmenu", "playmenu", "PlayPreviewMenu", "MenuPrev1", "MenuPrev2"};
+      if (c.closeFirst) {
+        window.action("CloseMenu")->trigger();
+        QVERIFY2(window.form().LastSavedTarget().empty(), c.name);
+        for (const char* button : {"playsrcbut", "playbut"}) {
+          QVERIFY2(!window.find<QPushButton>(button)->isEnabled(), button);
+        }
+        for (const char* item : playCommands) QVERIFY2(!window.action(item)->isEnabled(), item);
+        QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton);
+      } else {
+        Open(window, {second});
+      }
+      QVERIFY2(window.form().Analysis().AnalysisOk, c.name);
+      QVERIFY2(window.form().LastSavedTarget().empty(), c.name);
+      QVERIFY2(window.find<QPushButton>("playsrcbut")->isEnabled(), c.name);
+      QVERIFY2(!window.find<QPushButton>("playbut")->isEnabled(), c.name);
+      QVERIFY2(!window.action("playmenu")->isEnabled(), c.name);
+      window.action("playmenu")->trigger();
+      QCOMPARE(TakeRecord(), QStringList({QStringLiteral("<no player came>")}));
+
+      // A save of the file now loaded is what Play target plays.
+      window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+      QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
+      const QString target = work_->path() + (c.closeFirst ? QStringLiteral("/first (1).mp3")
+                                                           : QStringLiteral("/second (1).mp3"));
+      QVERIFY2(QFileInfo::exists(target), qPrintable(target));
+      QVERIFY(window.find<QPushButton>("playbut")->isEnabled());
+      QTest::mouseClick(window.find<QPushButton>("playbut"), Qt::LeftButton);
+      QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), target, QStringLiteral("--after")}));
+      QVERIFY(window.port().messages.empty());
+      for (const QString& name : QDir(work_->path()).entryList({QStringLiteral("*.mp3")}, QDir::Files)) {
+        QFile::remove(work_->path() + QLatin1Char('/') + name);
+      }
+    }
+  }
+
   // With sample-exact output on, the save tells the gapless play length, and the preview is the
   // very file the save wrote.
   void exactSaveTellsThePlayLengthAndThePreviewIsExactToo() {
