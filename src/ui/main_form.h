@@ -174,6 +174,7 @@ class Tmainform : public QMainWindow {
   bool busyCursor_ = false;
   bool playerHandoff_ = false;
   bool closeRequested_ = false;  // a close came while an operation ran; it closes the window again
+  bool analysisFailed_ = false;  // the last analysis ended in an error (not a cancel); the picture says so
   std::string dataDir_;
   ScanBuffer buffer_;
   TrimSession session_;  // the loaded file's analysis, silence, trim, plan and write

@@ -80,6 +80,7 @@ void Tmainform::AnalyzeCurrentFile() {
   ResetToNoFile();
   flags_.CancelRequested = false;
   processing_ = true;
+  analysisFailed_ = false;
   removalBox_->EnableChecks(false);
   ShowBusyCursor(true);
   session_.Unload();
@@ -106,6 +107,7 @@ void Tmainform::AnalyzeCurrentFile() {
     return;
   }
   if (!outcome.ok) {
+    analysisFailed_ = !outcome.cancelled;
     if (!outcome.cancelled) {
       ShowMessageBox(*port_, "Error processing file:\r\n " + outcome.error, MessageStyle::Warning, "Warning!");
     }
@@ -121,6 +123,7 @@ void Tmainform::AnalyzeCurrentFile() {
   }
   ShowBusyCursor(false);
   processing_ = false;
+  RefreshPicture();  // the picture of the file loaded now, or of none, in place of "analysing"
   menus_->filemenu->menuAction()->setEnabled(true);
   menus_->options->Menu()->menuAction()->setEnabled(true);
   // A close that came while a message box of this analysis was open.

@@ -157,6 +157,7 @@ void Tmainform::CloseWork() {
   top_->HideProgress();
   menus_->CloseMenu->setEnabled(false);
   lastSavedTarget_.clear();
+  analysisFailed_ = false;
   for (QWidget* widget : std::initializer_list<QWidget*>{top_->playsrcbut, top_->playbut}) widget->setEnabled(false);
   for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
                           menus_->MenuPrev2}) {

@@ -70,10 +70,11 @@ bool Tmainform::FitPicture(int clientWidth, int fixedHeight, int chromeHeight) {
 
 PictureSubject Tmainform::CurrentPictureSubject() const {
   if (files_.Multi && !files_.Loaded.empty()) return PictureSubject::SeveralFiles;
-  if (processing_) return PictureSubject::Analysing;
-  // The trim controls are enabled exactly while a file (or a batch) is loaded.
+  // The trim controls are enabled exactly while a file (or a batch) is loaded; a write of the
+  // loaded file keeps showing it.
   if (!trim_->Box(Side::Begin).isEnabled()) {
-    return files_.Current.empty() || session_.Loaded() ? PictureSubject::NoFile : PictureSubject::FailedFile;
+    if (processing_) return PictureSubject::Analysing;
+    return analysisFailed_ ? PictureSubject::FailedFile : PictureSubject::NoFile;
   }
   return PictureSubject::OneFile;
 }

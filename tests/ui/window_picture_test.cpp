@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
+#include <vector>
 
 #include "app/settings_file.h"
 #include "output/trim_plan.h"
@@ -53,6 +55,24 @@ class PaintCounter : public QObject {
     if (event->type() == QEvent::Paint) ++paints;
     return false;
   }
+};
+
+// Records what the picture showed at each of its paints (it is built anew for every paint).
+class PaintedPictures : public QObject {
+ public:
+  PaintedPictures(QWidget* widget, std::function<GainPicture()> source) : source_(std::move(source)) {
+    widget->installEventFilter(this);
+  }
+  std::vector<GainPicture> shown;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) shown.push_back(source_());
+    return false;
+  }
+
+ private:
+  std::function<GainPicture()> source_;
 };
 
 int PixelsOf(const QImage& image, uint32_t rgb, int x, const tarnwick::PixelRect& rows) {
@@ -260,6 +280,54 @@ class WindowPictureTest : public QObject {
     const QImage shot = Picture(window)->grab().toImage();
     for (int y = 0; y < shot.height(); ++y) {
       for (int x = 0; x < shot.width(); ++x) QVERIFY((shot.pixel(x, y) & 0xFFFFFF) != tarnwick::picture::colour::kMark);
+    }
+  }
+
+  // Esc during an analysis or a write: once the window is idle again the picture shows what is
+  // loaded then, never the "analysing" text of the stopped run.
+  void aStoppedRunLeavesThePictureOfWhatIsLoaded() {
+    struct Case {
+      const char* name;
+      bool loadFirst;  // a file is analysed before the stopped run
+      bool stopSave;   // the stopped run is a save of that file; else the analysis of another file
+      bool strips;     // the picture then shows the loaded file; else the empty picture
+    };
+    for (const Case& c : {Case{"first analysis", false, false, false}, Case{"second analysis", true, false, false},
+                          Case{"save", true, true, true}}) {
+      WindowHarness window(work_->data());
+      QVERIFY(window.ShowAndActivate());
+      if (c.loadFirst) {
+        Open(window, Copy(QStringLiteral("vbr_joint_48k.mp3"), QStringLiteral("first.mp3")));
+        QVERIFY(window.form().Analysis().AnalysisOk);
+        QTRY_VERIFY(Picture(window)->isVisible());
+      }
+      bool pressed = false;
+      window.port().onProcessEvents = [&](int) {
+        if (pressed || !window.form().Processing()) return;
+        pressed = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.find<QLineEdit>("TrimBox1"), &escape);
+        QCoreApplication::processEvents();  // the picture paints as the run goes on
+      };
+      PaintedPictures painted(Picture(window), [&] { return window.form().CurrentPicture(); });
+      if (c.stopSave) {
+        window.form().Options().OptFlags = 4;
+        window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
+        window.Save();
+        QVERIFY2(!QFile::exists(work_->path() + QStringLiteral("/first (1).mp3")), c.name);
+      } else {
+        Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("stopped.mp3")));
+        QVERIFY2(!window.form().Analysis().AnalysisOk, c.name);
+      }
+      QVERIFY2(pressed, c.name);
+      QVERIFY2(!window.form().IsBusy(), c.name);
+      QVERIFY2(window.port().messages.empty(), c.name);
+      const std::string expected = c.strips ? std::string() : std::string(tarnwick::kPictureNoFileText);
+      QCOMPARE(window.form().CurrentPicture().message, expected);
+      QCOMPARE(window.form().CurrentPicture().HasStrips(), c.strips);
+      // And that is what is on screen.
+      QTRY_VERIFY2(!painted.shown.empty() && painted.shown.back().message == expected, c.name);
+      QCOMPARE(painted.shown.back().HasStrips(), c.strips);
     }
   }
 
