@@ -64,9 +64,10 @@ KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
   return kept;
 }
 
-int64_t CopiedFrameBytes(const frametype& record) {
+int64_t CopiedFrameBytes(const frametype& record, int64_t sourceSize) {
   const int32_t length = record.framelen;
-  return std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
+  const int64_t position = record.framepos;
+  return std::min<int64_t>(std::clamp(length, kMinFrameCopy, kMaxFrameCopy), std::max<int64_t>(sourceSize - position, 0));
 }
 
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {

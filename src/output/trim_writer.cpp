@@ -153,8 +153,8 @@ WriteEnd OutputWriter::Write(const ExactTagFrame& frame) {
   headerOffset_ = out_.Size();
   if (!WriteBytes(exact.tagFrame.data(), exact.tagFrame.size())) return WriteEnd::IoError;
   toc_ = TocFrames(frame.framesBehind);
-  exactCrc_.emplace(input_.sourcePath, frames_, exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0),
-                    input_.sourceCrc);
+  exactCrc_.emplace(input_.sourcePath, frames_, input_.analysis->Layout.FileSize, exact.copyFirst, exact.copyLast,
+                    RunsCrc(exact.prefix, 0), input_.sourceCrc);
   return WriteEnd::Written;
 }
 
@@ -221,7 +221,7 @@ WriteEnd OutputWriter::Write(const CopiedFrames& frames) {
     const frametype& frame = table[static_cast<size_t>(i)];
     // Fields of the packed record are read by value: a reference to one could be misaligned.
     const int64_t position = frame.framepos;
-    const int64_t bytes = CopiedFrameBytes(frame);
+    const int64_t bytes = CopiedFrameBytes(frame, input_.analysis->Layout.FileSize);
     if (position != runEnd) {
       if (!copyRun()) return WriteEnd::IoError;
       runStart = runEnd = position;
