@@ -102,7 +102,11 @@ bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) { return Succe
 std::optional<FrameHeader> OutputWriter::MarkedLike(FrameHeader made, int64_t beside) {
   if (beside < 0 || beside >= frames_.Count) return made;
   std::array<uint8_t, 4> header{};
-  if (!Succeeded(source_.ReadAt(frames_.Frames[static_cast<size_t>(beside)].framepos, header))) return std::nullopt;
+  // A last frame that the end of the file cuts inside its header: the missing bytes read as 0, as
+  // they did to the scan.
+  const int64_t position = frames_.Frames[static_cast<size_t>(beside)].framepos;
+  const auto present = static_cast<size_t>(std::clamp<int64_t>(input_.analysis->Layout.FileSize - position, 0, 4));
+  if (!Succeeded(source_.ReadAt(position, std::span(header).first(present)))) return std::nullopt;
   return made.WithMarksOf(FrameHeader::Read(header.data()));
 }
 

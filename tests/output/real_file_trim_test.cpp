@@ -217,5 +217,28 @@ TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
   }
 }
 
+// Made frames take the marks of the frame beside them; when that frame is two bytes that the end
+// of the file cut inside its header, its missing header bytes read as 0, as they did to the scan.
+TEST(RealFiles, FrameCutInsideItsHeaderLendsItsMarks) {
+  TempDir dir;
+  const fs::path source = dir / "cut.mp3";
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3", source);
+  const int64_t lastFrame = Analyse(source).Frames.Frames.back().framepos;
+  fs::resize_file(source, static_cast<uintmax_t>(lastFrame + 2));
+  const AnalysisState state = Analyse(source);
+  ASSERT_EQ(state.Frames.Frames.back().framelen, 2);
+  TrimPlan plan;  // only the two bytes kept, silence in front of them
+  plan.CutFrames = {state.Frames.Count - 1, 0};
+  plan.AddFrames = {3, 0};
+  const fs::path target = dir / "out.mp3";
+  ASSERT_TRUE(WriteOut(source, state, plan, target));
+  const std::vector<uint8_t> out = testing::ReadBytes(target);
+  const std::vector<uint8_t> bytes = testing::ReadBytes(source);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_TRUE(std::equal(bytes.end() - 2, bytes.end(), out.end() - 2));
+  const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+  EXPECT_GE(decoded.packets, 3);  // the silent frames
+}
+
 }  // namespace
 }  // namespace tarnwick
