@@ -105,6 +105,13 @@ def write(name, files):
 def main():
     seeds = mp3_seeds()
     write("analyze_file", seeds)
+    # The writer: six bytes of choices (trim per side, leave frames, removed blocks, leave method
+    # and exact/batch/answer bits, trim scale), then the file.
+    choices = [bytes([2, 1, 0x11, 0, 0, 0]), bytes([1, 2, 0x21, 0x3F, 0x05, 0]),
+               bytes([3, 0, 0x02, 0x00, 0x1A, 0]), bytes([0, 0, 0x33, 0x0C, 0x06, 1]),
+               bytes([250, 250, 0x00, 0x00, 0x0E, 15])]
+    write("trim_writer", {f"{name}_{k % len(choices)}": choices[k % len(choices)] + data
+                          for k, (name, data) in enumerate(sorted(seeds.items()))})
     # The frame readers: the first frames (the seek-header frame with its LAME tag among them).
     firsts = {name: data[id3v2_size(data):][:3000] for name, data in seeds.items() if not name.startswith("riff")}
     write("frame_header", firsts)
