@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// AnalyzeFile in both modes on the input written to a file, then silence detection on whatever
+// The analysis in both modes on the input as bytes in memory, then silence detection on whatever
 // it accepted: it must end in an error text or in a consistent analysis.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "engine/analyze_file.h"
@@ -31,22 +28,6 @@ class AlternatingPort : public UserPort {
   RunFlags flags_;
 };
 
-struct Workspace {
-  Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir = pattern;
-    path = (dir / "input.mp3").string();
-  }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
-  std::string path;
-  ScanBuffer buffer;
-};
-
 void CheckConsistent(const AnalysisState& state, int64_t fileSize) {
   const FrameTable& t = state.Frames;
   const SourceLayout& l = state.Layout;
@@ -70,18 +51,17 @@ void CheckConsistent(const AnalysisState& state, int64_t fileSize) {
 
 }  // namespace
 
-void FuzzOne(std::span<const uint8_t> data) {
-  static Workspace workspace;
-  {
-    std::ofstream out(workspace.path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const std::span<const uint8_t> data(bytes, size);
+  static ScanBuffer buffer;
   for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
     for (const uint8_t onError : {OnError::Prompt, OnError::TryToContinue}) {
       AlternatingPort port;
-      AnalysisContext context{port, workspace.buffer, {}, onError};
+      AnalysisContext context{port, buffer, {}, onError};
       AnalysisState state;
-      const AnalysisOutcome outcome = AnalyzeFile(workspace.path, mode, context, state);
+      auto source = std::make_shared<SourceFile>();
+      source->OpenBytes({data.begin(), data.end()});
+      const AnalysisOutcome outcome = AnalyzeSource(std::move(source), mode, context, state);
       FuzzCheck(outcome.ok == state.AnalysisOk);
       if (!outcome.ok) {
         FuzzCheck(!outcome.error.empty());
@@ -89,8 +69,9 @@ void FuzzOne(std::span<const uint8_t> data) {
       }
       CheckConsistent(state, static_cast<int64_t>(data.size()));
       SilenceResult silence;
-      (void)DetectSilence(KeptOrOpened(state.Source, workspace.path), state.Frames, true, {false, false}, silence);
+      (void)DetectSilence(state.Source, state.Frames, true, {false, false}, silence);
       for (const int32_t frames : silence.Frames) FuzzCheck(frames >= 0 && frames <= silence.Limit);
     }
   }
+  return 0;
 }

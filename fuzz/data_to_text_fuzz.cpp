@@ -21,9 +21,11 @@ void CheckText(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-void FuzzOne(std::span<const uint8_t> data) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const std::span<const uint8_t> data(bytes, size);
   const size_t n = std::min(data.size(), tarnwick::kDataBlockShownBytes);
   CheckText(data.first(n));
   CheckText(data.last(n));
   for (size_t k = 0; k <= std::min<size_t>(data.size(), 7); ++k) CheckText(data.first(k));
+  return 0;
 }

@@ -4,7 +4,8 @@
 #include "format/header_decoder.h"
 #include "fuzz_target.h"
 
-void FuzzOne(std::span<const uint8_t> data) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const std::span<const uint8_t> data(bytes, size);
   using namespace tarnwick;
   for (size_t i = 0; i < data.size(); ++i) {
     const bool sync = i + 1 < data.size() && FrameHeader::SyncAt(&data[i]);
@@ -23,4 +24,5 @@ void FuzzOne(std::span<const uint8_t> data) {
       FuzzCheck(frame.stereo != 3 || (frame.amplify1[2] == 0 && frame.amplify1[3] == 0));
     }
   }
+  return 0;
 }

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Each fuzz target defines FuzzOne; the shared driver (mutation_driver.cpp) feeds it mutated
-// seed files. A target reports a broken invariant with FuzzCheck, which aborts with a message.
+// Each fuzz target defines LLVMFuzzerTestOneInput. Built with clang and TARNWICK_LIBFUZZER, libFuzzer
+// calls it with inputs it grows by coverage; in the normal build replay_main.cpp calls it once per
+// saved input (the corpus and the regressions of the target). A target reports a broken invariant
+// with FuzzCheck, which aborts with a message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 
-void FuzzOne(std::span<const uint8_t> data);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 #define FuzzCheck(condition)                                                                   \
   do {                                                                                         \
@@ -16,4 +19,15 @@ void FuzzOne(std::span<const uint8_t> data);
       std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
       std::abort();                                                                            \
     }                                                                                          \
+  } while (0)
+
+// FuzzCheck(a == b) that also prints both values (integers).
+#define FuzzCheckEqual(a, b)                                                                                  \
+  do {                                                                                                        \
+    const long long fuzzA = static_cast<long long>(a), fuzzB = static_cast<long long>(b);                     \
+    if (fuzzA != fuzzB) {                                                                                     \
+      std::fprintf(stderr, "%s:%d: invariant broken: %s == %s (%lld, %lld)\n", __FILE__, __LINE__, #a, #b, fuzzA, \
+                   fuzzB);                                                                                    \
+      std::abort();                                                                                           \
+    }                                                                                                         \
   } while (0)

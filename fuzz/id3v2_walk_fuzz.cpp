@@ -31,9 +31,10 @@ void CheckView(std::span<const uint8_t> file) {
 
 }  // namespace
 
-void FuzzOne(std::span<const uint8_t> data) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const std::span<const uint8_t> data(bytes, size);
   CheckView(data);
-  if (data.size() < 2) return;
+  if (data.size() < 2) return 0;
   const size_t bodySize = data.size() - 2;
   // Sizes up to a quarter more than the body, so tags that claim too much are tried as well.
   const size_t claimed = (bodySize + (data[1] & 0x40 ? bodySize / 4 : 0)) & 0x0FFFFFFF;
@@ -43,4 +44,5 @@ void FuzzOne(std::span<const uint8_t> data) {
                               static_cast<uint8_t>((claimed >> 7) & 0x7F), static_cast<uint8_t>(claimed & 0x7F)};
   tag.insert(tag.end(), data.begin() + 2, data.end());
   CheckView(tag);
+  return 0;
 }

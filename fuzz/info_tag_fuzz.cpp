@@ -9,7 +9,8 @@
 #include "format/lame_tag.h"
 #include "format/main_data.h"
 
-void FuzzOne(std::span<const uint8_t> data) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const std::span<const uint8_t> data(bytes, size);
   using namespace tarnwick;
   if (const std::optional<LameTag> tag = ParseLameTag(data)) {
     FuzzCheck(tag->delay >= 0 && tag->delay <= kMostDelayOrPadding);
@@ -35,4 +36,5 @@ void FuzzOne(std::span<const uint8_t> data) {
     FuzzCheck(borrowed.bytes.size() < 512);
     FuzzCheck(borrowed.missing >= 0 && static_cast<size_t>(borrowed.missing) <= borrowed.bytes.size());
   }
+  return 0;
 }

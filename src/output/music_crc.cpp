@@ -55,9 +55,15 @@ std::optional<uint16_t> ScannedBytesCrc::RangeCrc(int64_t from, int64_t to) cons
   return static_cast<uint16_t>(*through ^ Crc16Shift(*before, static_cast<uint64_t>(to - from)));
 }
 
-SourceFramesCrc::SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t first,
-                                 int64_t last, uint16_t crc, const ScannedBytesCrc* checkpoints)
-    : source_(std::move(source)), frames_(frames), checkpoints_(checkpoints), first_(first), last_(last), crc_(crc) {
+SourceFramesCrc::SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t sourceSize,
+                                 int64_t first, int64_t last, uint16_t crc, const ScannedBytesCrc* checkpoints)
+    : source_(std::move(source)),
+      frames_(frames),
+      sourceSize_(sourceSize),
+      checkpoints_(checkpoints),
+      first_(first),
+      last_(last),
+      crc_(crc) {
   // With the file summed already, nothing is left to do until the result is asked for.
   if (checkpoints_ != nullptr) return;
   try {
@@ -79,7 +85,7 @@ std::optional<std::pair<int64_t, int64_t>> SourceFramesCrc::ContiguousBytes() co
   int64_t end = start;
   for (int64_t k = first_; k < last_; ++k) {
     if (records[static_cast<size_t>(k)].framepos != end) return std::nullopt;
-    end += CopiedFrameBytes(records[static_cast<size_t>(k)]);
+    end += CopiedFrameBytes(records[static_cast<size_t>(k)], sourceSize_);
   }
   return std::pair{start, end};
 }
@@ -118,7 +124,7 @@ void SourceFramesCrc::Run() {
     const int64_t start = records[static_cast<size_t>(k)].framepos;
     int64_t end = start;
     for (; k < last_ && records[static_cast<size_t>(k)].framepos == end; ++k) {
-      end += CopiedFrameBytes(records[static_cast<size_t>(k)]);
+      end += CopiedFrameBytes(records[static_cast<size_t>(k)], sourceSize_);
     }
     for (int64_t at = start; at < end;) {
       if (stop_) return;

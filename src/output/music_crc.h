@@ -52,10 +52,10 @@ class ScannedBytesCrc : public ScanObserver {
 
 class SourceFramesCrc {
  public:
-  // Continues `crc` over the source bytes of records first..last-1, as the writer copies them.
-  // `frames` (and `checkpoints`, when given) must outlive this object.
-  SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t first, int64_t last,
-                  uint16_t crc, const ScannedBytesCrc* checkpoints = nullptr);
+  // Continues `crc` over the source bytes of records first..last-1, as the writer copies them from
+  // a source of `sourceSize` bytes. `frames` (and `checkpoints`, when given) must outlive this object.
+  SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t sourceSize, int64_t first,
+                  int64_t last, uint16_t crc, const ScannedBytesCrc* checkpoints = nullptr);
   ~SourceFramesCrc();
   SourceFramesCrc(const SourceFramesCrc&) = delete;
   SourceFramesCrc& operator=(const SourceFramesCrc&) = delete;
@@ -71,6 +71,7 @@ class SourceFramesCrc {
 
   std::shared_ptr<const SourceFile> source_;
   const FrameTable& frames_;
+  int64_t sourceSize_;
   const ScannedBytesCrc* checkpoints_;
   int64_t first_;
   int64_t last_;

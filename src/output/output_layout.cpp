@@ -52,11 +52,12 @@ KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
   kept.last = std::clamp<int64_t>(count - plan.CutFrames[1], kept.first, count);
   if (plan.AddFrames[1] > 0 && kept.last > kept.first) {
     // A frame shorter than its header announces would take the first bytes of the silent frame
-    // behind it as its own: a decoder would lose that silent frame.
+    // behind it as its own: a decoder would lose that silent frame. A free-format header tells no
+    // length, but no such frame is shorter than the step the scan took past it.
     const frametype& frame = frames.Frames[static_cast<size_t>(kept.last - 1)];
     const int32_t length = frame.framelen;
     const int32_t announced = frame.estimatedlen;
-    if (frame.kbps != 0 && length < announced) {
+    if (length < announced) {
       --kept.last;
       kept.droppedIncompleteLast = true;
     }
@@ -64,9 +65,10 @@ KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
   return kept;
 }
 
-int64_t CopiedFrameBytes(const frametype& record) {
+int64_t CopiedFrameBytes(const frametype& record, int64_t sourceSize) {
   const int32_t length = record.framelen;
-  return std::clamp(length, kMinFrameCopy, kMaxFrameCopy);
+  const int64_t position = record.framepos;
+  return std::min<int64_t>(std::clamp(length, kMinFrameCopy, kMaxFrameCopy), std::max<int64_t>(sourceSize - position, 0));
 }
 
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {

@@ -46,8 +46,9 @@ struct KeptFrames {
 };
 KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan);
 
-// The bytes of a kept record that are copied: its real length, bounded to 16..32767.
-int64_t CopiedFrameBytes(const frametype& record);
+// The bytes of a kept record that are copied: its real length, bounded to 16..32767, but never
+// past the end of the source (`sourceSize` bytes): a last frame of a few bytes is copied as it is.
+int64_t CopiedFrameBytes(const frametype& record, int64_t sourceSize);
 
 // Audio frames the output really holds: the silent frames and the kept frames.
 int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);

@@ -102,7 +102,11 @@ bool OutputWriter::WriteBytes(const uint8_t* bytes, size_t count) { return Succe
 std::optional<FrameHeader> OutputWriter::MarkedLike(FrameHeader made, int64_t beside) {
   if (beside < 0 || beside >= frames_.Count) return made;
   std::array<uint8_t, 4> header{};
-  if (!Succeeded(source_.ReadAt(frames_.Frames[static_cast<size_t>(beside)].framepos, header))) return std::nullopt;
+  // A last frame that the end of the file cuts inside its header: the missing bytes read as 0, as
+  // they did to the scan.
+  const int64_t position = frames_.Frames[static_cast<size_t>(beside)].framepos;
+  const auto present = static_cast<size_t>(std::clamp<int64_t>(input_.analysis->Layout.FileSize - position, 0, 4));
+  if (!Succeeded(source_.ReadAt(position, std::span(header).first(present)))) return std::nullopt;
   return made.WithMarksOf(FrameHeader::Read(header.data()));
 }
 
@@ -153,8 +157,8 @@ WriteEnd OutputWriter::Write(const ExactTagFrame& frame) {
   headerOffset_ = out_.Size();
   if (!WriteBytes(exact.tagFrame.data(), exact.tagFrame.size())) return WriteEnd::IoError;
   toc_ = TocFrames(frame.framesBehind);
-  exactCrc_.emplace(KeptOrOpened(input_.analysis->Source, input_.sourcePath), frames_, exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0),
-                    input_.sourceCrc);
+  exactCrc_.emplace(KeptOrOpened(input_.analysis->Source, input_.sourcePath), frames_, input_.analysis->Layout.FileSize,
+                    exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0), input_.sourceCrc);
   return WriteEnd::Written;
 }
 
@@ -221,7 +225,7 @@ WriteEnd OutputWriter::Write(const CopiedFrames& frames) {
     const frametype& frame = table[static_cast<size_t>(i)];
     // Fields of the packed record are read by value: a reference to one could be misaligned.
     const int64_t position = frame.framepos;
-    const int64_t bytes = CopiedFrameBytes(frame);
+    const int64_t bytes = CopiedFrameBytes(frame, input_.analysis->Layout.FileSize);
     if (position != runEnd) {
       if (!copyRun()) return WriteEnd::IoError;
       runStart = runEnd = position;

@@ -190,6 +190,17 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
          return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
        },
        false, 11},
+      {"free-format last frame shorter than the scan's step left out before silence",
+       [](AnalysisState& s) {
+         s.Frames.Frames[9].kbps = 0;
+         s.Frames.Frames[9].estimatedlen = 29;
+         s.Frames.Frames[9].framelen = 2;
+       },
+       Plan({0, 0}, {0, 2}), {}, false,
+       [](const AnalysisState&) {
+         return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
+       },
+       false, 11},
       {"incomplete last frame kept without silence behind it",
        [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; }, Plan({0, 0}, {1, 0}), {}, false,
        [](const AnalysisState&) {

@@ -3,10 +3,13 @@
 // decoder: every output must decode without an error to exactly the frames it should hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "engine/analyze_file.h"
 #include "output/batch_writer.h"
+#include "output/exact_output.h"
 #include "output/single_file_writer.h"
 #include "format/written_frames.h"
 #include "output/writer_fixture.h"
@@ -171,6 +174,70 @@ TEST(RealFiles, IncompleteLastFrameIsLeftOutBeforeAddedSilence) {
       EXPECT_TRUE(decoded.clean) << decoded.errors;
     }
   }
+}
+
+// A last frame cut down to fewer bytes than a copy takes at least (16) is copied as it stands:
+// the copy never reads past the end of the source, and the write succeeds.
+TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
+  TempDir dir;
+  const fs::path source = dir / "short.mp3";
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3", source);
+  const AnalysisState whole = Analyse(source);
+  ASSERT_GT(whole.Frames.Count, 10);
+  const int64_t lastFrame = whole.Frames.Frames.back().framepos;
+  fs::resize_file(source, static_cast<uintmax_t>(lastFrame + 8));
+  const AnalysisState state = Analyse(source);
+  ASSERT_EQ(state.Frames.Count, whole.Frames.Count);
+  ASSERT_EQ(state.Frames.Frames.back().framelen, 8);
+  const std::vector<uint8_t> bytes = testing::ReadBytes(source);
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact);
+    const fs::path target = dir / "out.mp3";
+    TrimPlan plan;
+    plan.CutFrames = {exact ? 5 : 0, 0};
+    std::optional<ExactOutput> exactOutput;
+    if (exact) {
+      exactOutput = PrepareExactOutput(source.string(), state, plan).output;
+      ASSERT_TRUE(exactOutput.has_value());
+    }
+    FakeUserPort port;
+    ScanBuffer buffer;
+    WriterContext writer{port, buffer, {}};
+    const WriteInput input{source.string(), &state, plan, {}, exactOutput ? &*exactOutput : nullptr};
+    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, writer);
+    ASSERT_TRUE(result.WriteSucceeded);
+    const std::vector<uint8_t> out = testing::ReadBytes(target);
+    // The frames behind the source's own seek header, the short one last, byte for byte.
+    const auto firstKept = static_cast<long>(state.Frames.Frames[static_cast<size_t>(plan.CutFrames[0])].framepos);
+    ASSERT_GE(out.size(), bytes.size() - static_cast<size_t>(firstKept));
+    EXPECT_TRUE(std::equal(bytes.begin() + firstKept, bytes.end(), out.end() - (static_cast<long>(bytes.size()) - firstKept)));
+    const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+    // Every frame the output holds is a packet to the decoder, the eight bytes too, as in the source.
+    EXPECT_EQ(decoded.packets, exact ? exactOutput->audioFrames : state.Frames.Count);
+  }
+}
+
+// Made frames take the marks of the frame beside them; when that frame is two bytes that the end
+// of the file cut inside its header, its missing header bytes read as 0, as they did to the scan.
+TEST(RealFiles, FrameCutInsideItsHeaderLendsItsMarks) {
+  TempDir dir;
+  const fs::path source = dir / "cut.mp3";
+  fs::copy_file(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3", source);
+  const int64_t lastFrame = Analyse(source).Frames.Frames.back().framepos;
+  fs::resize_file(source, static_cast<uintmax_t>(lastFrame + 2));
+  const AnalysisState state = Analyse(source);
+  ASSERT_EQ(state.Frames.Frames.back().framelen, 2);
+  TrimPlan plan;  // only the two bytes kept, silence in front of them
+  plan.CutFrames = {state.Frames.Count - 1, 0};
+  plan.AddFrames = {3, 0};
+  const fs::path target = dir / "out.mp3";
+  ASSERT_TRUE(WriteOut(source, state, plan, target));
+  const std::vector<uint8_t> out = testing::ReadBytes(target);
+  const std::vector<uint8_t> bytes = testing::ReadBytes(source);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_TRUE(std::equal(bytes.end() - 2, bytes.end(), out.end() - 2));
+  const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
+  EXPECT_GE(decoded.packets, 3);  // the silent frames
 }
 
 }  // namespace
