@@ -207,10 +207,12 @@ TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
     const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, writer);
     ASSERT_TRUE(result.WriteSucceeded);
     const std::vector<uint8_t> out = testing::ReadBytes(target);
-    // The frames behind the source's own seek header, the short one last, byte for byte.
+    // The frames behind the source's own seek header, the short one last, byte for byte; the exact
+    // output leaves the incomplete last frame out of the audio its tag counts.
     const auto firstKept = static_cast<long>(state.Frames.Frames[static_cast<size_t>(plan.CutFrames[0])].framepos);
-    ASSERT_GE(out.size(), bytes.size() - static_cast<size_t>(firstKept));
-    EXPECT_TRUE(std::equal(bytes.begin() + firstKept, bytes.end(), out.end() - (static_cast<long>(bytes.size()) - firstKept)));
+    const auto end = exact ? static_cast<long>(lastFrame) : static_cast<long>(bytes.size());
+    ASSERT_GE(static_cast<long>(out.size()), end - firstKept);
+    EXPECT_TRUE(std::equal(bytes.begin() + firstKept, bytes.begin() + end, out.end() - (end - firstKept)));
     const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
     // Every frame the output holds is a packet to the decoder, the eight bytes too, as in the source.
     EXPECT_EQ(decoded.packets, exact ? exactOutput->audioFrames : state.Frames.Count);
