@@ -160,9 +160,12 @@ std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange&
   // inside the audio the tag counts: decoders skip or resync differently there.
   const std::vector<frametype>& records = analysis.Frames.Frames;
   for (int64_t k = range.copyFirst; k < range.last; ++k) {
-    const frametype& f = records[static_cast<size_t>(k)];
-    if (f.framelen != f.estimatedlen) {
-      return "the kept audio is damaged at byte " + FormatThousands(f.framepos + std::min(f.framelen, f.estimatedlen));
+    // Fields of the packed record are read by value.
+    const int32_t real = records[static_cast<size_t>(k)].framelen;
+    const int32_t announced = records[static_cast<size_t>(k)].estimatedlen;
+    if (real != announced) {
+      const int64_t position = records[static_cast<size_t>(k)].framepos;
+      return "the kept audio is damaged at byte " + FormatThousands(position + std::min(real, announced));
     }
   }
   return {};

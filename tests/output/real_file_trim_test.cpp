@@ -188,7 +188,8 @@ TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
   fs::resize_file(source, static_cast<uintmax_t>(lastFrame + 8));
   const AnalysisState state = Analyse(source);
   ASSERT_EQ(state.Frames.Count, whole.Frames.Count);
-  ASSERT_EQ(state.Frames.Frames.back().framelen, 8);
+  const int32_t lastLength = state.Frames.Frames.back().framelen;  // a packed field, read by value
+  ASSERT_EQ(lastLength, 8);
   const std::vector<uint8_t> bytes = testing::ReadBytes(source);
   for (const bool exact : {false, true}) {
     SCOPED_TRACE(exact);
@@ -228,7 +229,8 @@ TEST(RealFiles, FrameCutInsideItsHeaderLendsItsMarks) {
   const int64_t lastFrame = Analyse(source).Frames.Frames.back().framepos;
   fs::resize_file(source, static_cast<uintmax_t>(lastFrame + 2));
   const AnalysisState state = Analyse(source);
-  ASSERT_EQ(state.Frames.Frames.back().framelen, 2);
+  const int32_t lastLength = state.Frames.Frames.back().framelen;  // a packed field, read by value
+  ASSERT_EQ(lastLength, 2);
   TrimPlan plan;  // only the two bytes kept, silence in front of them
   plan.CutFrames = {state.Frames.Count - 1, 0};
   plan.AddFrames = {3, 0};
