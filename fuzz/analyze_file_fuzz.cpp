@@ -54,14 +54,15 @@ void CheckConsistent(const AnalysisState& state, int64_t fileSize) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::span<const uint8_t> data(bytes, size);
   static ScanBuffer buffer;
+  // One copy of the input serves the four analyses: they only read it.
+  auto source = std::make_shared<SourceFile>();
+  source->OpenBytes({data.begin(), data.end()});
   for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
     for (const uint8_t onError : {OnError::Prompt, OnError::TryToContinue}) {
       AlternatingPort port;
       AnalysisContext context{port, buffer, {}, onError};
       AnalysisState state;
-      auto source = std::make_shared<SourceFile>();
-      source->OpenBytes({data.begin(), data.end()});
-      const AnalysisOutcome outcome = AnalyzeSource(std::move(source), mode, context, state);
+      const AnalysisOutcome outcome = AnalyzeSource(source, mode, context, state);
       FuzzCheck(outcome.ok == state.AnalysisOk);
       if (!outcome.ok) {
         FuzzCheck(!outcome.error.empty());

@@ -128,30 +128,33 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
+// Moves `path` one link on; false when it is no link (or the link cannot be read).
+bool FollowOneLink(fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec)) return false;
+  const fs::path next = fs::read_symlink(path, ec);
+  if (ec) return false;
+  path = next.is_absolute() ? next : path.parent_path() / next;
+  return true;
+}
+
+// Loops end after as many hops as the kernel allows.
+constexpr int kMaxLinkHops = 40;
+
 }  // namespace
 
 std::string FollowLinks(const std::string& path) {
-  constexpr int kMaxHops = 40;
   fs::path target = path;
-  std::error_code ec;
-  for (int hop = 0; hop < kMaxHops && fs::is_symlink(target, ec); ++hop) {
-    const fs::path next = fs::read_symlink(target, ec);
-    if (ec) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
+  for (int hop = 0; hop < kMaxLinkHops && FollowOneLink(target); ++hop) {
   }
   return target.string();
 }
 
 std::optional<int> DescriptorNamedBy(const std::string& target) {
-  constexpr int kMaxHops = 40;
   fs::path hop = target;
-  std::error_code ec;
-  for (int i = 0; i < kMaxHops; ++i) {
+  for (int i = 0; i < kMaxLinkHops; ++i) {
     if (const std::optional<int> fd = DescriptorPath(hop.string())) return fd;
-    if (!fs::is_symlink(hop, ec)) break;
-    const fs::path next = fs::read_symlink(hop, ec);
-    if (ec) break;
-    hop = next.is_absolute() ? next : hop.parent_path() / next;
+    if (!FollowOneLink(hop)) break;
   }
   return std::nullopt;
 }
