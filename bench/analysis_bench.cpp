@@ -81,7 +81,7 @@ struct Analyzer {
   tarnwick::AnalysisState state;
   bool operator()(const fs::path& file) {
     tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::Fail};
-    return tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).ok;
+    return tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).Ok();
   }
 };
 

@@ -34,7 +34,7 @@ bool BuildLargeFile(const fs::path& fixture, int64_t megabytes, const fs::path& 
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, OnError::Fail};
   AnalysisState state;
-  if (!AnalyzeFile(fixture.string(), AnalysisMode::SingleFile, context, state).ok || state.Frames.Count == 0) {
+  if (!AnalyzeFile(fixture.string(), AnalysisMode::SingleFile, context, state).Ok() || state.Frames.Count == 0) {
     std::fprintf(stderr, "no MPEG audio frames in %s\n", fixture.c_str());
     return false;
   }

@@ -103,7 +103,7 @@ bool Measure(const fs::path& file, int rounds, Figures& figures) {
     auto start = Clock::now();
     double cpu = ThreadCpuMs();
     tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::Fail};
-    if (!tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).ok) return false;
+    if (!tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).Ok()) return false;
     figures.analysis.values.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     figures.analysisCpu.values.push_back(ThreadCpuMs() - cpu);
 

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   tarnwick::ScanBuffer buffer;
   tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::TryToContinue};
   tarnwick::TrimSession session;
-  if (!session.Load(file.string(), tarnwick::AnalysisMode::SingleFile, context).ok) {
+  if (!session.Load(file.string(), tarnwick::AnalysisMode::SingleFile, context).Ok()) {
     std::fprintf(stderr, "the long file could not be analysed\n");
     return 1;
   }

@@ -77,7 +77,7 @@ bool Analyze(const fs::path& file, tarnwick::AnalysisState& state) {
   tarnwick::bench::SilentPort port;
   tarnwick::ScanBuffer buffer;
   tarnwick::AnalysisContext context{port, buffer, {}, tarnwick::OnError::TryToContinue};
-  return tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).ok &&
+  return tarnwick::AnalyzeFile(file.string(), tarnwick::AnalysisMode::SingleFile, context, state).Ok() &&
          state.Frames.Count > 0;
 }
 
@@ -103,7 +103,7 @@ ChildRun TimedWrite(const tarnwick::AnalysisState& state, const fs::path& source
   ChildRun run;
   const double cpuBefore = OwnCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  run.ok = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, output.string(), input, writer).WriteSucceeded;
+  run.ok = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, output.string(), input, writer).Ok();
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpuSeconds = OwnCpuSeconds() - cpuBefore;
   std::error_code ignored;

@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       AlternatingPort port;
       AnalysisContext context{port, buffer, {}, onError};
       AnalysisState state;
-      const AnalysisOutcome outcome = AnalyzeSource(source, mode, context, state);
-      FuzzCheck(outcome.ok == state.AnalysisOk);
-      if (!outcome.ok) {
-        FuzzCheck(!outcome.error.empty());
+      const Outcome outcome = AnalyzeSource(source, mode, context, state);
+      FuzzCheck(outcome.Ok() == state.AnalysisOk);
+      if (!outcome.Ok()) {
+        FuzzCheck(outcome.Failed() && !outcome.text.empty());
         continue;
       }
       CheckConsistent(state, static_cast<int64_t>(data.size()));

@@ -79,8 +79,7 @@ std::optional<AnalysisState> Analyse(const std::string& path, AnalysisMode mode,
   FixedPort port(answerYes);
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
   AnalysisState state;
-  const AnalysisOutcome outcome = AnalyzeFile(path, mode, context, state);
-  if (!outcome.ok) return std::nullopt;
+  if (!AnalyzeFile(path, mode, context, state).Ok()) return std::nullopt;
   return state;
 }
 
@@ -197,20 +196,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FixedPort port(choices.answerYes);
   WriterContext context{port, buffer, {}};
   const WriteInput input{source, &*analysis, plan, choices.removal, exact ? &*exact : nullptr};
-  WriteEnd end = WriteEnd::IoError;
-  if (choices.batch) {
-    end = WriteBatchFile(target, input, context).end;
-  } else {
-    end = WriteTrimmedFile(WriteMode::Save, target, input, context).end;
-  }
+  const Outcome ended = choices.batch ? WriteBatchFile(target, input, context)
+                                      : WriteTrimmedFile(WriteMode::Save, target, input, context);
 
   // Nothing left to write: refused, and no file made.
   if (OutputFrameCount(frames, plan) <= 0) {
-    FuzzCheck(end == WriteEnd::InvalidFrameCount);
+    FuzzCheck(ended.Failed(FailureKind::NothingToWrite));
     FuzzCheck(!std::filesystem::exists(target));
     return 0;
   }
-  FuzzCheck(end == WriteEnd::Written);
+  FuzzCheck(ended.Ok());
   // Only the source and the output are in the folder: no temporary left behind.
   FuzzCheck(std::distance(std::filesystem::directory_iterator(workspace.dir), std::filesystem::directory_iterator()) == 2);
 

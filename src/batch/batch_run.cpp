@@ -28,7 +28,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
                                AnalysisContext& analysis, WriterContext& writer, const std::function<void()>& analysed) {
   BatchFileTurn turn;
   UserPort& port = analysis.port;
-  const AnalysisOutcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
+  const Outcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
   if (port.Flags().CancelRequested) {
     turn.cancelled = turn.stoppedDuringAnalysis = true;
     return turn;
@@ -38,8 +38,8 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
     return turn;
   }
   if (analysed) analysed();
-  turn.analysed = outcome.ok;
-  turn.errorText = outcome.batchErrorText;
+  turn.analysed = outcome.Ok();
+  turn.errorText = BatchNoteOf(outcome, session.Analysis());
   if (!turn.analysed) return turn;
 
   for (const Side side : kSides) {
@@ -64,13 +64,12 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   const std::optional<ReplacePolicy> policy =
       settings.askBeforeReplacing ? AskBeforeReplacing(port, turn.target) : ReplacePolicy::Replace;
   if (!policy) {
-    turn.prepared.result.end = WriteEnd::TargetExists;
-    turn.prepared.result.BatchErrorText = kTargetExistsText;
+    turn.prepared.outcome = Outcome::Failure(FailureKind::TargetExists, kTargetExistsText);
     return turn;
   }
   turn.prepared = session.PrepareBatchFile(turn.target, writer, *policy);
-  turn.cancelled = turn.prepared.result.end == WriteEnd::Cancelled;
-  turn.closing = turn.prepared.result.end == WriteEnd::Closing;
+  turn.cancelled = turn.prepared.outcome.ending == Ending::Cancelled;
+  turn.closing = turn.prepared.outcome.ending == Ending::Closing;
   return turn;
 }
 
@@ -92,15 +91,16 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
   if (turn.analysed) {
     bool succeeded = true;
     if (turn.write) {
-      const BatchWriteResult written = CommitBatchFile(turn.prepared, port);
-      succeeded = written.WriteSucceeded;
-      errorText = written.BatchErrorText;
+      WrittenFile written;
+      const Outcome outcome = CommitBatchFile(turn.prepared, port, &written);
+      succeeded = outcome.Ok();
+      errorText = BatchErrorText(outcome);
       exact = written.exact;
       if (succeeded) result.Saved.push_back(turn.target);
-      report.status = succeeded                               ? BatchFileStatus::Saved
-                      : written.end == WriteEnd::TargetExists ? BatchFileStatus::TargetKept
-                                                              : BatchFileStatus::Failed;
-      report.bytesWritten = written.bytesWritten;
+      report.status = succeeded                                      ? BatchFileStatus::Saved
+                      : outcome.Failed(FailureKind::TargetExists) ? BatchFileStatus::TargetKept
+                                                                     : BatchFileStatus::Failed;
+      report.bytesWritten = written.bytes;
     }
     counted = succeeded;
   }
@@ -127,8 +127,8 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
                      const BatchFileEnded& ended) {
   BatchResult result;
   port.Flags().CancelRequested = false;
-  session.Choices() = TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault,
-                                  settings.exact};
+  session.SetChoices(TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal,
+                                 settings.removalByDefault, settings.exact});
   // One frame table and one I/O buffer serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   AbandonedTemporarySweep sweep;

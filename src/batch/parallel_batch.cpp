@@ -201,8 +201,8 @@ BatchResult RunBatchInParallel(const std::vector<std::string>& files, const Batc
                                const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
                                const BatchFileEnded& ended) {
   TrimSession prepared = session;
-  prepared.Choices() =
-      TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault, settings.exact};
+  prepared.SetChoices(
+      TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault, settings.exact});
   const JobBudget budget = BudgetJobs(static_cast<size_t>(std::max(jobs, 1)), AvailableDescriptors());
   ParallelBatch batch(files, settings, prepared, port, budget, progress, ended);
   return batch.Run();

@@ -117,7 +117,7 @@ std::string Seconds(double seconds) { return FormatFixed(seconds, 3, true); }
 
 struct FileResult {
   const std::string& file;
-  const AnalysisOutcome& outcome;
+  const Outcome& outcome;
   const AnalysisState& state;
   const SilenceResult& silence;
   const std::optional<LameTag>& lameTag;
@@ -143,7 +143,7 @@ void PrintText(const FileResult& r) {
     std::printf("  %s: offset %s, %s bytes%s\n", title.c_str(), FormatThousands(b.offset).c_str(),
                 FormatThousands(b.size).c_str(), tags.c_str());
   }
-  if (!r.outcome.warning.empty()) std::printf("  warning: %s\n", TerminalText(r.outcome.warning).c_str());
+  if (!r.state.Warning.empty()) std::printf("  warning: %s\n", TerminalText(r.state.Warning).c_str());
   const double frameSeconds = FrameSeconds(s);
   for (const Method method : kGainMethods) {
     const int32_t begin = r.silence.At(method, Side::Begin), end = r.silence.At(method, Side::End);
@@ -213,11 +213,11 @@ void PrintRecordsJson(const FrameTable& table) {
 
 // One line: the object without records is built whole; records follow one by one.
 void PrintJson(const FileResult& r, bool withRecords) {
-  const bool ok = r.outcome.ok;
+  const bool ok = r.outcome.Ok();
   auto textOrNull = [](const std::string& text) { return text.empty() ? std::string("null") : JsonString(text); };
   std::string out = "{\"file\":" + JsonString(r.file) + ",\"ok\":" + Bool(ok) +
-                    ",\"error\":" + (ok ? "null" : JsonString(r.outcome.error)) +
-                    ",\"warning\":" + textOrNull(r.outcome.warning);
+                    ",\"error\":" + (ok ? "null" : JsonString(r.outcome.text)) +
+                    ",\"warning\":" + textOrNull(r.state.Warning);
   if (!ok) {
     out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null"
            ",\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null";
@@ -256,23 +256,23 @@ int RunAnalyze(std::span<char*> args) {
   TrimSession session;
   int status = 0;
   for (const std::string& file : options.files) {
-    const AnalysisOutcome outcome = session.Load(file, options.mode, context);
-    if (outcome.cancelled || outcome.closeRequested) {
+    const Outcome outcome = session.Load(file, options.mode, context);
+    if (outcome.Stopped()) {
       std::fprintf(stderr, "%s: analysis cancelled\n", file.c_str());
       return 1;
     }
     const AnalysisState& state = session.Analysis();
     std::optional<LameTag> lameTag;
-    if (outcome.ok && options.json) lameTag = ReadSourceLameTag(file, state);
+    if (outcome.Ok() && options.json) lameTag = ReadSourceLameTag(file, state);
     const FileResult result{file, outcome, state, session.Silence(), lameTag};
-    if (!outcome.ok) {
-      const std::string why = outcome.ErrorWithReason();
+    if (!outcome.Ok()) {
+      const std::string why = outcome.TextWithReason();
       std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(why).c_str());
       status = 1;
     }
     if (options.json) {
       PrintJson(result, options.records);
-    } else if (outcome.ok) {
+    } else if (outcome.Ok()) {
       PrintText(result);
     }
     std::fflush(stdout);

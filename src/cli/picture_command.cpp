@@ -169,13 +169,14 @@ int RunPicture(std::span<char*> args) {
   ScanBuffer buffer;
   TrimSession session;
   AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, parsed.onError};
-  const AnalysisOutcome outcome = session.Load(parsed.file, AnalysisMode::SingleFile, analysis);
+  const Outcome outcome = session.Load(parsed.file, AnalysisMode::SingleFile, analysis);
   bar.Clear();
-  if (!outcome.ok) {
-    if (outcome.cancelled || outcome.closeRequested) return Failure("stopped");
-    return Failure(parsed.file + ": Error processing file: " + OneLine(outcome.ErrorWithReason()));
+  if (!outcome.Ok()) {
+    if (outcome.Stopped()) return Failure("stopped");
+    return Failure(parsed.file + ": Error processing file: " + OneLine(outcome.TextWithReason()));
   }
-  if (!outcome.warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(outcome.warning).c_str());
+  const std::string& warning = session.Analysis().Warning;
+  if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(warning).c_str());
 
   ApplyTrimOptions(parsed.trim, session);
   GainPicture picture = BuildGainPicture(PictureSubject::OneFile, session);

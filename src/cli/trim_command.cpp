@@ -126,19 +126,20 @@ int RunTrim(std::span<char*> args) {
   ScanBuffer buffer;
   TrimSession session;
   AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, onError};
-  session.Choices().exact = options.exact;  // known before the load: the audio is summed as it is read
-  const AnalysisOutcome outcome = session.Load(file, AnalysisMode::SingleFile, analysis);
+  session.UseExactOutput(options.exact);  // known before the load: the audio is summed as it is read
+  const Outcome outcome = session.Load(file, AnalysisMode::SingleFile, analysis);
   bar.Clear();
-  if (!outcome.ok) {
-    if (outcome.cancelled || outcome.closeRequested) {
+  if (!outcome.Ok()) {
+    if (outcome.Stopped()) {
       std::fputs("tarnwick-cli trim: stopped\n", stderr);
     } else {
       std::fprintf(stderr, "tarnwick-cli trim: %s: Error processing file: %s\n", file.c_str(),
-                   OneLine(outcome.ErrorWithReason()).c_str());
+                   OneLine(outcome.TextWithReason()).c_str());
     }
     return 1;
   }
-  if (!outcome.warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(outcome.warning).c_str());
+  const std::string& warning = session.Analysis().Warning;
+  if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(warning).c_str());
 
   ApplyTrimOptions(options, session);
   const TrimPlan plan = session.Plan();
@@ -149,17 +150,18 @@ int RunTrim(std::span<char*> args) {
 
   AbandonedTemporarySweep sweep;
   WriterContext writer{port, buffer, [&](int percent) { bar.Show("writing", percent); }, {}, &sweep};
-  const SingleWriteResult written = session.Write(WriteMode::Save, target, writer, *policy);
+  WrittenFile written;
+  const Outcome saved = session.Write(WriteMode::Save, target, writer, *policy, &written);
   bar.Clear();
-  if (!written.WriteSucceeded) {
-    if (written.end == WriteEnd::Cancelled || written.end == WriteEnd::Closing) {
+  if (!saved.Ok()) {
+    if (saved.Stopped()) {
       std::fputs("tarnwick-cli trim: stopped; nothing written\n", stderr);
-    } else if (written.end == WriteEnd::SourceChanged) {
+    } else if (saved.kind == FailureKind::SourceChanged) {
       std::fprintf(stderr, "tarnwick-cli trim: %s changed since it was analysed; nothing was written\n", file.c_str());
-    } else if (written.end == WriteEnd::TargetExists) {
+    } else if (saved.kind == FailureKind::TargetExists) {
       std::fprintf(stderr, "tarnwick-cli trim: %s appeared during the write and was not replaced\n", target.c_str());
     } else {
-      const std::string reason = written.cause ? " (" + written.cause.message() + ")" : "";
+      const std::string reason = saved.cause ? " (" + saved.cause.message() + ")" : "";
       std::fprintf(stderr, "tarnwick-cli trim: %s was not written%s\n", target.c_str(), reason.c_str());
     }
     return 1;

@@ -64,8 +64,8 @@ void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
       session.TypeTrim(which, side.secondsText, SystemDecimalPoint());
     }
   }
-  session.Choices() =
-      TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact};
+  session.SetChoices(
+      TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact});
 }
 
 const char* const kTrimLengthHelp =

@@ -89,11 +89,9 @@ int RunView(std::span<char*> args) {
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  const AnalysisOutcome analysis = session.Load(path, AnalysisMode::SingleFile, context);
-  if (!analysis.ok) {
-    const std::string why = analysis.error.empty()
-                                ? "cancelled"
-                                : TerminalText(analysis.ErrorWithReason());
+  const Outcome analysis = session.Load(path, AnalysisMode::SingleFile, context);
+  if (!analysis.Ok()) {
+    const std::string why = analysis.Stopped() ? "cancelled" : TerminalText(analysis.TextWithReason());
     std::fprintf(stderr, "tarnwick-cli: %s: %s\n", path.c_str(), why.c_str());
     return 1;
   }

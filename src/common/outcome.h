@@ -17,10 +17,14 @@ enum class Ending : unsigned char {
   Closing,    // the window is closing
 };
 
-// Failures a caller answers otherwise than by showing the text.
+// Failures a caller answers otherwise than by showing the text: the writer's own.
 enum class FailureKind : unsigned char {
   Other,
-  SourceChanged,  // the file to write from is no longer the one that was analysed
+  SourceChanged,   // the file to write from is no longer the one that was analysed
+  NothingToWrite,  // no frame would be left; no file was made
+  Disk,            // creating, reading or writing failed; the partial output is gone
+  RenameFailed,    // the finished output could not take the target's name
+  TargetExists,    // a file under the target's name was not to be replaced
 };
 
 struct [[nodiscard]] Outcome {
@@ -44,7 +48,10 @@ struct [[nodiscard]] Outcome {
   static Outcome Failure(std::string text, std::error_code cause = {}) {
     return {Ending::Failed, std::move(text), cause};
   }
-  static Outcome Failure(FailureKind kind, std::string text) { return {Ending::Failed, std::move(text), {}, kind}; }
+  static Outcome Failure(FailureKind kind, std::string text, std::error_code cause = {}) {
+    return {Ending::Failed, std::move(text), cause, kind};
+  }
+  bool Failed(FailureKind failure) const { return Failed() && kind == failure; }
   static Outcome Stop(Ending ending) { return {ending, {}, {}}; }
 };
 

@@ -14,15 +14,6 @@
 namespace tarnwick {
 namespace {
 
-AnalysisOutcome Failure(std::string error, std::error_code cause = {}) {
-  AnalysisOutcome outcome;
-  outcome.error = std::move(error);
-  outcome.cause = cause;
-  // The batch lists the system's reason too ("Too many open files" is no bare disk error).
-  outcome.batchErrorText = outcome.ErrorWithReason();
-  return outcome;
-}
-
 // Real frame lengths: the distance to the next record (the scan has set them), and for the last
 // one to the end of the audio. The single-file analysis asks about each length that differs from
 // the announced one; the scan tells where the first of them is.
@@ -50,8 +41,7 @@ std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, Fra
 }
 
 // The analysis proper, of a source opened (or not) by the caller.
-AnalysisOutcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& context,
-                                  AnalysisState& state) {
+Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& context, AnalysisState& state) {
   const bool single = mode == AnalysisMode::SingleFile;
   const bool okBefore = state.AnalysisOk;
   state.AnalysisOk = false;
@@ -61,31 +51,30 @@ AnalysisOutcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisC
   if (single) context.port.Flags().CancelRequested = false;
 
   state.SourceIdentity.reset();
-  if (!file.IsOpen()) return Failure(kDiskErrorText, file.LastError());
+  state.Warning.clear();
+  state.BatchNote.clear();
+  if (!file.IsOpen()) return Outcome::Failure(kDiskErrorText, file.LastError());
   if (file.Descriptor() >= 0) state.SourceIdentity = file.Identity();
   state.Layout = EmptyLayout(file.Size());
   state.Summary = FileSummary{};
-  if (file.Size() < kMinimumFileSize) return Failure(kTooSmallText);
+  if (file.Size() < kMinimumFileSize) return Outcome::Failure(kTooSmallText);
 
-  if (!DetectTrailingBlocks(file, context.buffer, state.Layout)) return Failure(kDiskErrorText, file.LastError());
+  if (!DetectTrailingBlocks(file, context.buffer, state.Layout)) return Outcome::Failure(kDiskErrorText, file.LastError());
   const ContinueQuestion continueAfterBadRiff = [&](const std::string& message) {
     return !single || ContinueOnError(context.port, context.onErrorChoice, message);
   };
   if (std::string error = DetectHeaderBlocks(file, context.buffer, state.Layout, continueAfterBadRiff);
       !error.empty()) {
-    return Failure(error, error == kDiskErrorText ? file.LastError() : std::error_code{});
+    return Outcome::Failure(error, error == kDiskErrorText ? file.LastError() : std::error_code{});
   }
 
   std::vector<frametype>& frames = state.Frames.Frames;
   const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, frames);
-  if (scan.cancelled || scan.closeRequested) {
-    AnalysisOutcome outcome;
-    outcome.cancelled = scan.cancelled;
-    outcome.closeRequested = scan.closeRequested;
+  if (scan.outcome.Stopped()) {
     if (!single) state.AnalysisOk = okBefore;
-    return outcome;
+    return scan.outcome;
   }
-  if (!scan.ok) return Failure(scan.error, scan.error == kDiskErrorText ? file.LastError() : std::error_code{});
+  if (!scan.outcome.Ok()) return scan.outcome;
 
   // Candidates that start inside the tags behind the audio are tag bytes that happen to look
   // like a frame; as records they would copy tag bytes as audio and get negative lengths.
@@ -99,39 +88,41 @@ AnalysisOutcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisC
   state.Frames.Count = count;
 
   const bool onlySeekHeader = count == 1 && (state.Frames.Frames[0].spec & SeekHeader::KindMask) != 0;
-  if (count == 0 || onlySeekHeader) return Failure(kNoFramesText);
+  if (count == 0 || onlySeekHeader) return Outcome::Failure(kNoFramesText);
 
   CompleteLayout(state.Frames, scan.firstFrameOffset, state.Layout);
   if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout, scan.firstImproperLength); !error.empty()) {
-    return Failure(error);
+    return Outcome::Failure(error);
   }
-  if (!RecogniseKnownTags(file, context.buffer, state.Layout)) return Failure(kDiskErrorText);
+  if (!RecogniseKnownTags(file, context.buffer, state.Layout)) return Outcome::Failure(kDiskErrorText);
   CompleteSummary(summary, single ? scan.firstModeExtension : 0);
   state.Summary = summary;
 
-  AnalysisOutcome outcome;
-  outcome.ok = true;
-  if (single) outcome.warning = FreeFormatWarning(state.Summary);
-  if (!single) outcome.batchErrorText = scan.batchErrorText;
+  if (single) state.Warning = FreeFormatWarning(state.Summary);
+  if (!single) state.BatchNote = scan.batchErrorText;
   state.AnalysisOk = true;
-  return outcome;
+  return Outcome::Success();
 }
 
 }  // namespace
 
-AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
-                            AnalysisState& state) {
+Outcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context, AnalysisState& state) {
   auto source = std::make_shared<SourceFile>();
   (void)source->Open(path);  // a failure is reported by the analysis, with the system's reason
   return AnalyzeSource(std::move(source), mode, context, state);
 }
 
-AnalysisOutcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
-                              AnalysisState& state) {
+Outcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
+                      AnalysisState& state) {
   state.Source.reset();
-  AnalysisOutcome outcome = AnalyzeOpenSource(*source, mode, context, state);
-  if (outcome.ok) state.Source = std::move(source);
+  Outcome outcome = AnalyzeOpenSource(*source, mode, context, state);
+  if (outcome.Ok()) state.Source = std::move(source);
   return outcome;
+}
+
+std::string BatchNoteOf(const Outcome& outcome, const AnalysisState& state) {
+  if (outcome.Failed()) return outcome.TextWithReason();
+  return outcome.Ok() ? state.BatchNote : std::string();
 }
 
 }  // namespace tarnwick

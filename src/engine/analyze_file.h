@@ -44,25 +44,13 @@ struct AnalysisState {
   // The source itself, kept open after a successful analysis: everything that reads the source
   // for this load reads it through this one open file.
   std::shared_ptr<const SourceFile> Source;
+  // After a successful analysis of one file: a warning to show with it (else empty).
+  std::string Warning;
+  // After a successful batch analysis: the layer or version rejection of the scan's last
+  // candidate, when it was one, which the batch lists as the file's note (else empty).
+  std::string BatchNote;
 };
 
-struct [[nodiscard]] AnalysisOutcome {
-  bool ok = false;
-  std::string error;    // the error text when !ok ("Disk error.", ...); empty when stopped quietly
-  std::error_code cause;  // with "Disk error.": the system's reason, when there is one
-
-  // The error text followed by the system's reason, as a terminal shows it.
-  std::string ErrorWithReason() const { return Outcome::Failure(error, cause).TextWithReason(); }
-  std::string warning;  // single-file mode, on success: an optional warning text
-  // Stopped quietly at a yield point: Esc (or a batch's Stop) ...
-  bool cancelled = false;
-  // ... or the window is closing. Single-file mode clears Flags().Closing and leaves it to the
-  // caller to close the window again; batch mode leaves the flags for the batch loop.
-  bool closeRequested = false;
-  // Batch mode: the note the batch lists for this file. On failure the error text; on success the
-  // layer or version rejection of the scan's last candidate, when it was one (else empty).
-  std::string batchErrorText;
-};
 
 // What every analysis needs from its caller.
 struct AnalysisContext {
@@ -84,12 +72,20 @@ inline constexpr int64_t kMinimumFileSize = 256;
 
 // Opens `path` read-only and analyses it. Rebuilds `state`; on failure state.AnalysisOk is false
 // and the records are not to be read (a cancelled or closed batch call leaves AnalysisOk as it
-// was). On success state.Source keeps the file open; on failure it is closed.
-AnalysisOutcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
+// was). On success state.Source keeps the file open; on failure it is closed. The outcome fails
+// with the analysis' text ("Disk error." with the system's reason), or is stopped quietly: by
+// Esc or a batch's Stop (Cancelled), or by the window closing (Closing; single-file mode clears
+// Flags().Closing and leaves it to the caller to close the window again, batch mode leaves the
+// flags for the batch loop).
+Outcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
                             AnalysisState& state);
 
 // The same for a source already open, a file or bytes in memory.
-AnalysisOutcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
-                              AnalysisState& state);
+Outcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
+                      AnalysisState& state);
+
+// What a batch lists for a file after its analysis: the failure with the system's reason ("Too
+// many open files" is no bare disk error), or the note of a successful one (often empty).
+std::string BatchNoteOf(const Outcome& outcome, const AnalysisState& state);
 
 }  // namespace tarnwick

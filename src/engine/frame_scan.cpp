@@ -83,35 +83,28 @@ int32_t RecordsToYield(int32_t count) {
   return (kYieldAtRemainder - 1 - count % kYieldEveryFrames + kYieldEveryFrames) % kYieldEveryFrames + 1;
 }
 
-struct YieldVerdict {
-  bool cancelled = false;
-  bool closeRequested = false;
-  bool stop() const { return cancelled || closeRequested; }
-};
-
-// The yield point every 256 stored records: progress, pending events, and the run flags.
-YieldVerdict Yield(bool single, AnalysisContext& context, int64_t lastFramePos, int64_t fileSize) {
+// The yield point every 256 stored records: progress, pending events, and the run flags. Done
+// when the scan goes on.
+Ending Yield(bool single, AnalysisContext& context, int64_t lastFramePos, int64_t fileSize) {
   RunFlags& flags = context.port.Flags();
-  YieldVerdict verdict;
   if (single) {
     if (context.progress) {
       const double percent = fileSize > 0 ? 100.0 * static_cast<double>(lastFramePos) / static_cast<double>(fileSize) : 0.0;
       context.progress(static_cast<int>(std::lround(percent)));
     }
     context.port.ProcessEvents();
-    if (flags.CancelRequested) {
-      verdict.cancelled = true;
-    } else if (flags.Closing) {
+    if (flags.CancelRequested) return Ending::Cancelled;
+    if (flags.Closing) {
       flags.Closing = false;  // handed to the caller, who closes the window again
-      verdict.closeRequested = true;
+      return Ending::Closing;
     }
-    return verdict;
+    return Ending::Done;
   }
   context.port.ProcessEvents();
   // A batch leaves both flags raised for its loop to see.
-  verdict.cancelled = flags.CancelRequested;
-  verdict.closeRequested = flags.Closing;
-  return verdict;
+  if (flags.CancelRequested) return Ending::Cancelled;
+  if (flags.Closing) return Ending::Closing;
+  return Ending::Done;
 }
 
 // The records of the scan so far and what is counted about them.
@@ -175,7 +168,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     const ScanBlocks::Status status = blocks.Next(block);
     if (status == ScanBlocks::Status::End) break;
     if (status == ScanBlocks::Status::ReadError) {
-      result.error = kDiskErrorText;
+      result.outcome = Outcome::Failure(kDiskErrorText, file.LastError());
       return result;
     }
     if (context.observer != nullptr) {
@@ -204,7 +197,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         const auto limit = static_cast<size_t>(std::min(toYield, INT32_MAX - stored.count));
         const size_t n = DecodeFrameRun(window, block.offset, end, i, run.data(), limit, stored.tally);
         if (n == 0) {  // the table cannot count one more record
-          result.error = kDiskErrorText;
+          result.outcome = Outcome::Failure(kDiskErrorText);
           return result;
         }
         if (!single) result.batchErrorText.clear();
@@ -229,7 +222,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
           const bool goOn = single ? ContinueOnError(context.port, context.onErrorChoice, check.message)
                                    : BatchTolerates(check.kind, rejections);
           if (!goOn) {
-            result.error = check.message;
+            result.outcome = Outcome::Failure(check.message);
             return result;
           }
           ++i;
@@ -241,7 +234,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         // The single-file analysis keeps a first frame that carries a seek header out of the table.
         if (single && stored.count == 0 && (record.spec & SeekHeader::KindMask) != 0) continue;
         if (stored.count == INT32_MAX) {
-          result.error = kDiskErrorText;  // more records than a table can count
+          result.outcome = Outcome::Failure(kDiskErrorText);  // more records than a table can count
           return result;
         }
         stored.Store(record);
@@ -249,10 +242,8 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       }
 
       if (toYield == 0) {
-        const YieldVerdict verdict = Yield(single, context, stored.lastFramePos, fileSize);
-        if (verdict.stop()) {
-          result.cancelled = verdict.cancelled;
-          result.closeRequested = verdict.closeRequested;
+        if (const Ending ending = Yield(single, context, stored.lastFramePos, fileSize); ending != Ending::Done) {
+          result.outcome = Outcome::Stop(ending);
           return result;
         }
       }
@@ -270,7 +261,6 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
     kind.stereo = static_cast<uint8_t>(key & 3);
     CountFrame(result.counts, kind, stored.tally[key]);
   }
-  result.ok = true;
   result.count = stored.count;
   result.firstImproperLength = stored.firstImproperLength;
   return result;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/outcome.h"
+
 #include "engine/analyze_file.h"
 #include "engine/file_summary.h"
 #include "format/frame_record.h"
@@ -21,10 +23,9 @@ inline constexpr int32_t kBatchRejectionLimit = 50;
 inline constexpr int32_t kFrameSizeTolerance = 2;
 
 struct ScanResult {
-  bool ok = false;
-  std::string error;           // when !ok and not stopped
-  bool cancelled = false;      // Esc, or a batch's Stop: ended quietly
-  bool closeRequested = false; // the window is closing: ended quietly
+  // Done, failed with the analysis' text, or stopped quietly (Esc or a batch's Stop; the window
+  // closing).
+  Outcome outcome;
   std::string batchErrorText;  // batch: the last candidate's layer or version rejection, if any
   int32_t count = 0;           // records stored
   int64_t firstFrameOffset = -1;

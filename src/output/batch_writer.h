@@ -11,37 +11,33 @@
 namespace tarnwick {
 
 inline constexpr const char* kInvalidFrameCountForFile = "Invalid frame count for the file:";
-inline constexpr const char* kRenameFailedText = "Failed to rename temporary file\r\nto the target filename.";
-
-inline constexpr const char* kTargetExistsText = "The target file exists and was not replaced.";
-
-struct [[nodiscard]] BatchWriteResult {
-  bool WriteSucceeded = false;
-  WriteEnd end = WriteEnd::IoError;
-  std::string BatchErrorText;  // empty on success and after a cancel
-  std::error_code cause;       // the system's reason for an I/O error or a failed rename
-  ExactReport exact;           // when sample-exact output was asked for
-  int64_t bytesWritten = 0;    // the size of the file that took the target's name
-};
 
 // A batch file written whole under its temporary name, waiting to take the target's name.
 struct PreparedBatchFile {
-  BatchWriteResult result;                  // the final result when `output` is empty
-  std::unique_ptr<ReplacementFile> output;  // removed again unless committed
+  Outcome outcome;                          // how the writing ended; a failure's text is the batch's
+  std::unique_ptr<ReplacementFile> output;  // the written file unless the writing failed or stopped
   ReplacePolicy policy = ReplacePolicy::Replace;
+  WrittenFile written;  // its audio frames and exact report; its size once committed
 };
 
+// The text a batch lists for a failed file: the failure's text with the system's reason, as a
+// single file's failure gives it ("File too large", "Too many open files"). Empty when it
+// did not fail.
+std::string BatchErrorText(const Outcome& outcome);
+
 // Writes the trimmed `input` for `target` into a temporary file beside it; no message box but the
-// unknown-origin warning.
+// unknown-origin warning. Nothing left to write fails as NothingToWrite with
+// kInvalidFrameCountForFile.
 PreparedBatchFile PrepareBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
                                    ReplacePolicy policy = ReplacePolicy::Replace);
 
 // Renames a prepared file over its target; a failed rename asks whether to erase the temporary
 // file. With KeepExisting a file under the target's name is never replaced (kTargetExistsText).
-BatchWriteResult CommitBatchFile(PreparedBatchFile& prepared, UserPort& port);
+// On success `written` (if given) describes the file.
+Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port, WrittenFile* written = nullptr);
 
 // Both steps at once.
-BatchWriteResult WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
-                                ReplacePolicy policy = ReplacePolicy::Replace);
+Outcome WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
+                       ReplacePolicy policy = ReplacePolicy::Replace, WrittenFile* written = nullptr);
 
 }  // namespace tarnwick

@@ -15,21 +15,15 @@ enum class WriteMode {
   Preview2,  // to the second preview file
 };
 
-struct [[nodiscard]] SingleWriteResult {
-  bool WriteSucceeded = false;
-  WriteEnd end = WriteEnd::IoError;
-  std::error_code cause;      // the system's reason for an I/O error or a failed rename
-  int64_t framesWritten = 0;  // audio frames in the output (silent and kept)
-  ExactReport exact;          // when sample-exact output was asked for
-};
 
 // Writes `target` through a temporary file beside it that takes the target's name in one rename
 // once complete; errors are shown through the port ("Invalid frame count.", the disk error, the
 // rename question). A failed, cancelled or interrupted write leaves no partial file behind and
 // the target as it was. With KeepExisting a file that appeared under the target's name meanwhile
-// is not replaced (TargetExists, no message).
-SingleWriteResult WriteTrimmedFile(WriteMode mode, const std::string& target, const WriteInput& input,
-                                   WriterContext& context, ReplacePolicy policy = ReplacePolicy::Replace);
+// is not replaced (TargetExists, no message). Nothing left to write fails as NothingToWrite. On
+// success `written` (if given) counts the audio frames written and the file's size.
+Outcome WriteTrimmedFile(WriteMode mode, const std::string& target, const WriteInput& input, WriterContext& context,
+                         ReplacePolicy policy = ReplacePolicy::Replace, WrittenFile* written = nullptr);
 
 // The Save command's check before writing: with nothing to cut or add and no found block to
 // remove, it asks "No changes - do you still want to save?". True when the write should go on.

@@ -49,23 +49,23 @@ class OutputWriter {
         // rest of it is never touched by a write and costs no memory.
         copier_(source, out, {buffer_, static_cast<size_t>(kBlockChunkBytes)}, context.kernelCopy) {}
 
-  WriteEnd Run();
+  Ending Run();
   // The system's reason for the first failed read or write.
   std::error_code Cause() const { return cause_; }
 
  private:
-  WriteEnd Write(const CopiedBlock& block);
-  WriteEnd Write(const VbrHeaderFrame& frame);
-  WriteEnd Write(const ExactTagFrame& frame);
-  WriteEnd Write(const SilentFrames& frames);
-  WriteEnd Write(const MadeFrames& frames);
-  WriteEnd Write(const CopiedFrames& frames);
-  WriteEnd Finish(const OutputLayout& layout);
+  Ending Write(const CopiedBlock& block);
+  Ending Write(const VbrHeaderFrame& frame);
+  Ending Write(const ExactTagFrame& frame);
+  Ending Write(const SilentFrames& frames);
+  Ending Write(const MadeFrames& frames);
+  Ending Write(const CopiedFrames& frames);
+  Ending Finish(const OutputLayout& layout);
 
   bool WriteBytes(const uint8_t* bytes, size_t count);
   bool AppendMadeFrames(const uint8_t* frames, size_t frameLength, int64_t count);
   bool FinishExactTag(const ExactOutput& exact);
-  WriteEnd AfterYield(bool processEvents);
+  Ending AfterYield(bool processEvents);
   bool Succeeded(const Outcome& outcome);
   bool PatchRiffSizes(int64_t framesWritten);
   // `made` with the marks of source frame `beside` (none when it is -1).
@@ -110,22 +110,22 @@ std::optional<FrameHeader> OutputWriter::MarkedLike(FrameHeader made, int64_t be
   return made.WithMarksOf(FrameHeader::Read(header.data()));
 }
 
-WriteEnd OutputWriter::Write(const CopiedBlock& block) {
+Ending OutputWriter::Write(const CopiedBlock& block) {
   if (block.block == SourceBlock::Riff) riffOutputOffset_ = out_.Size();
   int64_t offset = block.offset;
   int64_t left = block.size;
   while (left > 0) {
     const int64_t chunk = std::min(left, kBlockChunkBytes);
-    if (!Succeeded(copier_.Copy(offset, chunk))) return WriteEnd::IoError;
+    if (!Succeeded(copier_.Copy(offset, chunk))) return Ending::Failed;
     offset += chunk;
     left -= chunk;
     if (left > 0) {
       context_.port.ProcessEvents();
-      if (context_.port.Flags().Closing) return WriteEnd::Closing;
-      if (context_.port.Flags().CancelRequested) return WriteEnd::Cancelled;
+      if (context_.port.Flags().Closing) return Ending::Closing;
+      if (context_.port.Flags().CancelRequested) return Ending::Cancelled;
     }
   }
-  return WriteEnd::Written;
+  return Ending::Done;
 }
 
 // Appends `count` frames of `frameLength` bytes that lie side by side at `frames`: frames the
@@ -139,61 +139,61 @@ bool OutputWriter::AppendMadeFrames(const uint8_t* frames, size_t frameLength, i
   return WriteBytes(frames, static_cast<size_t>(count * length));
 }
 
-WriteEnd OutputWriter::Write(const VbrHeaderFrame& frame) {
+Ending OutputWriter::Write(const VbrHeaderFrame& frame) {
   const size_t length = VbrHeaderLength(frame.audio.SampleRateIndex());
   const std::optional<FrameHeader> audio = MarkedLike(frame.audio, frame.beside);
-  if (!audio) return WriteEnd::IoError;
+  if (!audio) return Ending::Failed;
   FillVbrHeaderFrame({buffer_, length}, *audio,
                      static_cast<uint32_t>(std::min<int64_t>(frame.framesBehind + 1, 0xFFFFFFFF)));
   headerOffset_ = out_.Size();
   vbrHeader_ = frame.audio;
-  if (!WriteBytes(buffer_, length)) return WriteEnd::IoError;
+  if (!WriteBytes(buffer_, length)) return Ending::Failed;
   toc_ = TocFrames(frame.framesBehind);
-  return WriteEnd::Written;
+  return Ending::Done;
 }
 
-WriteEnd OutputWriter::Write(const ExactTagFrame& frame) {
+Ending OutputWriter::Write(const ExactTagFrame& frame) {
   const ExactOutput& exact = *input_.exact;
   headerOffset_ = out_.Size();
-  if (!WriteBytes(exact.tagFrame.data(), exact.tagFrame.size())) return WriteEnd::IoError;
+  if (!WriteBytes(exact.tagFrame.data(), exact.tagFrame.size())) return Ending::Failed;
   toc_ = TocFrames(frame.framesBehind);
   exactCrc_.emplace(KeptOrOpened(input_.analysis->Source, input_.sourcePath), frames_, input_.analysis->Layout.FileSize,
                     exact.copyFirst, exact.copyLast, RunsCrc(exact.prefix, 0), input_.sourceCrc);
-  return WriteEnd::Written;
+  return Ending::Done;
 }
 
 // Silent frames are laid side by side in the buffer (a chunk of it at most) and written together.
-WriteEnd OutputWriter::Write(const SilentFrames& frames) {
+Ending OutputWriter::Write(const SilentFrames& frames) {
   const size_t length = SilentFrameLength(frames.header.BitrateIndex(), frames.header.SampleRateIndex());
   const size_t perFill = std::max<size_t>(static_cast<size_t>(kBlockChunkBytes) / length, 1);
   const size_t copies = std::min(perFill, static_cast<size_t>(frames.count));
   const std::optional<FrameHeader> header = MarkedLike(frames.header, frames.beside);
-  if (!header) return WriteEnd::IoError;
+  if (!header) return Ending::Failed;
   FillSilentFrame({buffer_, length}, *header);
   for (size_t k = 1; k < copies; ++k) std::copy_n(buffer_, length, buffer_ + k * length);
   int64_t left = frames.count;
   while (left > 0) {
     const int64_t now = std::min<int64_t>(left, static_cast<int64_t>(copies));
-    if (!AppendMadeFrames(buffer_, length, now)) return WriteEnd::IoError;
+    if (!AppendMadeFrames(buffer_, length, now)) return Ending::Failed;
     left -= now;
   }
-  return WriteEnd::Written;
+  return Ending::Done;
 }
 
-WriteEnd OutputWriter::Write(const MadeFrames& frames) {
+Ending OutputWriter::Write(const MadeFrames& frames) {
   for (const FrameRun& run : *frames.runs) {
     for (int32_t k = 0; k < run.count; ++k) {
-      if (!AppendMadeFrames(run.frame.data(), run.frame.size(), 1)) return WriteEnd::IoError;
+      if (!AppendMadeFrames(run.frame.data(), run.frame.size(), 1)) return Ending::Failed;
     }
   }
-  return WriteEnd::Written;
+  return Ending::Done;
 }
 
-WriteEnd OutputWriter::AfterYield(bool processEvents) {
+Ending OutputWriter::AfterYield(bool processEvents) {
   if (processEvents) context_.port.ProcessEvents();
-  if (context_.port.Flags().CancelRequested) return WriteEnd::Cancelled;
-  if (context_.port.Flags().Closing) return WriteEnd::Closing;
-  return WriteEnd::Written;
+  if (context_.port.Flags().CancelRequested) return Ending::Cancelled;
+  if (context_.port.Flags().Closing) return Ending::Closing;
+  return Ending::Done;
 }
 
 // Kept frames that follow each other in the source form runs, each copied in one piece (inside
@@ -201,7 +201,7 @@ WriteEnd OutputWriter::AfterYield(bool processEvents) {
 // is where it lands in its run. The yield points fall between frames whether or not the run has
 // gone out yet: a stopped output is deleted anyway. The bytes written are exactly those of copying
 // every frame on its own.
-WriteEnd OutputWriter::Write(const CopiedFrames& frames) {
+Ending OutputWriter::Write(const CopiedFrames& frames) {
   const int64_t first = frames.first;
   const int64_t last = frames.last;
   const std::vector<frametype>& table = frames_.Frames;
@@ -227,10 +227,10 @@ WriteEnd OutputWriter::Write(const CopiedFrames& frames) {
     const int64_t position = frame.framepos;
     const int64_t bytes = CopiedFrameBytes(frame, input_.analysis->Layout.FileSize);
     if (position != runEnd) {
-      if (!copyRun()) return WriteEnd::IoError;
+      if (!copyRun()) return Ending::Failed;
       runStart = runEnd = position;
     } else if (runEnd - runStart + bytes > kMaxRunBytes && !copyAlignedPiece()) {
-      return WriteEnd::IoError;
+      return Ending::Failed;
     }
     if (framesWritten_ == toc_.NextWanted()) toc_.Record(out_.Size() + (runEnd - runStart));
     runEnd += bytes;
@@ -239,10 +239,10 @@ WriteEnd OutputWriter::Write(const CopiedFrames& frames) {
       if (context_.progress) {
         context_.progress(static_cast<int>(std::nearbyint(static_cast<double>(i - first) / span * 100.0)));
       }
-      if (const WriteEnd end = AfterYield(!style_.batch); end != WriteEnd::Written) return end;
+      if (const Ending ending = AfterYield(!style_.batch); ending != Ending::Done) return ending;
     }
   }
-  return copyRun() ? WriteEnd::Written : WriteEnd::IoError;
+  return copyRun() ? Ending::Done : Ending::Failed;
 }
 
 // Exact output: the tag frame gets what only the finished audio tells, and is written again whole.
@@ -297,20 +297,20 @@ bool OutputWriter::PatchRiffSizes(int64_t framesWritten) {
 
 // What only the finished output tells: the header frame's byte count and table of contents (and
 // an exact tag's sums), and the sizes in a kept RIFF header.
-WriteEnd OutputWriter::Finish(const OutputLayout& layout) {
+Ending OutputWriter::Finish(const OutputLayout& layout) {
   if (exactCrc_) {
-    if (!FinishExactTag(*input_.exact)) return WriteEnd::IoError;
+    if (!FinishExactTag(*input_.exact)) return Ending::Failed;
   } else if (vbrHeader_) {
     const auto patch = VbrHeaderPatch(headerOffset_, out_.Size(), toc_);
     if (!Succeeded(out_.WriteAt(headerOffset_ + static_cast<int64_t>(VbrPatchOffset(*vbrHeader_)), patch))) {
-      return WriteEnd::IoError;
+      return Ending::Failed;
     }
   }
-  if (riffOutputOffset_ >= 0 && !PatchRiffSizes(layout.audioFrames)) return WriteEnd::IoError;
-  return WriteEnd::Written;
+  if (riffOutputOffset_ >= 0 && !PatchRiffSizes(layout.audioFrames)) return Ending::Failed;
+  return Ending::Done;
 }
 
-WriteEnd OutputWriter::Run() {
+Ending OutputWriter::Run() {
   const OutputLayout layout =
       PlanOutputLayout(*input_.analysis, input_.plan, input_.removal, input_.exact, style_.batch);
   bool warned = !layout.unknownOriginWarning;
@@ -321,8 +321,8 @@ WriteEnd OutputWriter::Run() {
                      MessageStyle::Warning, "Warning");
       warned = true;
     }
-    if (const WriteEnd end = std::visit([this](const auto& p) { return Write(p); }, piece); end != WriteEnd::Written) {
-      return end;
+    if (const Ending ending = std::visit([this](const auto& p) { return Write(p); }, piece); ending != Ending::Done) {
+      return ending;
     }
     if (!block) audioEnd_ = out_.Size();
   }
@@ -342,60 +342,49 @@ bool SourceAsAnalysed(const WriteInput& input, const SourceReader& source) {
 
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context) {
   const SourceReader source(KeptOrOpened(input.analysis->Source, input.sourcePath));
-  if (!source.IsOpen()) return Outcome::Failure(kWriteErrorText, source.OpenError());
+  if (!source.IsOpen()) return Outcome::Failure(FailureKind::Disk, kWriteErrorText, source.OpenError());
   if (!SourceAsAnalysed(input, source)) return Outcome::Failure(FailureKind::SourceChanged, kSourceChangedText);
   OutputWriter writer(input, style, context, source, out);
-  switch (writer.Run()) {
-    case WriteEnd::Written:
+  switch (const Ending ending = writer.Run()) {
+    case Ending::Done:
       // A change during the copy may have mixed old and new bytes.
       if (!SourceAsAnalysed(input, source)) return Outcome::Failure(FailureKind::SourceChanged, kSourceChangedText);
       return Outcome::Success();
-    case WriteEnd::Cancelled: return Outcome::Stop(Ending::Cancelled);
-    case WriteEnd::Closing: return Outcome::Stop(Ending::Closing);
-    default: return Outcome::Failure(kWriteErrorText, writer.Cause());
+    case Ending::Failed: return Outcome::Failure(FailureKind::Disk, kWriteErrorText, writer.Cause());
+    default: return Outcome::Stop(ending);
   }
 }
 
-PreparedOutput WriteToTemporary(const WriteInput& input, const std::string& target, const WriterStyle& style,
-                                WriterContext& context) {
-  PreparedOutput prepared;
-  prepared.file = std::make_unique<ReplacementFile>();
+Outcome WriteToTemporary(const WriteInput& input, const std::string& target, const WriterStyle& style,
+                         WriterContext& context, std::unique_ptr<ReplacementFile>& file) {
+  file = std::make_unique<ReplacementFile>();
   if (context.sweep) context.sweep->BeforeWritingInto(target);
-  Outcome written = prepared.file->Create(target, kTemporarySuffix);
-  if (written.Ok()) written = WriteOutput(input, *prepared.file, style, context);
-  if (!written.Ok()) {
-    prepared.end = written.ending == Ending::Cancelled           ? WriteEnd::Cancelled
-                   : written.ending == Ending::Closing           ? WriteEnd::Closing
-                   : written.kind == FailureKind::SourceChanged ? WriteEnd::SourceChanged
-                                                                : WriteEnd::IoError;
-    prepared.cause = written.cause;
-    prepared.file.reset();
-    return prepared;
-  }
-  prepared.end = WriteEnd::Written;
-  return prepared;
+  Outcome written = file->Create(target, kTemporarySuffix);
+  if (!written.Ok()) written = Outcome::Failure(FailureKind::Disk, kWriteErrorText, written.cause);
+  if (written.Ok()) written = WriteOutput(input, *file, style, context);
+  if (!written.Ok()) file.reset();
+  return written;
 }
 
-WriteAttempt CommitOutput(ReplacementFile& out, ReplacePolicy policy,
-                          const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
-  if (const Outcome committed = out.Commit(policy); !committed.Ok()) {
-    if (policy == ReplacePolicy::KeepExisting && committed.cause == std::errc::file_exists) {
-      return {WriteEnd::TargetExists, committed.cause};
-    }
-    // A streamed output has no temporary file to keep; a kept one is set aside under a name that
-    // later runs do not take for an abandoned temporary.
-    if (!out.Streams() && !out.TemporaryPath().empty() && !eraseTemporary(out.SetAside())) out.Keep();
-    return {WriteEnd::RenameFailed, committed.cause};
+Outcome CommitOutput(ReplacementFile& out, ReplacePolicy policy,
+                     const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
+  const Outcome committed = out.Commit(policy);
+  if (committed.Ok()) return committed;
+  if (policy == ReplacePolicy::KeepExisting && committed.cause == std::errc::file_exists) {
+    return Outcome::Failure(FailureKind::TargetExists, kTargetExistsText);
   }
-  return {WriteEnd::Written, {}};
+  // A streamed output has no temporary file to keep; a kept one is set aside under a name that
+  // later runs do not take for an abandoned temporary.
+  if (!out.Streams() && !out.TemporaryPath().empty() && !eraseTemporary(out.SetAside())) out.Keep();
+  return Outcome::Failure(FailureKind::RenameFailed, kRenameFailedText, committed.cause);
 }
 
-WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
-                                   const WriterStyle& style, WriterContext& context,
-                                   const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
-  PreparedOutput prepared = WriteToTemporary(input, target, style, context);
-  if (!prepared.file) return {prepared.end, prepared.cause};
-  return CommitOutput(*prepared.file, policy, eraseTemporary);
+Outcome WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
+                              const WriterStyle& style, WriterContext& context,
+                              const std::function<bool(const std::string& temporaryPath)>& eraseTemporary) {
+  std::unique_ptr<ReplacementFile> file;
+  if (Outcome written = WriteToTemporary(input, target, style, context, file); !written.Ok()) return written;
+  return CommitOutput(*file, policy, eraseTemporary);
 }
 
 }  // namespace tarnwick

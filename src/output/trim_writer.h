@@ -26,20 +26,17 @@ class ScannedBytesCrc;
 
 inline constexpr const char* kWriteErrorText = "Disk error.\r\nFile in use? Read only? Invalid Filename? Disk Full?";
 inline constexpr const char* kSourceChangedText = "The file changed since it was analysed; nothing was written.";
+inline constexpr const char* kRenameFailedText = "Failed to rename temporary file\r\nto the target filename.";
+inline constexpr const char* kTargetExistsText = "The target file exists and was not replaced.";
 inline constexpr const char* kUnknownOriginWarning =
     "You chose to include unknown origin data on the file beginning.\r\nNote that VBR seek header may be "
     "unusable in this case.\r\nYou are advised to check the output file.";
 
-// How a write ended.
-enum class WriteEnd {
-  Written,
-  InvalidFrameCount,  // nothing would be left; no file was created
-  IoError,            // create, open, read, write or seek failed; the partial output is gone
-  Cancelled,          // CancelRequested at a yield point; the partial output is gone
-  Closing,            // the program is closing; the partial output is gone as after a cancel
-  RenameFailed,       // the finished file could not take the target's name
-  TargetExists,       // the target appeared during the write and was not to be replaced
-  SourceChanged,      // the source is no longer the file that was analysed; no file was left
+// What a finished write made, for the caller's report.
+struct WrittenFile {
+  int64_t audioFrames = 0;  // audio frames in the output (silent, made and kept)
+  int64_t bytes = 0;        // the size of the file that took the target's name
+  ExactReport exact;        // when sample-exact output was asked for
 };
 
 // What the caller provides for one write.
@@ -68,33 +65,27 @@ struct WriterContext {
 };
 
 // Writes the whole output into `out`, a fresh temporary file that the caller commits. A failure
-// carries kWriteErrorText and the system's reason, or FailureKind::SourceChanged when the source,
-// before or after the copy, is not the file its analysis saw.
+// is FailureKind::Disk with kWriteErrorText and the system's reason, or FailureKind::SourceChanged
+// when the source, before or after the copy, is not the file its analysis saw. Stopped: the
+// partial output is for the caller to drop.
 Outcome WriteOutput(const WriteInput& input, ReplacementFile& out, const WriterStyle& style, WriterContext& context);
 
-struct [[nodiscard]] WriteAttempt {
-  WriteEnd end = WriteEnd::IoError;
-  std::error_code cause;  // the system's reason for IoError, RenameFailed or TargetExists
-};
+// Writes the output whole under a temporary name beside `target`, not yet renamed: on success
+// `file` holds it (removed again unless committed); otherwise `file` is empty and nothing is left.
+Outcome WriteToTemporary(const WriteInput& input, const std::string& target, const WriterStyle& style,
+                         WriterContext& context, std::unique_ptr<ReplacementFile>& file);
 
-// An output written whole under its temporary name beside the target, not yet renamed.
-struct PreparedOutput {
-  WriteEnd end = WriteEnd::IoError;  // Written when `file` holds the complete output
-  std::error_code cause;
-  std::unique_ptr<ReplacementFile> file;  // removed again unless committed
-};
-PreparedOutput WriteToTemporary(const WriteInput& input, const std::string& target, const WriterStyle& style,
-                                WriterContext& context);
-
-// Gives a prepared output the target's name. When the rename fails, `eraseTemporary(temporaryPath)`
-// decides whether the temporary file is removed or kept.
-WriteAttempt CommitOutput(ReplacementFile& out, ReplacePolicy policy,
-                          const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);
+// Gives a prepared output the target's name: fails as TargetExists (kTargetExistsText) when the
+// policy keeps an existing file, or as RenameFailed (kRenameFailedText and the system's reason).
+// When the rename fails, `eraseTemporary(temporaryPath)` decides whether the temporary file is
+// removed or kept.
+Outcome CommitOutput(ReplacementFile& out, ReplacePolicy policy,
+                     const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);
 
 // The one way an output reaches its target: a temporary file beside it is written whole, then
 // renamed over the target (the two steps above). Every end but a failed rename leaves no new file.
-WriteAttempt WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
-                                   const WriterStyle& style, WriterContext& context,
-                                   const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);
+Outcome WriteThroughTemporary(const WriteInput& input, const std::string& target, ReplacePolicy policy,
+                              const WriterStyle& style, WriterContext& context,
+                              const std::function<bool(const std::string& temporaryPath)>& eraseTemporary);
 
 }  // namespace tarnwick

@@ -5,7 +5,7 @@
 
 namespace tarnwick {
 
-AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context) {
+Outcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context) {
   path_ = path;
   ++loadNumber_;
   // The music CRC of an exact output needs every byte of the audio: summed as the analysis reads
@@ -14,9 +14,9 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
   if (choices_.exact) sourceCrc_ = std::make_shared<ScannedBytesCrc>(path);
   ScanObserver* const callerObserver = context.observer;
   if (sourceCrc_) context.observer = sourceCrc_.get();
-  AnalysisOutcome outcome = AnalyzeFile(path, mode, context, analysis_);
+  Outcome outcome = AnalyzeFile(path, mode, context, analysis_);
   context.observer = callerObserver;
-  if (!outcome.ok) {
+  if (!outcome.Ok()) {
     sourceCrc_.reset();
     return outcome;
   }
@@ -27,11 +27,9 @@ AnalysisOutcome TrimSession::Load(const std::string& path, AnalysisMode mode, An
     // The source could not be read for the detection.
     analysis_.AnalysisOk = false;
     analysis_.Source.reset();
-    outcome.ok = false;
-    outcome.error = detected.text;
-    outcome.cause = detected.cause;
-    outcome.warning.clear();
-    outcome.batchErrorText = detected.text;
+    analysis_.Warning.clear();
+    analysis_.BatchNote.clear();
+    return detected;
   }
   return outcome;
 }
@@ -67,28 +65,25 @@ WriteInput TrimSession::Input(const ExactPreparation& exact) const {
   return WriteInput{path_, &analysis_, Plan(), Removal(), exact.output ? &*exact.output : nullptr, sourceCrc_.get()};
 }
 
-SingleWriteResult TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context,
-                                     ReplacePolicy policy) const {
+Outcome TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context, ReplacePolicy policy,
+                           WrittenFile* written) const {
   const ExactPreparation exact = PrepareExact();
-  SingleWriteResult result = WriteTrimmedFile(mode, target, Input(exact), context, policy);
-  if (result.WriteSucceeded) {
-    result.exact = exact.report;
-    if (exact.output) result.framesWritten = exact.output->audioFrames;
-  }
-  return result;
+  const Outcome outcome = WriteTrimmedFile(mode, target, Input(exact), context, policy, written);
+  if (outcome.Ok() && written != nullptr) written->exact = exact.report;
+  return outcome;
 }
 
-BatchWriteResult TrimSession::WriteBatchFile(const std::string& target, WriterContext& context,
-                                             ReplacePolicy policy) const {
+Outcome TrimSession::WriteBatchFile(const std::string& target, WriterContext& context, ReplacePolicy policy,
+                                    WrittenFile* written) const {
   PreparedBatchFile prepared = PrepareBatchFile(target, context, policy);
-  return CommitBatchFile(prepared, context.port);
+  return CommitBatchFile(prepared, context.port, written);
 }
 
 PreparedBatchFile TrimSession::PrepareBatchFile(const std::string& target, WriterContext& context,
                                                 ReplacePolicy policy) const {
   const ExactPreparation exact = PrepareExact();
   PreparedBatchFile prepared = tarnwick::PrepareBatchFile(target, Input(exact), context, policy);
-  prepared.result.exact = exact.report;
+  prepared.written.exact = exact.report;
   return prepared;
 }
 

@@ -54,7 +54,7 @@ class TrimSession {
   // Analyses `path` and detects its silence. In single-file mode each side's Manual entry is
   // cleared first unless the side auto-uses Manual; a batch file keeps the Manual entries as they
   // are. On any failure nothing is loaded.
-  AnalysisOutcome Load(const std::string& path, AnalysisMode mode, AnalysisContext& context);
+  Outcome Load(const std::string& path, AnalysisMode mode, AnalysisContext& context);
   // Forgets the loaded file; the trim values stay.
   // Forgets the loaded file; its source is closed.
   void Unload() {
@@ -131,20 +131,25 @@ class TrimSession {
   // The same trim state and choices without the loaded file: each file of a batch loads into it.
   TrimSession CopyWithoutFile() const;
 
-  TrimChoices& Choices() { return choices_; }
   const TrimChoices& Choices() const { return choices_; }
+  // What applies to the whole output; set before a load, since exact output sums the audio as
+  // the analysis reads it.
+  void SetChoices(const TrimChoices& choices) { choices_ = choices; }
+  void UseExactOutput(bool exact) { choices_.exact = exact; }
 
   TrimPlan Plan() const;
   // The blocks left out of the loaded file: the choices' removal, less unknown data that is known
   // tags where removing it is only the default.
   RemovalChoice Removal() const;
 
-  // The loaded file's Save or preview; messages go through the context's port.
-  SingleWriteResult Write(WriteMode mode, const std::string& target, WriterContext& context,
-                          ReplacePolicy policy = ReplacePolicy::Replace) const;
-  // The loaded file as one file of a batch: errors become the result's text.
-  BatchWriteResult WriteBatchFile(const std::string& target, WriterContext& context,
-                                  ReplacePolicy policy = ReplacePolicy::Replace) const;
+  // The loaded file's Save or preview; messages go through the context's port. On success
+  // `written` (if given) describes the output, its exact report included.
+  Outcome Write(WriteMode mode, const std::string& target, WriterContext& context,
+                ReplacePolicy policy = ReplacePolicy::Replace, WrittenFile* written = nullptr) const;
+  // The loaded file as one file of a batch: no message but the unknown-origin warning; a
+  // failure's text is the batch's (BatchErrorText).
+  Outcome WriteBatchFile(const std::string& target, WriterContext& context,
+                         ReplacePolicy policy = ReplacePolicy::Replace, WrittenFile* written = nullptr) const;
   // The same, written whole under a temporary name; CommitBatchFile gives it the target's name.
   PreparedBatchFile PrepareBatchFile(const std::string& target, WriterContext& context,
                                      ReplacePolicy policy = ReplacePolicy::Replace) const;

@@ -97,19 +97,19 @@ void Tmainform::AnalyzeCurrentFile() {
                           static_cast<uint8_t>(options_.OptFlags & OptFlag::OnErrorBits)};
   SyncSessionChoices();  // exact output, when on, sums the audio as the analysis reads it
   // Each side's Manual value survives a new file only under its Manual Auto-use box.
-  const AnalysisOutcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context);
+  const Outcome outcome = session_.Load(files_.Current, AnalysisMode::SingleFile, context);
 
-  if (closeRequested_ || outcome.closeRequested) {
+  if (closeRequested_ || outcome.ending == Ending::Closing) {
     // The window was closed during the scan: the file is released; close it for real now.
     processing_ = false;
     ShowBusyCursor(false);
     CloseAgainIfAsked(true);
     return;
   }
-  if (!outcome.ok) {
-    analysisFailed_ = !outcome.cancelled;
-    if (!outcome.cancelled) {
-      ShowMessageBox(*port_, "Error processing file:\r\n " + outcome.error, MessageStyle::Warning, "Warning!");
+  if (!outcome.Ok()) {
+    analysisFailed_ = outcome.Failed();
+    if (outcome.Failed()) {
+      ShowMessageBox(*port_, "Error processing file:\r\n " + outcome.text, MessageStyle::Warning, "Warning!");
     }
     ResetToNoFile();
     session_.Unload();
@@ -118,7 +118,7 @@ void Tmainform::AnalyzeCurrentFile() {
     top_->LabInfo->setText(QString::fromStdString(InfoLine(session_.Analysis().Summary)));
     top_->LabInfo->setToolTip(QString::fromLatin1(kInfoHint));
     ShowBusyCursor(false);
-    if (!outcome.warning.empty()) ShowWarning(*port_, outcome.warning);
+    if (const std::string& warning = session_.Analysis().Warning; !warning.empty()) ShowWarning(*port_, warning);
     ShowAnalysedFile();
   }
   ShowBusyCursor(false);

@@ -28,12 +28,12 @@ bool Tmainform::WritePreviewFile(bool second, const std::string& path) {
   WriterContext context{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
-  const SingleWriteResult result = session_.Write(second ? WriteMode::Preview2 : WriteMode::Preview, path, context);
+  const Outcome outcome = session_.Write(second ? WriteMode::Preview2 : WriteMode::Preview, path, context);
   EnterWriteState(false);
   flags_.CancelRequested = false;
-  if (result.end == WriteEnd::Closing) CloseAgainIfAsked(true);
-  if (result.end == WriteEnd::SourceChanged) AnalyseChangedSourceAgain();
-  return result.WriteSucceeded;
+  if (outcome.ending == Ending::Closing) CloseAgainIfAsked(true);
+  if (outcome.Failed(FailureKind::SourceChanged)) AnalyseChangedSourceAgain();
+  return outcome.Ok();
 }
 
 void Tmainform::ConnectPlayHandlers() {

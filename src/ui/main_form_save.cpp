@@ -54,8 +54,8 @@ void Tmainform::ConnectOutputHandlers() {
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
   // The boxes on screen are the user's choice for this one file, known tags included.
-  session_.Choices() = TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), removalBox_->Checked(), {},
-                                   (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0};
+  session_.SetChoices(TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), removalBox_->Checked(), {},
+                                  (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0});
 }
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
@@ -130,25 +130,26 @@ void Tmainform::savebutClick() {
   flags_.CancelRequested = false;
   EnterWriteState(true);
   // The dialog asked before an existing file; the other save-as modes replace it.
-  const SingleWriteResult result = session_.Write(WriteMode::Save, target, context, ReplacePolicy::Replace);
+  WrittenFile written;
+  const Outcome outcome = session_.Write(WriteMode::Save, target, context, ReplacePolicy::Replace, &written);
   EnterWriteState(false);
   flags_.CancelRequested = false;
-  if (result.end == WriteEnd::Closing) {
+  if (outcome.ending == Ending::Closing) {
     CloseAgainIfAsked(true);
     return;
   }
-  if (result.end == WriteEnd::SourceChanged) {
+  if (outcome.Failed(FailureKind::SourceChanged)) {
     AnalyseChangedSourceAgain();
     return;
   }
-  if (result.WriteSucceeded) {
+  if (outcome.Ok()) {
     lastSavedTarget_ = target;
     top_->playbut->setEnabled(true);
     menus_->playmenu->setEnabled(true);
-    savedStatus_->ShowSaved(target, result.framesWritten, session_.FrequencyIndex(), result.exact);
+    savedStatus_->ShowSaved(target, written.audioFrames, session_.FrequencyIndex(), written.exact);
     // An output that could not be exact, or lacked reservoir bytes, is worth a word of its own.
-    if (!ExactNotes(result.exact).empty()) {
-      ShowMessageBox(*port_, ExactSaveInformation(result.exact), MessageStyle::Information, "save information:");
+    if (!ExactNotes(written.exact).empty()) {
+      ShowMessageBox(*port_, ExactSaveInformation(written.exact), MessageStyle::Information, "save information:");
     }
   }
 }

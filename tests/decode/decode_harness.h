@@ -24,7 +24,7 @@ inline AnalysisState Analyze(const std::filesystem::path& file, AnalysisMode mod
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  EXPECT_TRUE(AnalyzeFile(file.string(), mode, context, state).ok) << file;
+  EXPECT_TRUE(AnalyzeFile(file.string(), mode, context, state).Ok()) << file;
   return state;
 }
 

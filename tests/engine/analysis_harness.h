@@ -15,7 +15,7 @@
 namespace tarnwick::testing {
 
 struct Analysis {
-  AnalysisOutcome outcome;
+  Outcome outcome;
   AnalysisState state;
   std::vector<int> progress;
 };
@@ -54,11 +54,11 @@ inline Analysis AnalyzeBytes(const std::vector<uint8_t>& bytes, AnalysisMode mod
   auto source = std::make_shared<SourceFile>();
   source->OpenBytes(bytes);
   m.outcome = AnalyzeSource(source, mode, context, m.state);
-  EXPECT_EQ(m.outcome.ok, a.outcome.ok);
-  EXPECT_EQ(m.outcome.error, a.outcome.error);
-  EXPECT_EQ(m.outcome.batchErrorText, a.outcome.batchErrorText);
+  EXPECT_EQ(m.outcome.Ok(), a.outcome.Ok());
+  EXPECT_EQ(m.outcome.text, a.outcome.text);
+  EXPECT_EQ(BatchNoteOf(m.outcome, m.state), BatchNoteOf(a.outcome, a.state));
   EXPECT_EQ(memoryPort.messages.size(), port.messages.size() - messagesBefore);
-  if (a.outcome.ok && m.outcome.ok) {
+  if (a.outcome.Ok() && m.outcome.Ok()) {
     EXPECT_EQ(m.state.Layout, a.state.Layout);
     EXPECT_EQ(m.state.Summary, a.state.Summary);
     const auto& fileFrames = a.state.Frames.Frames;

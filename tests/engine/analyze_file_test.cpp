@@ -42,9 +42,9 @@ TEST(AnalyzeFile, RealFilesMatchDecoder) {
     ASSERT_GT(expected, 50);
     FakeUserPort port;
     const Analysis single = AnalyzePath(path, AnalysisMode::SingleFile, OnError::Fail, port);
-    ASSERT_TRUE(single.outcome.ok) << single.outcome.error;
+    ASSERT_TRUE(single.outcome.Ok()) << single.outcome.text;
     EXPECT_TRUE(port.messages.empty());
-    EXPECT_TRUE(single.outcome.warning.empty());
+    EXPECT_TRUE(single.state.Warning.empty());
     const FileSummary& s = single.state.Summary;
     EXPECT_EQ(single.state.Frames.Count, expected);
     EXPECT_EQ(single.state.Frames.Frames.size(), static_cast<size_t>(expected));
@@ -67,13 +67,13 @@ TEST(AnalyzeFile, RealFilesMatchDecoder) {
 
     // Batch mode keeps the seek-header frame as record 0.
     const Analysis batch = AnalyzePath(path, AnalysisMode::Batch, OnError::Fail, port);
-    ASSERT_TRUE(batch.outcome.ok) << batch.outcome.error;
+    ASSERT_TRUE(batch.outcome.Ok()) << batch.outcome.text;
     EXPECT_EQ(batch.state.Frames.Count, expected + 1);
     EXPECT_NE(batch.state.Frames.Frames[0].spec & SeekHeader::KindMask, 0);
     const frametype& seekFrame = batch.state.Frames.Frames[0];
     EXPECT_EQ(+seekFrame.framepos, l.FirstFrameOffset);
     EXPECT_EQ(+single.state.Frames.Frames[0].framepos, +seekFrame.framepos + seekFrame.framelen);
-    EXPECT_TRUE(batch.outcome.batchErrorText.empty());
+    EXPECT_TRUE(BatchNoteOf(batch.outcome, batch.state).empty());
   }
 }
 
@@ -132,13 +132,13 @@ TEST(AnalyzeFile, BadInputEndsInErrorText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Analysis single = AnalyzeBytes(c.bytes, AnalysisMode::SingleFile, OnError::Fail);
-    EXPECT_FALSE(single.outcome.ok);
+    EXPECT_FALSE(single.outcome.Ok());
     EXPECT_FALSE(single.state.AnalysisOk);
-    EXPECT_EQ(single.outcome.error, c.singleFailError);
+    EXPECT_EQ(single.outcome.text, c.singleFailError);
     const Analysis batch = AnalyzeBytes(c.bytes, AnalysisMode::Batch);
-    EXPECT_EQ(batch.outcome.ok, c.batchError == nullptr);
-    EXPECT_EQ(batch.outcome.error, c.batchError ? c.batchError : "");
-    EXPECT_EQ(batch.outcome.batchErrorText, batch.outcome.error);
+    EXPECT_EQ(batch.outcome.Ok(), c.batchError == nullptr);
+    EXPECT_EQ(batch.outcome.text, c.batchError ? c.batchError : "");
+    EXPECT_EQ(BatchNoteOf(batch.outcome, batch.state), batch.outcome.text);
   }
 }
 
@@ -156,8 +156,8 @@ TEST(AnalyzeFile, UnreadablePathsAreDiskErrors) {
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
       FakeUserPort port;
       const Analysis a = AnalyzePath(c.path, mode, OnError::TryToContinue, port);
-      EXPECT_FALSE(a.outcome.ok) << c.path;
-      EXPECT_EQ(a.outcome.error, "Disk error.") << c.path;
+      EXPECT_FALSE(a.outcome.Ok()) << c.path;
+      EXPECT_EQ(a.outcome.text, "Disk error.") << c.path;
     }
   }
 }
@@ -167,8 +167,8 @@ TEST(AnalyzeFile, RandomBytesNeverCrash) {
     const auto bytes = RandomBytes(3000 + seed * 997, seed);
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
       const Analysis a = AnalyzeBytes(bytes, mode, OnError::TryToContinue);
-      if (!a.outcome.ok) {
-        EXPECT_FALSE(a.outcome.error.empty());
+      if (!a.outcome.Ok()) {
+        EXPECT_FALSE(a.outcome.text.empty());
         continue;
       }
       // Whatever was accepted lies inside the file, in order, with lengths that add up.

@@ -112,7 +112,7 @@ TEST(BlockDetection, HeaderAndTrailingBlocks) {
   for (const Case& c : cases) {
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
       const Analysis a = AnalyzeBytes(c.bytes, mode);
-      ASSERT_TRUE(a.outcome.ok) << c.name << ": " << a.outcome.error;
+      ASSERT_TRUE(a.outcome.Ok()) << c.name << ": " << a.outcome.text;
       const SourceLayout& l = a.state.Layout;
       const Expected& e = c.e;
       SCOPED_TRACE(c.name);
@@ -171,9 +171,9 @@ TEST(BlockDetection, RiffWithoutDataChunkByOnErrorChoice) {
     FakeUserPort port;
     port.answers = c.answers;
     const Analysis a = AnalyzeBytes(bytes, c.mode, c.onError, port);
-    EXPECT_EQ(a.outcome.ok, c.ok);
+    EXPECT_EQ(a.outcome.Ok(), c.ok);
     if (!c.ok) {
-        EXPECT_EQ(a.outcome.error, "RIFF header doesn't seem to be of an mp3 file.");
+        EXPECT_EQ(a.outcome.text, "RIFF header doesn't seem to be of an mp3 file.");
       }
     ASSERT_EQ(port.messages.size(), c.questions);
     if (c.questions) {

@@ -39,8 +39,8 @@ TEST(FrameScan, BatchToleratesFiftyRejectionsOfEachKind) {
   };
   for (const Case& c : cases) {
     const Analysis a = AnalyzeBytes(Concat({Rejected(c.bad, c.count), RepeatFrame({}, 10)}), AnalysisMode::Batch);
-    EXPECT_EQ(a.outcome.ok, c.error == nullptr) << c.name;
-    EXPECT_EQ(a.outcome.error, c.error ? c.error : "") << c.name;
+    EXPECT_EQ(a.outcome.Ok(), c.error == nullptr) << c.name;
+    EXPECT_EQ(a.outcome.text, c.error ? c.error : "") << c.name;
     if (!c.error) {
       EXPECT_EQ(a.state.Frames.Count, 10) << c.name;
       EXPECT_EQ(a.state.Layout.FirstFrameOffset, 0) << c.name;  // the first candidate, though rejected
@@ -62,9 +62,9 @@ TEST(FrameScan, BatchNoteKeepsTheLastCandidatesLayerOrVersionVerdict) {
   };
   for (const Case& c : cases) {
     const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), c.tail}), AnalysisMode::Batch);
-    ASSERT_TRUE(a.outcome.ok) << c.name;
-    EXPECT_EQ(a.outcome.batchErrorText, c.note) << c.name;
-    EXPECT_TRUE(a.outcome.error.empty()) << c.name;
+    ASSERT_TRUE(a.outcome.Ok()) << c.name;
+    EXPECT_EQ(BatchNoteOf(a.outcome, a.state), c.note) << c.name;
+    EXPECT_TRUE(a.outcome.text.empty()) << c.name;
   }
 }
 
@@ -86,9 +86,9 @@ TEST(FrameScan, SingleFileAsksAboutEachRejectedCandidate) {
     FakeUserPort port;
     port.answers = c.answers;
     const Analysis a = AnalyzeBytes(bytes, AnalysisMode::SingleFile, c.onError, port);
-    EXPECT_EQ(a.outcome.ok, c.ok);
+    EXPECT_EQ(a.outcome.Ok(), c.ok);
     if (!c.ok) {
-      EXPECT_EQ(a.outcome.error, "Seems like mp1, not mp3 file.");
+      EXPECT_EQ(a.outcome.text, "Seems like mp1, not mp3 file.");
     }
     ASSERT_EQ(port.messages.size(), c.questions);
     for (const auto& m : port.messages) {
@@ -125,9 +125,9 @@ TEST(FrameScan, JunkBetweenFramesAsksTheFrameSizeQuestion) {
     FakeUserPort port;
     port.answers = c.answers;
     const Analysis a = AnalyzeBytes(bytes, c.mode, c.onError, port);
-    EXPECT_EQ(a.outcome.ok, c.ok);
+    EXPECT_EQ(a.outcome.Ok(), c.ok);
     if (!c.ok) {
-      EXPECT_EQ(a.outcome.error, "Improper frame size.");
+      EXPECT_EQ(a.outcome.text, "Improper frame size.");
     }
     ASSERT_EQ(port.messages.size(), c.questions);
     if (c.questions) {
@@ -147,7 +147,7 @@ TEST(FrameScan, EachImproperFrameSizeIsAskedInOrder) {
   FakeUserPort port;
   port.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
   const Analysis a = AnalyzeBytes(bytes, AnalysisMode::SingleFile, OnError::Prompt, port);
-  ASSERT_TRUE(a.outcome.ok);
+  ASSERT_TRUE(a.outcome.Ok());
   ASSERT_EQ(port.messages.size(), 2u);
   EXPECT_EQ(port.messages[0].text, "Improper frame size at position " + FormatThousands(2 * kFrameBytes) + " to " +
                                        FormatThousands(3 * kFrameBytes + 7) + ".\r\nTry to continue processing?");
@@ -165,7 +165,7 @@ TEST(FrameScan, IncompleteLastFrameQuestion) {
   FakeUserPort port;
   port.answers = {MessageAnswer::Yes};
   const Analysis a = AnalyzeBytes(bytes, AnalysisMode::SingleFile, OnError::Prompt, port);
-  ASSERT_TRUE(a.outcome.ok);
+  ASSERT_TRUE(a.outcome.Ok());
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0].text, "The last frame is incomplete (position 3,753).\r\nTry to continue processing?");
   EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes - 3);
@@ -174,7 +174,7 @@ TEST(FrameScan, IncompleteLastFrameQuestion) {
   FakeUserPort quiet;
   const Analysis b =
       AnalyzeBytes(Truncate(RepeatFrame({}, 10), 10 * kFrameBytes - 2), AnalysisMode::SingleFile, OnError::Prompt, quiet);
-  EXPECT_TRUE(b.outcome.ok);
+  EXPECT_TRUE(b.outcome.Ok());
   EXPECT_TRUE(quiet.messages.empty());
 }
 
@@ -182,8 +182,8 @@ TEST(FrameScan, SeekHeaderFrameIsRecordZeroOnlyInBatchMode) {
   const auto bytes = Concat({BuildFrame({.tag = "Xing"}), RepeatFrame({}, 10)});
   const Analysis single = AnalyzeBytes(bytes, AnalysisMode::SingleFile);
   const Analysis batch = AnalyzeBytes(bytes, AnalysisMode::Batch);
-  ASSERT_TRUE(single.outcome.ok);
-  ASSERT_TRUE(batch.outcome.ok);
+  ASSERT_TRUE(single.outcome.Ok());
+  ASSERT_TRUE(batch.outcome.Ok());
   EXPECT_EQ(single.state.Frames.Count, 10);
   EXPECT_EQ(batch.state.Frames.Count, 11);
   EXPECT_EQ(+single.state.Frames.Frames[0].framepos, kFrameBytes);
@@ -218,7 +218,7 @@ TEST(FrameScan, SummaryOfMixedFrames) {
   };
   for (const Case& c : cases) {
     const Analysis a = AnalyzeBytes(c.bytes, AnalysisMode::Batch);
-    ASSERT_TRUE(a.outcome.ok) << c.name;
+    ASSERT_TRUE(a.outcome.Ok()) << c.name;
     const FileSummary& s = a.state.Summary;
     const FileSummary& e = c.expected;
     SCOPED_TRACE(c.name);
@@ -245,12 +245,12 @@ TEST(FrameScan, FreeFormatFramesWarnAndNeverAskAboutTheirSize) {
   const auto bytes = Concat({RepeatFrame({}, 5), BuildFrame({.bitrateIndex = 0, .length = 417}), RepeatFrame({}, 5)});
   FakeUserPort port;
   const Analysis a = AnalyzeBytes(bytes, AnalysisMode::SingleFile, OnError::Prompt, port);
-  ASSERT_TRUE(a.outcome.ok);
+  ASSERT_TRUE(a.outcome.Ok());
   EXPECT_TRUE(port.messages.empty());
   EXPECT_EQ(a.state.Frames.Count, 11);
   EXPECT_EQ(+a.state.Frames.Frames[5].framelen, 417);
-  EXPECT_EQ(a.outcome.warning, "Possible playtime error < 0.026 sec\r\n(due to free format frame)");
-  EXPECT_TRUE(AnalyzeBytes(bytes, AnalysisMode::Batch).outcome.warning.empty());
+  EXPECT_EQ(a.state.Warning, "Possible playtime error < 0.026 sec\r\n(due to free format frame)");
+  EXPECT_TRUE(AnalyzeBytes(bytes, AnalysisMode::Batch).state.Warning.empty());
 }
 
 TEST(FrameScan, FreeFormatWarningText) {
@@ -284,7 +284,7 @@ TEST(FrameScan, LastFreeFormatFrameNeedsAKilobyteOfSurplusForFooterData) {
     // look like a sync.
     auto last = BuildFrame({.bitrateIndex = 0, .channelMode = 0, .fill = 0, .length = 29 + c.surplus});
     const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 5), last}), AnalysisMode::Batch);
-    ASSERT_TRUE(a.outcome.ok);
+    ASSERT_TRUE(a.outcome.Ok());
     EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownFooter].found, c.footer) << c.surplus;
   }
 }
@@ -304,7 +304,7 @@ TEST(FrameScan, FramesAcrossChunkBordersAreAllFound) {
   };
   for (const Case& c : cases) {
     const Analysis a = AnalyzeBytes(c.bytes, AnalysisMode::Batch);
-    ASSERT_TRUE(a.outcome.ok) << c.name;
+    ASSERT_TRUE(a.outcome.Ok()) << c.name;
     EXPECT_EQ(a.state.Frames.Count, c.frames) << c.name;
     EXPECT_EQ(a.state.Layout.Blocks[SourceBlock::UnknownFooter].found, c.footer >= 0) << c.name;
     if (c.footer >= 0) {
@@ -323,7 +323,7 @@ TEST(FrameScan, CandidatesInsideTrailingTagsAreNotFrames) {
   std::copy_n(fake.begin(), 40, id3v1.begin() + 40);
   for (const AnalysisMode mode : {AnalysisMode::Batch, AnalysisMode::SingleFile}) {
     const Analysis a = AnalyzeBytes(Concat({RepeatFrame({}, 10), id3v1}), mode);
-    ASSERT_TRUE(a.outcome.ok);
+    ASSERT_TRUE(a.outcome.Ok());
     EXPECT_EQ(a.state.Frames.Count, 10);
     EXPECT_EQ(+a.state.Frames.Frames.back().framelen, kFrameBytes);
     const FileSummary& s = a.state.Summary;
@@ -367,12 +367,12 @@ TEST(FrameScan, YieldPointsReportProgressAndObeyCancelAndClose) {
                             OnError::TryToContinue};
     TempDir dir;
     a.outcome = AnalyzeFile(WriteFrames(dir, "f.mp3", bytes).string(), c.mode, context, a.state);
-    EXPECT_EQ(a.outcome.ok, c.ok);
+    EXPECT_EQ(a.outcome.Ok(), c.ok);
     EXPECT_TRUE(port.messages.empty());
-    EXPECT_TRUE(a.outcome.error.empty());
+    EXPECT_TRUE(a.outcome.text.empty());
     EXPECT_EQ(port.processEventsCalls, c.processEventsCalls);
-    EXPECT_EQ(a.outcome.cancelled, c.raiseAtCall != 0 && c.cancel);
-    EXPECT_EQ(a.outcome.closeRequested, c.raiseAtCall != 0 && !c.cancel);
+    EXPECT_EQ((a.outcome.ending == Ending::Cancelled), c.raiseAtCall != 0 && c.cancel);
+    EXPECT_EQ((a.outcome.ending == Ending::Closing), c.raiseAtCall != 0 && !c.cancel);
     if (c.mode == AnalysisMode::SingleFile) {
       EXPECT_EQ(a.state.AnalysisOk, c.ok);
       EXPECT_FALSE(port.flags.Closing);  // handed back to the caller as closeRequested
@@ -426,8 +426,8 @@ TEST(FrameScan, FileShrinkingDuringTheScanIsADiskError) {
       if (call == 1) std::filesystem::resize_file(file, 500000);
     };
     const Analysis a = AnalyzePath(file.string(), mode, OnError::TryToContinue, port);
-    EXPECT_FALSE(a.outcome.ok);
-    EXPECT_EQ(a.outcome.error, "Disk error.");
+    EXPECT_FALSE(a.outcome.Ok());
+    EXPECT_EQ(a.outcome.text, "Disk error.");
     WriteFrames(dir, "shrinking.mp3", RepeatFrame({}, 3000));
   }
 }

@@ -146,7 +146,7 @@ TEST(KnownTags, EveryAnalysisRecordsTheTagsAroundTheAudio) {
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
       SCOPED_TRACE(c.name);
       const Analysis a = AnalyzeBytes(c.bytes, mode);
-      ASSERT_TRUE(a.outcome.ok) << a.outcome.error;
+      ASSERT_TRUE(a.outcome.Ok()) << a.outcome.text;
       const SourceLayout& l = a.state.Layout;
       ASSERT_EQ(a.state.Frames.Count, kFrames);
       EXPECT_EQ(l.Blocks[SourceBlock::UnknownHeader].found, c.headerSize >= 0);
@@ -184,7 +184,7 @@ TEST(KnownTags, RealTaggedFiles) {
   for (const FileCase& c : cases) {
     FakeUserPort port;
     const Analysis a = AnalyzePath(FixturePath(c.fixture), AnalysisMode::SingleFile, OnError::Fail, port);
-    ASSERT_TRUE(a.outcome.ok) << c.fixture << ": " << a.outcome.error;
+    ASSERT_TRUE(a.outcome.Ok()) << c.fixture << ": " << a.outcome.text;
     const SourceLayout& l = a.state.Layout;
     EXPECT_EQ(l.UnknownHeaderTags, c.headerTags) << c.fixture;
     EXPECT_EQ(l.UnknownFooterTags, c.footerTags) << c.fixture;

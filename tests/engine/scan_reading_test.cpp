@@ -146,14 +146,14 @@ ReadRun AnalyzeWith(const std::filesystem::path& file, AnalysisMode mode, int64_
 }
 
 void ExpectSameRun(const ReadRun& a, const ReadRun& b) {
-  EXPECT_EQ(a.analysis.outcome.ok, b.analysis.outcome.ok);
-  EXPECT_EQ(a.analysis.outcome.error, b.analysis.outcome.error);
-  EXPECT_EQ(a.analysis.outcome.warning, b.analysis.outcome.warning);
-  EXPECT_EQ(a.analysis.outcome.batchErrorText, b.analysis.outcome.batchErrorText);
+  EXPECT_EQ(a.analysis.outcome.Ok(), b.analysis.outcome.Ok());
+  EXPECT_EQ(a.analysis.outcome.text, b.analysis.outcome.text);
+  EXPECT_EQ(a.analysis.state.Warning, b.analysis.state.Warning);
+  EXPECT_EQ(BatchNoteOf(a.analysis.outcome, a.analysis.state), BatchNoteOf(b.analysis.outcome, b.analysis.state));
   EXPECT_EQ(a.messages, b.messages);
   EXPECT_EQ(a.analysis.progress, b.analysis.progress);
   EXPECT_EQ(a.yields, b.yields);
-  if (!a.analysis.outcome.ok || !b.analysis.outcome.ok) return;
+  if (!a.analysis.outcome.Ok() || !b.analysis.outcome.Ok()) return;
   ExpectSameRecords(a.analysis.state.Frames, b.analysis.state.Frames);
   ExpectSameLayout(a.analysis.state.Layout, b.analysis.state.Layout);
   ExpectSameSummary(a.analysis.state.Summary, b.analysis.state.Summary);
@@ -169,7 +169,7 @@ TEST(ScanReading, SameAnalysisWhereverTheBlocksAreCut) {
     const auto file = WriteFrames(dir, "input.mp3", input.bytes);
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
       const ReadRun reference = AnalyzeWith(file, mode, kReference);
-      EXPECT_TRUE(reference.analysis.outcome.ok) << input.name << ": " << reference.analysis.outcome.error;
+      EXPECT_TRUE(reference.analysis.outcome.Ok()) << input.name << ": " << reference.analysis.outcome.text;
       for (const int64_t blockBytes : others) {
         SCOPED_TRACE(std::string(input.name) + (mode == AnalysisMode::Batch ? ", batch" : ", single file") +
                      ", blocks of " + std::to_string(blockBytes));
@@ -185,7 +185,7 @@ TEST(ScanReading, SameAnalysisWhereverTheBlocksAreCut) {
 TEST(ScanReading, RecordsAreWhatTheDecoderMakesOfTheirBytes) {
   const auto bytes = AssortedFrames(1500000, 5);
   const Analysis a = AnalyzeBytes(bytes, AnalysisMode::Batch);
-  ASSERT_TRUE(a.outcome.ok);
+  ASSERT_TRUE(a.outcome.Ok());
   const auto& frames = a.state.Frames.Frames;
   ASSERT_GT(frames.size(), 2000u);
   FileSummary counted;
@@ -251,8 +251,8 @@ TEST(ScanReading, FileCutShortWhileAnalysedIsADiskError) {
     Analysis a;
     AnalysisContext context{port, SharedBuffer(), {}, OnError::Prompt, c.blockBytes};
     a.outcome = AnalyzeFile(file.string(), AnalysisMode::SingleFile, context, a.state);
-    EXPECT_FALSE(a.outcome.ok);
-    EXPECT_EQ(a.outcome.error, "Disk error.");
+    EXPECT_FALSE(a.outcome.Ok());
+    EXPECT_EQ(a.outcome.text, "Disk error.");
     EXPECT_FALSE(a.state.AnalysisOk);
     EXPECT_EQ(port.messages.size(), c.cutAtQuestion ? 1u : 0u);
   }
@@ -263,7 +263,7 @@ TEST(ScanReading, FileRemovedWhileAnalysedIsReadToTheEnd) {
   const auto bytes = AssortedFrames(2000000, 6);
   const auto kept = WriteFrames(dir, "kept.mp3", bytes);
   const ReadRun reference = AnalyzeWith(kept, AnalysisMode::Batch);
-  ASSERT_TRUE(reference.analysis.outcome.ok);
+  ASSERT_TRUE(reference.analysis.outcome.Ok());
   const auto removed = WriteFrames(dir, "removed.mp3", bytes);
   FakeUserPort port;
   port.onProcessEvents = [&](int call, RunFlags&) {
@@ -272,7 +272,7 @@ TEST(ScanReading, FileRemovedWhileAnalysedIsReadToTheEnd) {
   Analysis a;
   AnalysisContext context{port, SharedBuffer(), {}, OnError::Prompt};
   a.outcome = AnalyzeFile(removed.string(), AnalysisMode::Batch, context, a.state);
-  ASSERT_TRUE(a.outcome.ok) << a.outcome.error;
+  ASSERT_TRUE(a.outcome.Ok()) << a.outcome.text;
   ExpectSameRecords(a.state.Frames, reference.analysis.state.Frames);
 }
 
@@ -293,8 +293,8 @@ TEST(ScanReading, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
       FakeUserPort port;
       const Analysis a = AnalyzePath(c.path, mode, OnError::TryToContinue, port);
-      EXPECT_FALSE(a.outcome.ok) << c.path;
-      EXPECT_EQ(a.outcome.error, c.error) << c.path;
+      EXPECT_FALSE(a.outcome.Ok()) << c.path;
+      EXPECT_EQ(a.outcome.text, c.error) << c.path;
     }
   }
 }
@@ -309,7 +309,7 @@ TEST(ScanReading, AnalysesInSeveralThreadsAtOnce) {
   for (int t = 0; t < kThreads; ++t) {
     files.push_back(WriteFrames(dir, "f" + std::to_string(t) + ".mp3", AssortedFrames(2500000, 10 + t)));
     alone.push_back(AnalyzeWith(files.back(), AnalysisMode::Batch));
-    ASSERT_TRUE(alone.back().analysis.outcome.ok);
+    ASSERT_TRUE(alone.back().analysis.outcome.Ok());
   }
   std::vector<std::vector<AnalysisState>> together(kThreads);
   std::vector<std::thread> threads;

@@ -311,7 +311,7 @@ TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {
   for (const Case& c : cases) {
     FakeUserPort port;
     const Analysis a = AnalyzePath(FixturePath(c.file), AnalysisMode::SingleFile, OnError::Fail, port);
-    ASSERT_TRUE(a.outcome.ok) << c.file;
+    ASSERT_TRUE(a.outcome.Ok()) << c.file;
     const SilenceResult r = Detect(a.state.Frames, FixturePath(c.file));
     const double frameSeconds = FrameDuration[a.state.Summary.FrequencyIndex];
     const int32_t silentFrames = static_cast<int32_t>(c.seconds / frameSeconds);

@@ -35,9 +35,9 @@ TEST(WriteBatchFile, SilentFramesCarryNoModeExtension) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   const WriteInput input{source.path.string(), &source.state, Plan(10, 3, 10, 1), {}};
-  const BatchWriteResult result = WriteBatchFile((dir / "b.mp3").string(), input, context);
-  ASSERT_TRUE(result.WriteSucceeded);
-  EXPECT_EQ(result.BatchErrorText, "");
+  const Outcome result = WriteBatchFile((dir / "b.mp3").string(), input, context);
+  ASSERT_TRUE(result.Ok());
+  EXPECT_EQ(BatchErrorText(result), "");
   EXPECT_EQ(testing::ReadBytes(dir / "b.mp3"),
             testing::Concat({testing::SilentFrameBytes(417, 0x90, 0x44, 3), source.Frames(10, 90),
                              testing::SilentFrameBytes(417, 0x90, 0x44, 1)}));
@@ -63,9 +63,9 @@ TEST(WriteBatchFile, ErrorsBecomeTextsWithoutMessages) {
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const BatchWriteResult result = WriteBatchFile(c.target, WriteInput{source.path.string(), &source.state, c.plan, {}}, context);
-    EXPECT_FALSE(result.WriteSucceeded);
-    EXPECT_EQ(result.BatchErrorText, c.text);
+    const Outcome result = WriteBatchFile(c.target, WriteInput{source.path.string(), &source.state, c.plan, {}}, context);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(BatchErrorText(result), c.text);
     EXPECT_TRUE(port.messages.empty());
     EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
   }
@@ -94,8 +94,8 @@ TEST(UnknownOriginWarning, ShownForVariableBitrateWithKeptUnknownHeader) {
     WriterContext context{port, buffer, {}};
     const WriteInput input{source.path.string(), &source.state, Plan(5, 0, 5, 0), removal};
     const fs::path target = dir / "out.mp3";
-    const bool written = c.batch ? WriteBatchFile(target.string(), input, context).WriteSucceeded
-                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded;
+    const bool written = c.batch ? WriteBatchFile(target.string(), input, context).Ok()
+                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok();
     ASSERT_TRUE(written);
     ASSERT_EQ(port.messages.size(), c.note ? 1u : 0u);
     if (c.note) {

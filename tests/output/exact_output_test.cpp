@@ -50,7 +50,7 @@ Source Examine(const fs::path& path) {
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  EXPECT_TRUE(AnalyzeFile(s.path.string(), AnalysisMode::SingleFile, context, s.state).ok);
+  EXPECT_TRUE(AnalyzeFile(s.path.string(), AnalysisMode::SingleFile, context, s.state).Ok());
   s.frames = s.state.Frames.Count;
   s.channels = s.state.Summary.ChannelMode == 3 ? 1 : 2;
   s.raw = testing::DecodeWithFfmpegToPcm(s.path, false).samples;
@@ -80,14 +80,15 @@ struct Trim {
 // With `summedDuringAnalysis` exact output is chosen before the load, as the CLI does, and the
 // music CRC comes from the sums taken beside the analysis; otherwise after it, as when the
 // window's item is switched on with a file loaded, and the copied frames are summed during the write.
-SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, Method method = Method::Manual,
-                             bool summedDuringAnalysis = true) {
+// How the write ended, and what it wrote.
+std::pair<Outcome, WrittenFile> WriteExact(const Source& s, Trim& t, const fs::path& target,
+                                           Method method = Method::Manual, bool summedDuringAnalysis = true) {
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  session.Choices().exact = summedDuringAnalysis;
-  EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+  session.UseExactOutput(summedDuringAnalysis);
+  EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
   // Some cases cut more than the file's limit lets the controls set (only the last frame kept):
   // the Manual entries go in as a restored state, which no rule bounds.
   TrimState state = session.State();
@@ -95,11 +96,13 @@ SingleWriteResult WriteExact(const Source& s, Trim& t, const fs::path& target, M
   session.Restore(state);
   for (const Side side : kSides) session.UseMethod(side, method);
   const bool add = t.add0 > 0 || t.add1 > 0;
-  session.Choices() = TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true};
+  session.SetChoices(TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true});
   t.cut0 = session.Plan().CutFrames[0];
   t.cut1 = session.Plan().CutFrames[1];
   WriterContext writer{port, buffer, {}};
-  return session.Write(WriteMode::Save, target.string(), writer);
+  WrittenFile written;
+  Outcome outcome = session.Write(WriteMode::Save, target.string(), writer, ReplacePolicy::Replace, &written);
+  return {std::move(outcome), written};
 }
 
 // The music CRC the tag frame holds, and the CRC of the audio it stands for: the frames behind the
@@ -169,11 +172,11 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       Trim t = c.trim;
       const fs::path out = dir / "out.mp3";
       const bool summed = (&c - cases) % 2 == 0;  // both ways of taking the music CRC
-      const SingleWriteResult result = WriteExact(s, t, out, c.method, summed);
+      const auto [result, written] = WriteExact(s, t, out, c.method, summed);
       SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1);
-      ASSERT_TRUE(result.WriteSucceeded);
-      ASSERT_TRUE(result.exact.written) << result.exact.fallback;
-      EXPECT_EQ(result.exact.missingBytes, 0);
+      ASSERT_TRUE(result.Ok());
+      ASSERT_TRUE(written.exact.written) << written.exact.fallback;
+      EXPECT_EQ(written.exact.missingBytes, 0);
       const std::vector<int16_t> expected = Expected(s, t);
       const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
       EXPECT_EQ(ffmpeg.errors, "");
@@ -182,7 +185,7 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       EXPECT_EQ(mpg123.samples.size(), expected.size());
       const auto [stored, computed] = MusicCrcs(out);
       EXPECT_EQ(stored, computed) << (summed ? "summed beside the analysis" : "summed during the write");
-      EXPECT_EQ(result.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
+      EXPECT_EQ(written.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
     }
   }
 }
@@ -198,8 +201,8 @@ TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
       SCOPED_TRACE(::testing::Message() << fixture << " cut " << t.cut0 << "/" << t.cut1 << " add " << t.add0 << "/"
                                         << t.add1);
       const fs::path out = dir / "out.mp3";
-      const SingleWriteResult result = WriteExact(s, t, out);
-      ASSERT_TRUE(result.WriteSucceeded && result.exact.written);
+      const auto [result, written] = WriteExact(s, t, out);
+      ASSERT_TRUE(result.Ok() && written.exact.written);
       const std::vector<int16_t> expected = Expected(s, t);
       const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
       EXPECT_EQ(ffmpeg.errors, "");
@@ -258,18 +261,18 @@ TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
   WriterContext writer{port, buffer, {}};
   const fs::path cut = dir / "cut.mp3";
   ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer)
-                  .WriteSucceeded);
+                  .Ok());
   const Source damaged = Examine(cut);
   for (Trim t : {Trim{0, 5}, Trim{1, 5}}) {
     SCOPED_TRACE(t.cut0);
-    const SingleWriteResult result = WriteExact(damaged, t, dir / "out.mp3");
-    ASSERT_TRUE(result.WriteSucceeded);
-    EXPECT_TRUE(result.exact.written);
-    EXPECT_GT(result.exact.missingBytes, 0);
-    EXPECT_FALSE(ExactNotes(result.exact).empty());
+    const auto [result, written] = WriteExact(damaged, t, dir / "out.mp3");
+    ASSERT_TRUE(result.Ok());
+    EXPECT_TRUE(written.exact.written);
+    EXPECT_GT(written.exact.missingBytes, 0);
+    EXPECT_FALSE(ExactNotes(written.exact).empty());
     const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(dir / "out.mp3", true);
     EXPECT_EQ(ffmpeg.errors, "");
-    EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), result.exact.playSamples * damaged.channels);
+    EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), written.exact.playSamples * damaged.channels);
   }
 }
 
@@ -281,14 +284,15 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+  ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
   port.onProcessEvents = [](int, RunFlags& flags) { flags.CancelRequested = true; };
   session.SetManualFrames(Side::Begin, 30);
-  session.Choices().exact = true;
+  session.UseExactOutput(true);
   WriterContext writer{port, buffer, {}};
-  const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
-  EXPECT_EQ(result.end, WriteEnd::Cancelled);
-  EXPECT_FALSE(result.exact.requested);  // nothing was written to report on
+  WrittenFile written;
+  const Outcome result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer, ReplacePolicy::Replace, &written);
+  EXPECT_EQ(result.ending, Ending::Cancelled);
+  EXPECT_FALSE(written.exact.requested);  // nothing was written to report on
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "speech_cbr128_44k.mp3" || name.ends_with("-errors")) << name;  // the decoders' logs
@@ -306,8 +310,8 @@ TEST(ExactOutput, ASourceEditedAfterItsLoadIsNotWritten) {
     ScanBuffer buffer;
     AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
     TrimSession session;
-    session.Choices().exact = exact;
-    ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+    session.UseExactOutput(exact);
+    ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
     session.SetManualFrames(Side::Begin, 10);
     int status = 0;
     testing::RunCommand("eyeD3 -Q --no-color --comment 'edited meanwhile' '" + s.path.string() + "' >/dev/null 2>&1",
@@ -315,13 +319,13 @@ TEST(ExactOutput, ASourceEditedAfterItsLoadIsNotWritten) {
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(session.SourceUnchanged());
     WriterContext writer{port, buffer, {}};
-    const SingleWriteResult result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
-    EXPECT_EQ(result.end, WriteEnd::SourceChanged);
+    const Outcome result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
+    EXPECT_TRUE(result.Failed(FailureKind::SourceChanged));
     EXPECT_FALSE(fs::exists(dir / "out.mp3"));
     // Analysed again, it is written.
-    ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).ok);
+    ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
     EXPECT_TRUE(session.SourceUnchanged());
-    EXPECT_TRUE(session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer).WriteSucceeded);
+    EXPECT_TRUE(session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer).Ok());
   }
 }
 
@@ -351,19 +355,20 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
       ScanBuffer buffer;
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
       TrimSession session;
-      ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).ok);
+      ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
       session.SetManualFrames(Side::Begin, 5);
-      session.Choices().exact = exact;
+      session.UseExactOutput(exact);
       WriterContext writer{port, buffer, {}};
       const fs::path out = dir / (exact ? "exact.mp3" : "plain.mp3");
-      const SingleWriteResult result = session.Write(WriteMode::Save, out.string(), writer);
-      ASSERT_TRUE(result.WriteSucceeded);
-      EXPECT_EQ(result.exact.requested, exact);
-      EXPECT_FALSE(result.exact.written);
+      WrittenFile written;
+      const Outcome result = session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written);
+      ASSERT_TRUE(result.Ok());
+      EXPECT_EQ(written.exact.requested, exact);
+      EXPECT_FALSE(written.exact.written);
       if (exact) {
-        EXPECT_EQ(result.exact.fallback, c.reason);
-        ASSERT_EQ(ExactNotes(result.exact).size(), 1u);
-        EXPECT_NE(ExactNotes(result.exact)[0].find(c.reason), std::string::npos);
+        EXPECT_EQ(written.exact.fallback, c.reason);
+        ASSERT_EQ(ExactNotes(written.exact).size(), 1u);
+        EXPECT_NE(ExactNotes(written.exact)[0].find(c.reason), std::string::npos);
       }
       outputs.push_back(testing::ReadBytes(out));
     }
@@ -401,23 +406,24 @@ TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
       ScanBuffer buffer;
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
       TrimSession session;
-      session.Choices().exact = true;
-      ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).ok);
+      session.UseExactOutput(true);
+      ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
       session.SetManualFrames(Side::Begin, begin);
       session.SetManualFrames(Side::End, end);
       WriterContext writer{port, buffer, {}};
       const fs::path out = dir / "out.mp3";
-      const SingleWriteResult result = session.Write(WriteMode::Save, out.string(), writer);
-      ASSERT_TRUE(result.WriteSucceeded);
-      EXPECT_EQ(result.exact.written, c.exact) << result.exact.fallback;
-      if (!result.exact.written) {
-        EXPECT_FALSE(result.exact.fallback.empty());
+      WrittenFile written;
+      const Outcome result = session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written);
+      ASSERT_TRUE(result.Ok());
+      EXPECT_EQ(written.exact.written, c.exact) << written.exact.fallback;
+      if (!written.exact.written) {
+        EXPECT_FALSE(written.exact.fallback.empty());
         continue;
       }
       const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
       const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
-      EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size() / 2), result.exact.playSamples) << ffmpeg.errors;
-      EXPECT_EQ(static_cast<int64_t>(mpg123.samples.size() / 2), result.exact.playSamples) << mpg123.errors;
+      EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size() / 2), written.exact.playSamples) << ffmpeg.errors;
+      EXPECT_EQ(static_cast<int64_t>(mpg123.samples.size() / 2), written.exact.playSamples) << mpg123.errors;
     }
   }
 }

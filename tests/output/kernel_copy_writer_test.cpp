@@ -30,8 +30,8 @@ testing::SourceFile BigSource(const TempDir& dir) {
   return testing::MakeSource(dir, "song.mp3", 3000, {9, 11, 10, 9}, 2500000 - 10, true);
 }
 
-SingleWriteResult Write(const testing::SourceFile& source, const fs::path& target, FakeUserPort& port,
-                        KernelCopyCall kernelCopy, const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
+Outcome Write(const testing::SourceFile& source, const fs::path& target, FakeUserPort& port,
+              KernelCopyCall kernelCopy, const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}, std::move(kernelCopy)};
   const WriteInput input{source.path.string(), &source.state, plan, {}};
@@ -43,7 +43,7 @@ TEST(KernelCopyWriter, DeclinedAtAnyCallTheOutputIsByteForByteTheSame) {
   const auto source = BigSource(dir);
   FakeUserPort port;
   const fs::path reference = dir / "reference.mp3";
-  ASSERT_TRUE(Write(source, reference, port, {}).WriteSucceeded);
+  ASSERT_TRUE(Write(source, reference, port, {}).Ok());
   const std::vector<uint8_t> expected = testing::ReadBytes(reference);
   const testing::Decoded decoded = testing::DecodeWithFfmpeg(reference);
   EXPECT_TRUE(decoded.clean) << decoded.errors;
@@ -56,7 +56,7 @@ TEST(KernelCopyWriter, DeclinedAtAnyCallTheOutputIsByteForByteTheSame) {
       script.failFromCall = call;
       script.error = error;
       const fs::path target = dir / "out.mp3";
-      ASSERT_TRUE(Write(source, target, port, testing::ScriptedKernelCopy(script)).WriteSucceeded);
+      ASSERT_TRUE(Write(source, target, port, testing::ScriptedKernelCopy(script)).Ok());
       EXPECT_TRUE(testing::ReadBytes(target) == expected);
       fs::remove(target);
     }
@@ -77,7 +77,7 @@ TEST(KernelCopyWriter, LongRunsAreCutAtPageBoundaries) {
   };
   FakeUserPort port;
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(Write(source, target, port, recording, testing::TrimPlanFor(7, 0, 0, 0)).WriteSucceeded);
+  ASSERT_TRUE(Write(source, target, port, recording, testing::TrimPlanFor(7, 0, 0, 0)).Ok());
   EXPECT_TRUE(testing::ReadBytes(target) == testing::Concat({source.head, source.Frames(7, 30000)}));
   ASSERT_GE(calls.size(), 3u);  // the tag, then the frames in more than one piece
   for (size_t k = 1; k + 1 < calls.size(); ++k) {
@@ -99,12 +99,12 @@ TEST(KernelCopyWriter, TargetOnAnotherFileSystemGetsTheSameBytes) {
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path other = pattern;
   FakeUserPort port;
-  ASSERT_TRUE(Write(source, dir / "same.mp3", port, {}).WriteSucceeded);
-  const SingleWriteResult result = Write(source, other / "song.mp3", port, {});
+  ASSERT_TRUE(Write(source, dir / "same.mp3", port, {}).Ok());
+  const Outcome result = Write(source, other / "song.mp3", port, {});
   const std::vector<uint8_t> written = testing::ReadBytes(other / "song.mp3");
   const auto entries = testing::FolderEntries(other);
   fs::remove_all(other);
-  ASSERT_TRUE(result.WriteSucceeded);
+  ASSERT_TRUE(result.Ok());
   EXPECT_TRUE(written == testing::ReadBytes(dir / "same.mp3"));
   EXPECT_EQ(entries, std::vector<std::string>{"song.mp3"});
 }
@@ -158,10 +158,10 @@ TEST(KernelCopyWriter, FailuresDuringTheCopyLeaveEveryFileAsItWas) {
         if (call == 3) shrink();  // the first yield in the frames, after the tag's two
       };
     }
-    const SingleWriteResult result = Write(source, target, port, testing::ScriptedKernelCopy(script));
+    const Outcome result = Write(source, target, port, testing::ScriptedKernelCopy(script));
 
-    EXPECT_FALSE(result.WriteSucceeded);
-    EXPECT_EQ(result.end, WriteEnd::IoError);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_TRUE(result.Failed(FailureKind::Disk));
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].text, kWriteErrorText);
     EXPECT_EQ(port.messages[0].caption, "Warning");
@@ -197,9 +197,9 @@ TEST(KernelCopyWriter, FullDiskInTheMiddleOfACopyLeavesNoPartialOutput) {
         script.error = EXDEV;
       }
       FakeUserPort port;
-      const SingleWriteResult result = Write(source, target, port, testing::ScriptedKernelCopy(script));
+      const Outcome result = Write(source, target, port, testing::ScriptedKernelCopy(script));
       const bool told = port.messages.size() == 1 && port.messages[0].text == kWriteErrorText;
-      if (result.end != WriteEnd::IoError || !told || result.cause != std::errc::file_too_large) _exit(1);
+      if (!result.Failed(FailureKind::Disk) || !told || result.cause != std::errc::file_too_large) _exit(1);
       // In the kernel, the limit must have stopped the kernel's own copy.
       if (!kernelDeclines && script.lastSystemError != EFBIG) _exit(kKernelNeverCopied);
       _exit(kToldAndClean);

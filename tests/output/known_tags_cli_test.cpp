@@ -35,7 +35,7 @@ Block UnknownBlock(const fs::path& file, bool header) {
   AnalysisState state;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
   Block block;
-  if (!AnalyzeFile(file.string(), AnalysisMode::SingleFile, context, state).ok) return block;
+  if (!AnalyzeFile(file.string(), AnalysisMode::SingleFile, context, state).Ok()) return block;
   const SourceLayout& l = state.Layout;
   const BlockPlace& place = l.Blocks[header ? SourceBlock::UnknownHeader : SourceBlock::UnknownFooter];
   block.found = place.found;

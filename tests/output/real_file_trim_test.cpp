@@ -62,9 +62,9 @@ TEST(RealFiles, TrimmedOutputsDecodeToTheirFrameCount) {
       ScanBuffer buffer;
       AnalysisState state;
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
-      const AnalysisOutcome outcome =
+      const Outcome outcome =
           AnalyzeFile(source.string(), batch ? AnalysisMode::Batch : AnalysisMode::SingleFile, analysis, state);
-      ASSERT_TRUE(outcome.ok) << outcome.error;
+      ASSERT_TRUE(outcome.Ok()) << outcome.text;
 
       TrimPlan plan;
       plan.CutFrames = {c.cut0, c.cut1};
@@ -72,8 +72,8 @@ TEST(RealFiles, TrimmedOutputsDecodeToTheirFrameCount) {
       const WriteInput input{source.string(), &state, plan, c.removal};
       WriterContext writer{port, buffer, {}};
       const fs::path target = dir / "out.mp3";
-      const bool written = batch ? WriteBatchFile(target.string(), input, writer).WriteSucceeded
-                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, writer).WriteSucceeded;
+      const bool written = batch ? WriteBatchFile(target.string(), input, writer).Ok()
+                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, writer).Ok();
       ASSERT_TRUE(written);
 
       const long frames = state.Frames.Count - c.cut0 - c.cut1 + c.add0 + c.add1;
@@ -108,8 +108,8 @@ AnalysisState Analyse(const fs::path& source) {
   ScanBuffer buffer;
   AnalysisState state;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
-  const AnalysisOutcome outcome = AnalyzeFile(source.string(), AnalysisMode::SingleFile, analysis, state);
-  EXPECT_TRUE(outcome.ok) << outcome.error;
+  const Outcome outcome = AnalyzeFile(source.string(), AnalysisMode::SingleFile, analysis, state);
+  EXPECT_TRUE(outcome.Ok()) << outcome.text;
   return state;
 }
 
@@ -118,7 +118,7 @@ bool WriteOut(const fs::path& source, const AnalysisState& state, const TrimPlan
   ScanBuffer buffer;
   WriterContext writer{port, buffer, {}};
   return WriteTrimmedFile(WriteMode::Save, target.string(), WriteInput{source.string(), &state, plan, {}}, writer)
-      .WriteSucceeded;
+      .Ok();
 }
 
 // A kept RIFF header announces the new length: players that trust its sizes play what is there.
@@ -205,8 +205,8 @@ TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
     ScanBuffer buffer;
     WriterContext writer{port, buffer, {}};
     const WriteInput input{source.string(), &state, plan, {}, exactOutput ? &*exactOutput : nullptr};
-    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, writer);
-    ASSERT_TRUE(result.WriteSucceeded);
+    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, writer);
+    ASSERT_TRUE(result.Ok());
     const std::vector<uint8_t> out = testing::ReadBytes(target);
     // The frames behind the source's own seek header, the short one last, byte for byte; the exact
     // output leaves the incomplete last frame out of the audio its tag counts.

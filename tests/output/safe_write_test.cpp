@@ -22,8 +22,8 @@ using testing::FakeUserPort;
 using testing::Plan;
 using testing::TempDir;
 
-SingleWriteResult Write(const testing::SourceFile& source, const fs::path& target, const TrimPlan& plan,
-                        FakeUserPort& port, ReplacePolicy policy = ReplacePolicy::Replace) {
+Outcome Write(const testing::SourceFile& source, const fs::path& target, const TrimPlan& plan,
+              FakeUserPort& port, ReplacePolicy policy = ReplacePolicy::Replace) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   const WriteInput input{source.path.string(), &source.state, plan, {}};
@@ -42,10 +42,10 @@ TEST(SafeWrite, TwoWritersToOneTargetLeaveOneWholeOutput) {
   {
     std::jthread first([&] {
       FakeUserPort port;
-      written[0] = Write(source, target, plans[0], port).WriteSucceeded;
+      written[0] = Write(source, target, plans[0], port).Ok();
     });
     FakeUserPort port;
-    written[1] = Write(source, target, plans[1], port).WriteSucceeded;
+    written[1] = Write(source, target, plans[1], port).Ok();
   }
   EXPECT_TRUE(written[0]);
   EXPECT_TRUE(written[1]);
@@ -94,9 +94,9 @@ TEST(SafeWrite, WithoutLeaveToReplaceAFileThatAppearsMeanwhileStays) {
   port.onProcessEvents = [&](int call, RunFlags&) {
     if (call == 1) testing::WriteBytes(target, theirs);
   };
-  const SingleWriteResult result = Write(source, target, Plan(0, 0, 0, 0), port, ReplacePolicy::KeepExisting);
-  EXPECT_FALSE(result.WriteSucceeded);
-  EXPECT_EQ(result.end, WriteEnd::TargetExists);
+  const Outcome result = Write(source, target, Plan(0, 0, 0, 0), port, ReplacePolicy::KeepExisting);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_TRUE(result.Failed(FailureKind::TargetExists));
   EXPECT_TRUE(port.messages.empty());
   EXPECT_EQ(testing::ReadBytes(target), theirs);
   EXPECT_EQ(testing::FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "t.mp3"}));
@@ -111,8 +111,8 @@ TEST(SafeWrite, AReadOnlyTargetIsNeverReplaced) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   FakeUserPort port;
   port.answers.push_back(MessageAnswer::Yes);  // erase the temporary file
-  const SingleWriteResult result = Write(source, target, Plan(1, 0, 0, 0), port);
-  EXPECT_EQ(result.end, WriteEnd::RenameFailed);
+  const Outcome result = Write(source, target, Plan(1, 0, 0, 0), port);
+  EXPECT_TRUE(result.Failed(FailureKind::RenameFailed));
   EXPECT_EQ(result.cause, std::errc::permission_denied);
   ASSERT_EQ(port.messages.size(), 1u);
   EXPECT_EQ(port.messages[0].caption, "Warning!");
@@ -130,7 +130,7 @@ TEST(SafeWrite, AReplacedFileKeepsItsPermissionsAndItsLink) {
   const fs::path link = dir / "t.mp3";
   fs::create_symlink(fs::path("music") / "real.mp3", link);
   FakeUserPort port;
-  ASSERT_TRUE(Write(source, link, Plan(1, 0, 0, 0), port).WriteSucceeded);
+  ASSERT_TRUE(Write(source, link, Plan(1, 0, 0, 0), port).Ok());
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(testing::ReadBytes(real), source.Frames(1, 100));
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -139,7 +139,7 @@ TEST(SafeWrite, AReplacedFileKeepsItsPermissionsAndItsLink) {
   // A new file gets what the user's umask allows, not the private mode of a temporary file.
   const mode_t before = umask(022);
   const fs::path fresh = dir / "fresh.mp3";
-  const bool freshWritten = Write(source, fresh, Plan(1, 0, 0, 0), port).WriteSucceeded;
+  const bool freshWritten = Write(source, fresh, Plan(1, 0, 0, 0), port).Ok();
   umask(before);
   ASSERT_TRUE(freshWritten);
   EXPECT_EQ(fs::status(fresh).permissions(),

@@ -31,9 +31,9 @@ TEST(WriteTrimmedFile, ConstantBitrateOutputIsHeadSilenceKeptFramesSilenceTail) 
   const fs::path target = dir / "song (1).mp3";
   const WriteInput input{source.path.string(), &source.state, Plan(50, 10, 5, 2), {}};
 
-  const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+  const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
 
-  ASSERT_TRUE(result.WriteSucceeded);
+  ASSERT_TRUE(result.Ok());
   EXPECT_TRUE(port.messages.empty());
   // 128 kbps, 44.1 kHz: 417-byte silent frames, byte 2 = 0x90; joint stereo with the mode
   // extension and the original bit of the frames around them.
@@ -56,7 +56,7 @@ TEST(WriteTrimmedFile, VariableBitrateGetsXingFrameWithCountsAndTable) {
   const fs::path target = dir / "out.mp3";
   const WriteInput input{source.path.string(), &source.state, Plan(10, 3, 20, 4), {}};
 
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
 
   const std::vector<uint8_t> out = testing::ReadBytes(target);
   ASSERT_GT(out.size(), 156u);
@@ -96,7 +96,7 @@ TEST(WriteTrimmedFile, RemovedBlocksAreLeftOut) {
   removal[SourceBlock::Id3v1] = true;
   const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), removal};
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
   EXPECT_EQ(testing::ReadBytes(target), source.Frames(0, 20));
 }
 
@@ -108,7 +108,7 @@ TEST(WriteTrimmedFile, BigBlockIsCopiedInChunksWithEventsBetween) {
   WriterContext context{port, buffer, {}};
   const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
   EXPECT_EQ(port.processEventsCalls, 2);  // three chunks of at most 1,000,000 bytes
   EXPECT_EQ(testing::ReadBytes(target), source.Bytes());
 }
@@ -123,12 +123,12 @@ TEST(WriteTrimmedFile, TargetEqualToSourceIsReplacedThroughTheTemporaryFile) {
   for (WriteMode mode : {WriteMode::Save, WriteMode::Preview}) {
     const auto before = testing::ReadBytes(source.path);
     // A second write from the same analysis must fail: the source is now shorter than analysed.
-    const SingleWriteResult result = WriteTrimmedFile(mode, source.path.string(), input, context);
+    const Outcome result = WriteTrimmedFile(mode, source.path.string(), input, context);
     if (mode == WriteMode::Save) {
-      ASSERT_TRUE(result.WriteSucceeded);
+      ASSERT_TRUE(result.Ok());
       EXPECT_EQ(testing::ReadBytes(source.path), testing::Concat({source.Frames(30, 70), source.tail}));
     } else {
-      EXPECT_EQ(result.end, WriteEnd::IoError);
+      EXPECT_TRUE(result.Failed(FailureKind::Disk));
       EXPECT_EQ(testing::ReadBytes(source.path), before);
     }
     EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"song.mp3"});
@@ -143,16 +143,16 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     const char* name;
     Spoil spoil;
     bool targetExists;
-    WriteEnd end;
+    FailureKind kind;
     const char* message;
   };
   const Case cases[] = {
-      {"missing folder", Spoil::MissingFolder, false, WriteEnd::IoError, kWriteErrorText},
-      {"folder is a file", Spoil::FolderIsAFile, false, WriteEnd::IoError, kWriteErrorText},
-      {"source gone", Spoil::SourceGone, true, WriteEnd::IoError, kWriteErrorText},
-      {"source shrunk, new target", Spoil::SourceShrunk, false, WriteEnd::IoError, kWriteErrorText},
-      {"source shrunk, old target", Spoil::SourceShrunk, true, WriteEnd::IoError, kWriteErrorText},
-      {"nothing left", Spoil::NothingLeft, true, WriteEnd::InvalidFrameCount, "Invalid frame count."},
+      {"missing folder", Spoil::MissingFolder, false, FailureKind::Disk, kWriteErrorText},
+      {"folder is a file", Spoil::FolderIsAFile, false, FailureKind::Disk, kWriteErrorText},
+      {"source gone", Spoil::SourceGone, true, FailureKind::Disk, kWriteErrorText},
+      {"source shrunk, new target", Spoil::SourceShrunk, false, FailureKind::Disk, kWriteErrorText},
+      {"source shrunk, old target", Spoil::SourceShrunk, true, FailureKind::Disk, kWriteErrorText},
+      {"nothing left", Spoil::NothingLeft, true, FailureKind::NothingToWrite, "Invalid frame count."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,10 +176,9 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     WriterContext context{port, buffer, {}};
     const TrimPlan plan = c.spoil == Spoil::NothingLeft ? Plan(100, 0, 100, 0) : Plan(10, 0, 10, 0);
     const WriteInput input{source.path.string(), &source.state, plan, {}};
-    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
 
-    EXPECT_FALSE(result.WriteSucceeded);
-    EXPECT_EQ(result.end, c.end);
+    EXPECT_TRUE(result.Failed(c.kind));
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].text, c.message);
     EXPECT_EQ(port.messages[0].caption, "Warning");
@@ -216,9 +215,9 @@ TEST(WriteTrimmedFile, CancelOrCloseAtAYieldPointLeavesNoPartialFile) {
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
     const WriteInput input{source.path.string(), &source.state, Plan(0, 5, 0, 5), {}};
-    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
-    EXPECT_FALSE(result.WriteSucceeded);
-    EXPECT_EQ(result.end, c.closing ? WriteEnd::Closing : WriteEnd::Cancelled);
+    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.ending, c.closing ? Ending::Closing : Ending::Cancelled);
     EXPECT_TRUE(port.messages.empty());
     EXPECT_EQ(testing::FolderEntries(dir.path()), entriesBefore);
     if (c.targetExists) {
@@ -235,7 +234,7 @@ TEST(WriteTrimmedFile, ProgressAndEventsEvery128FramesFromTheSixtyFourth) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, [&](int percent) { percents.push_back(percent); }};
   const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context).WriteSucceeded);
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context).Ok());
   // Frames 64, 192, 320 of 400: Round(63 / 400 * 100) ...
   EXPECT_EQ(percents, (std::vector<int>{16, 48, 80}));
   EXPECT_EQ(port.processEventsCalls, 3);
@@ -253,9 +252,9 @@ TEST(WriteTrimmedFile, TemporaryFileThatCannotReplaceTheTargetIsKeptOrErasedAsAn
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
     const WriteInput input{source.path.string(), &source.state, Plan(1, 0, 1, 0), {}};
-    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
-    EXPECT_FALSE(result.WriteSucceeded);
-    EXPECT_EQ(result.end, WriteEnd::RenameFailed);
+    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_TRUE(result.Failed(FailureKind::RenameFailed));
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].caption, "Warning!");
     EXPECT_EQ(port.messages[0].style, MessageStyle::WarningQuestion);
@@ -293,9 +292,9 @@ TEST(WriteTrimmedFile, FullDiskLeavesNoPartialOutputAndTheOldTarget) {
       ScanBuffer buffer;
       WriterContext context{port, buffer, {}};
       const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
-      const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+      const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
       const bool told = port.messages.size() == 1 && port.messages[0].text == kWriteErrorText;
-      _exit(result.end == WriteEnd::IoError && told ? 0 : 1);
+      _exit(result.Failed(FailureKind::Disk) && told ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -331,7 +330,7 @@ TEST(WriteTrimmedFile, LongFilesPastTheOldFrameLimitAreWritten) {
   WriterContext context{port, buffer, {}};
   const WriteInput input{path.string(), &state, Plan(0, 2, 0, 2), {}};
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).WriteSucceeded);
+  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
   EXPECT_TRUE(port.messages.empty());
   // The "Xing" frame counts every frame behind it, plus one, and its table reaches the last ones.
   const std::vector<uint8_t> out = testing::ReadBytes(target);

@@ -37,18 +37,18 @@ TEST(SourceChanged, AWriteFromAStaleAnalysisIsRefusedAndLeavesNothing) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> change;
-    WriteEnd end;
+    bool refused;
   };
   const Case cases[] = {
-      {"unchanged", [](const fs::path&) {}, WriteEnd::Written},
-      {"grown", Append, WriteEnd::SourceChanged},
+      {"unchanged", [](const fs::path&) {}, false},
+      {"grown", Append, true},
       {"same size, modified later",
        [](const fs::path& file) {
          const std::vector<uint8_t> bytes = testing::ReadBytes(file);
          testing::WriteBytes(file, bytes);
          fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
        },
-       WriteEnd::SourceChanged},
+       true},
       {"replaced by another file of the same bytes",
        [](const fs::path& file) {
          const fs::path other = file.string() + ".new";
@@ -56,7 +56,7 @@ TEST(SourceChanged, AWriteFromAStaleAnalysisIsRefusedAndLeavesNothing) {
          fs::last_write_time(other, fs::last_write_time(file));
          fs::rename(other, file);
        },
-       WriteEnd::SourceChanged},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,10 +67,10 @@ TEST(SourceChanged, AWriteFromAStaleAnalysisIsRefusedAndLeavesNothing) {
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
     const WriteInput input{source.path.string(), &source.state, Plan(5, 1, 5, 1), {}};
-    const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
-    EXPECT_EQ(result.end, c.end);
-    EXPECT_EQ(result.WriteSucceeded, c.end == WriteEnd::Written);
-    if (c.end == WriteEnd::Written) continue;
+    const Outcome result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
+    EXPECT_EQ(result.Failed(FailureKind::SourceChanged), c.refused);
+    EXPECT_EQ(result.Ok(), !c.refused);
+    if (!c.refused) continue;
     EXPECT_TRUE(port.messages.empty());  // the caller answers: the window analyses again, the terminal says so
     EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
   }
@@ -88,9 +88,9 @@ TEST(SourceChanged, AChangeDuringTheCopyDiscardsTheOutput) {
                           changed = true;
                         }};
   const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
-  const SingleWriteResult result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
+  const Outcome result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
   ASSERT_TRUE(changed);
-  EXPECT_EQ(result.end, WriteEnd::SourceChanged);
+  EXPECT_TRUE(result.Failed(FailureKind::SourceChanged));
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
@@ -102,9 +102,9 @@ TEST(SourceChanged, TheBatchListsTheFile) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   const WriteInput input{source.path.string(), &source.state, Plan(5, 0, 5, 0), {}};
-  const BatchWriteResult result = WriteBatchFile((dir / "b.mp3").string(), input, context);
-  EXPECT_FALSE(result.WriteSucceeded);
-  EXPECT_EQ(result.BatchErrorText, kSourceChangedText);
+  const Outcome result = WriteBatchFile((dir / "b.mp3").string(), input, context);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_EQ(BatchErrorText(result), kSourceChangedText);
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 

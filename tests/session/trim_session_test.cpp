@@ -27,7 +27,7 @@ void Load(TrimSession& session, const char* fixture, AnalysisMode mode = Analysi
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  ASSERT_TRUE(session.Load(Fixture(fixture), mode, context).ok) << fixture;
+  ASSERT_TRUE(session.Load(Fixture(fixture), mode, context).Ok()) << fixture;
 }
 
 // What one side holds after a rule.
