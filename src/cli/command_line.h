@@ -41,8 +41,8 @@ class CommandLine {
   // An option without a value; `take` runs each time it is given.
   CLI::Option* Flag(const std::string& names, const std::string& help, std::function<void()> take);
 
-  // Reads `args` (the arguments after the command's name). The operands go to `operands` in their
-  // order. Returns nothing to go on, else the exit status: 0 after the help, 2 after a wrong use
+  // Reads `args` (the arguments after the command's name), once every option is declared, and only
+  // once: it adds -h/--help. The operands go to `operands` in their order. Returns nothing to go on, else the exit status: 0 after the help, 2 after a wrong use
   // (said on stderr).
   std::optional<int> Parse(std::span<char*> args, std::vector<std::string>& operands);
 
