@@ -3,52 +3,28 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/trim_options.h"
 #include "cli/json_text.h"
 #include "cli/terminal_port.h"
-#include "format/frame_duration.h"
+#include "cli/trim_options.h"
 #include "common/number_text.h"
 #include "engine/analyze_file.h"
 #include "engine/block_detection.h"
 #include "engine/info_text.h"
 #include "engine/known_tags.h"
 #include "engine/silence.h"
+#include "format/frame_duration.h"
 #include "output/exact_output.h"
 #include "session/trim_session.h"
 
 namespace tarnwick::cli {
 namespace {
-
-constexpr const char* kAnalyzeHelp =
-    "Usage: tarnwick-cli analyze [OPTIONS] FILE...\n"
-    "Scans every frame of each MP3 file, finds the blocks around the audio and the silence at\n"
-    "both ends, and prints what it found.\n"
-    "\n"
-    "Options:\n"
-    "  --on-error CHOICE  what a recoverable error does: 'fail' stops the analysis, 'prompt'\n"
-    "                     asks Yes/No on the terminal (No without a terminal), 'continue'\n"
-    "                     goes on without asking (the default)\n"
-    "  --batch            analyse as one file of a batch: never ask, keep a seek-header\n"
-    "                     (Xing/Info) frame as record 0, give up after too many bad headers\n"
-    "  --json             one JSON object per file and line, with the keys file, ok, error,\n"
-    "                     warning, info, frames, play_time, layout, summary, silence, and\n"
-    "                     lame_encoder, encoder_delay and encoder_padding (in samples; null\n"
-    "                     without a LAME tag)\n"
-    "  --records          with --json: add 'records', every frame record\n"
-    "  -h, --help         show this help\n"
-    "\n"
-    "Text output per file: the file name, the information line, the frame count, every block\n"
-    "found around the audio with its offset and size (and the tags that unknown data is, when\n"
-    "it is exactly APEv2 or ID3v2 tags), the play-time warning if any, and the frames and\n"
-    "seconds of silence methods 1 to 3 at the beginning and the end.\n"
-    "Errors go to stderr as 'FILE: error text'. Ctrl+C stops at the next frame batch.\n"
-    "\n"
-    "Exit status: 0 every file was analysed, 1 some file failed, 2 wrong usage.\n";
 
 struct Options {
   uint8_t onError = OnError::TryToContinue;
@@ -58,59 +34,33 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Returns 0 to go on, else the exit status (help: 0 after printing, usage: 2).
-int ParseOptions(std::span<char*> args, Options& options, bool& helpShown) {
-  bool optionsEnded = false;
-  for (size_t k = 0; k < args.size(); ++k) {
-    const std::string_view arg = args[k];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kAnalyzeHelp, stdout);
-      helpShown = true;
-      return 0;
-    } else if (arg == "--batch") {
-      options.mode = AnalysisMode::Batch;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--records") {
-      options.records = true;
-    } else if (arg == "--on-error" || arg.starts_with("--on-error=")) {
-      std::string_view value;
-      if (arg == "--on-error") {
-        if (k + 1 >= args.size()) {
-          std::fputs("tarnwick-cli analyze: --on-error needs fail, prompt or continue\n", stderr);
-          return 2;
-        }
-        value = args[++k];
-      } else {
-        value = arg.substr(std::string_view("--on-error=").size());
-      }
-      const auto choice = ParseOnError(value);
-      if (!choice) {
-        std::fprintf(stderr, "tarnwick-cli analyze: unknown --on-error choice '%.*s' (fail, prompt or continue)\n",
-                     static_cast<int>(value.size()), value.data());
-        return 2;
-      }
-      options.onError = *choice;
-    } else {
-      std::fprintf(stderr, "tarnwick-cli analyze: unknown option '%.*s'\n", static_cast<int>(arg.size()), arg.data());
-      return 2;
-    }
-  }
-  if (options.records && !options.json) {
-    std::fputs("tarnwick-cli analyze: --records needs --json\n", stderr);
-    return 2;
-  }
-  if (options.files.empty()) {
-    std::fputs("tarnwick-cli analyze: no FILE given\n", stderr);
-    return 2;
-  }
-  return 0;
+// Returns the exit status when the command ends here (help or wrong usage).
+std::optional<int> ParseOptions(std::span<char*> args, Options& options) {
+  CommandLine line("tarnwick-cli analyze", "[OPTIONS] FILE...",
+                   "Scans every frame of each MP3 file, finds the blocks around the audio and the silence at both "
+                   "ends, and prints what it found.",
+                   "Text output per file: the file name, the information line, the frame count, every block found "
+                   "around the audio with its offset and size (and the tags that unknown data is, when it is "
+                   "exactly APEv2 or ID3v2 tags), the play-time warning if any, and the frames and seconds of "
+                   "silence methods 1 to 3 at the beginning and the end.\nErrors go to stderr as 'FILE: error "
+                   "text'. Ctrl+C stops at the next frame batch.\n\nExit status: 0 every file was analysed, 1 some "
+                   "file failed, 2 wrong usage.");
+  line.Group("Options");
+  AddOnErrorOption(line, options.onError);
+  line.Flag("--batch",
+            "analyse as one file of a batch: never ask, keep a seek-header (Xing/Info) frame as record 0, give up "
+            "after too many bad headers",
+            [&] { options.mode = AnalysisMode::Batch; });
+  line.Flag("--json",
+            "one JSON object per file and line, with the keys file, ok, error, warning, info, frames, play_time, "
+            "layout, summary, silence, and lame_encoder, encoder_delay and encoder_padding (in samples; null "
+            "without a LAME tag)",
+            [&] { options.json = true; });
+  line.Flag("--records", "with --json: add 'records', every frame record", [&] { options.records = true; });
+  if (const std::optional<int> ended = line.Parse(args, options.files)) return ended;
+  if (options.records && !options.json) return line.Usage("--records needs --json");
+  if (options.files.empty()) return line.Usage("no FILE given");
+  return std::nullopt;
 }
 
 std::string Seconds(double seconds) { return FormatFixed(seconds, 3, true); }
@@ -246,8 +196,7 @@ void PrintJson(const FileResult& r, bool withRecords) {
 
 int RunAnalyze(std::span<char*> args) {
   Options options;
-  bool helpShown = false;
-  if (const int status = ParseOptions(args, options, helpShown); status != 0 || helpShown) return status;
+  if (const std::optional<int> ended = ParseOptions(args, options)) return *ended;
 
   TerminalPort port(options.onError == OnError::Prompt ? QuestionPolicy::Ask : QuestionPolicy::AnswerNo);
   ScanBuffer buffer;

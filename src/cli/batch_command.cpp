@@ -14,57 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/batch_run.h"
+#include "batch/load_names.h"
+#include "batch/parallel_batch.h"
 #include "cli/batch_json.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
-#include "batch/load_names.h"
-#include "batch/batch_run.h"
-#include "batch/parallel_batch.h"
 
 namespace tarnwick::cli {
 namespace {
-
-constexpr const char* kBatchUsage =
-    "Usage: tarnwick-cli batch [options] [PATH...]\n"
-    "Trims the silence at both ends of every file; a folder stands for its mp3 files and,\n"
-    "level by level, those of its subfolders.\n\n"
-    "  --save-as MODE       where each result goes (required):\n"
-    "                         append1         \"song (1).mp3\" beside the source\n"
-    "                         trimmed         \"song.trimmed.mp3\" beside the source\n"
-    "                         dir:FOLDER      the same file name in FOLDER\n"
-    "                         last-dir:FOLDER the same, as the last-save folder\n"
-    "                         same-name-dir:FOLDER  the same, as the same-name folder\n"
-    "                         overwrite       replace every source (needs --yes)\n"
-    "                       an existing target is replaced only after 'OUT exists.\n"
-    "                       Replace it?' was answered Yes (or with --yes)\n"
-    "  --unchanged WHEN     write files that nothing would change: never,\n"
-    "                       not-overwrite (except when overwriting; default), always\n"
-    "  --no-subfolders      take only the files directly inside a given folder\n"
-    "  --jobs N             files worked on at once (default: the number of cores; fewer\n"
-    "                       when the open-files limit is low); the results and files are\n"
-    "                       those of one file at a time\n"
-    "  --files-from LIST    the PATHs in the file LIST too ('-': standard input), one\n"
-    "                       per line; empty lines are left out\n"
-    "  -0, --null           the names in LIST end with a NUL byte (as find's '-print0'\n"
-    "                       writes them), so that they may hold any character\n"
-    "  --json               one JSON object per file and line on stdout as each file\n"
-    "                       ends, in the files' order, then one summary object; every\n"
-    "                       other line goes to stderr. A file's keys: source, target\n"
-    "                       (null when nothing was to be written), status (ok;\n"
-    "                       failed; skipped: its target was kept or the run stopped\n"
-    "                       before it; unchanged: nothing to change, not written),\n"
-    "                       error (the text printed after the file's name; empty\n"
-    "                       when ok or unchanged), frames_cut_begin, frames_cut_end,\n"
-    "                       frames_added_begin, frames_added_end (a source's\n"
-    "                       seek-header frame counts as its first), bytes_written;\n"
-    "                       with --exact also exact_samples and exact_notes. A name\n"
-    "                       that is not UTF-8 is shown with U+FFFD in source or\n"
-    "                       target and given whole in source_bytes or target_bytes,\n"
-    "                       an array of its byte values. The summary object:\n"
-    "                       {\"summary\":{loaded, processed, saved (as the closing\n"
-    "                       line), ok, failed, skipped, unchanged, stopped}}\n\n"
-    "Trim (a method applies to each file's own detection):\n";
 
 constexpr int kMaxJobs = 64;  // more than any machine this runs on gains from, and few enough descriptors
 
@@ -81,11 +41,6 @@ std::optional<int> ParseJobs(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   if (error != std::errc{} || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) return std::nullopt;
   return jobs;
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarnwick-cli batch: %s\nTry 'tarnwick-cli batch --help'.\n", message.c_str());
-  return 2;
 }
 
 bool ParseSaveAs(std::string_view text, BatchSettings& settings) {
@@ -112,10 +67,11 @@ bool ParseSaveAs(std::string_view text, BatchSettings& settings) {
   return true;
 }
 
-// A PATH argument, or a list of them to read once every option is known.
-struct NameArgument {
-  std::string text;
-  bool list = false;  // --files-from: `text` names the list ("-": standard input)
+// A --files-from list, read once every option is known: its name ("-": standard input) and the count
+// of PATH operands given before it.
+struct NameList {
+  std::string name;
+  size_t before = 0;
 };
 
 // The whole content of a --files-from list; empty with `error` set when it cannot be read.
@@ -187,86 +143,96 @@ int RunBatch(std::span<char*> args) {
   int jobs = UsableCores();
   bool json = false;
   bool nulSeparated = false;
-  bool listGiven = false;
-  std::vector<NameArgument> names;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
-    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      names.push_back({std::string(arg)});
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kBatchUsage, stdout);
-      std::fputs(kTrimLengthHelp, stdout);
-      std::fputs(kRemovalHelp, stdout);
-      std::fputs(
-          "\nPrints the count of files loaded and saved, then every file that failed (with\n"
-          "--json on stderr).\n"
-          "Exit status: 0 every file done, 1 a file failed or the run stopped, 2 wrong usage\n"
-          "(an unreadable LIST too).\n",
-          stdout);
-      return 0;
-    }
-    std::string error;
-    bool usedValue = false;
-    if (ParseTrimOption(arg, value, options, usedValue, error)) {
-      if (!error.empty()) return UsageError(error);
-      if (usedValue) ++i;
-    } else if (arg == "--save-as") {
-      if (!value || !ParseSaveAs(value, settings)) {
-        return UsageError("--save-as is append1, trimmed, dir:FOLDER, last-dir:FOLDER, same-name-dir:FOLDER or overwrite");
-      }
-      saveAsGiven = true;
-      ++i;
-    } else if (arg == "--unchanged") {
-      const std::string_view when = value ? value : "";
-      if (when == "never") settings.noChangeMode = NoChangeMode::Never;
-      else if (when == "not-overwrite") settings.noChangeMode = NoChangeMode::NotOverwrite;
-      else if (when == "always") settings.noChangeMode = NoChangeMode::Always;
-      else return UsageError("--unchanged is never, not-overwrite or always");
-      ++i;
-    } else if (arg == "--no-subfolders") {
-      subfolders = false;
-    } else if (arg == "--jobs") {
-      const std::optional<int> parsed = ParseJobs(value ? value : "");
-      if (!parsed) return UsageError("--jobs is a whole number from 1 to " + std::to_string(kMaxJobs));
-      jobs = *parsed;
-      ++i;
-    } else if (arg == "--files-from") {
-      if (!value) return UsageError("--files-from needs a LIST file ('-' for standard input)");
-      names.push_back({value, true});
-      listGiven = true;
-      ++i;
-    } else if (arg == "-0" || arg == "--null") {
-      nulSeparated = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
-    }
-  }
-  if (nulSeparated && !listGiven) return UsageError("-0 (--null) needs --files-from");
+  std::vector<NameList> lists;
+  CommandLine line("tarnwick-cli batch", "[options] [PATH...]",
+                   "Trims the silence at both ends of every file; a folder stands for its mp3 files and, level by "
+                   "level, those of its subfolders.",
+                   "Prints the count of files loaded and saved, then every file that failed (with --json on "
+                   "stderr).\nExit status: 0 every file done, 1 a file failed or the run stopped, 2 wrong usage (an "
+                   "unreadable LIST too).");
+  line.Group("Options");
+  const std::string saveAsError =
+      "--save-as is append1, trimmed, dir:FOLDER, last-dir:FOLDER, same-name-dir:FOLDER or overwrite";
+  line.Value(
+      "--save-as", "MODE",
+      "where each result goes (required):\n"
+      "  append1         \"song (1).mp3\" beside the source\n"
+      "  trimmed         \"song.trimmed.mp3\" beside the source\n"
+      "  dir:FOLDER      the same file name in FOLDER\n"
+      "  last-dir:FOLDER the same, as the last-save folder\n"
+      "  same-name-dir:FOLDER  the same, as the same-name folder\n"
+      "  overwrite       replace every source (needs --yes)\n"
+      "an existing target is replaced only after 'OUT exists. Replace it?' was answered Yes (or with --yes)",
+      [&](const std::string& value) {
+        if (!ParseSaveAs(value, settings)) throw UsageError(saveAsError);
+        saveAsGiven = true;
+      },
+      saveAsError);
+  const std::string unchangedError = "--unchanged is never, not-overwrite or always";
+  line.Value(
+      "--unchanged", "WHEN",
+      "write files that nothing would change: never, not-overwrite (except when overwriting; default), always",
+      [&](const std::string& when) {
+        if (when == "never") settings.noChangeMode = NoChangeMode::Never;
+        else if (when == "not-overwrite") settings.noChangeMode = NoChangeMode::NotOverwrite;
+        else if (when == "always") settings.noChangeMode = NoChangeMode::Always;
+        else throw UsageError(unchangedError);
+      },
+      unchangedError);
+  line.Flag("--no-subfolders", "take only the files directly inside a given folder", [&] { subfolders = false; });
+  const std::string jobsError = "--jobs is a whole number from 1 to " + std::to_string(kMaxJobs);
+  line.Value(
+      "--jobs", "N",
+      "files worked on at once (default: the number of cores; fewer when the open-files limit is low); the "
+      "results and files are those of one file at a time",
+      [&](const std::string& value) {
+        const std::optional<int> parsed = ParseJobs(value);
+        if (!parsed) throw UsageError(jobsError);
+        jobs = *parsed;
+      },
+      jobsError);
+  // A list's names stand where the list stands among the PATHs.
+  line.Value(
+      "--files-from", "LIST",
+      "the PATHs in the file LIST too ('-': standard input), one per line; empty lines are left out",
+      [&](const std::string& value) {
+        lists.push_back({value, line.OperandsSoFar()});
+      },
+      "--files-from needs a LIST file ('-' for standard input)");
+  line.Flag("-0,--null",
+            "the names in LIST end with a NUL byte (as find's '-print0' writes them), so that they may hold any "
+            "character",
+            [&] { nulSeparated = true; });
+  line.Flag("--json",
+            "one JSON object per file and line on stdout as each file ends, in the files' order, then one summary "
+            "object; every other line goes to stderr. A file's keys: source, target (null when nothing was to be "
+            "written), status (ok; failed; skipped: its target was kept or the run stopped before it; unchanged: "
+            "nothing to change, not written), error (the text printed after the file's name; empty when ok or "
+            "unchanged), frames_cut_begin, frames_cut_end, frames_added_begin, frames_added_end (a source's "
+            "seek-header frame counts as its first), bytes_written; with --exact also exact_samples and "
+            "exact_notes. A name that is not UTF-8 is shown with U+FFFD in source or target and given whole in "
+            "source_bytes or target_bytes, an array of its byte values. The summary object: "
+            "{\"summary\":{loaded, processed, saved (as the closing line), ok, failed, skipped, unchanged, "
+            "stopped}}",
+            [&] { json = true; });
+  AddTrimOptions(line, options, TrimOptionsFor::File, "Trim (a method applies to each file's own detection)");
+  std::vector<std::string> operands;
+  if (const std::optional<int> ended = line.Parse(args, operands)) return *ended;
+  if (nulSeparated && lists.empty()) return line.Usage("-0 (--null) needs --files-from");
   std::vector<std::string> paths;
-  for (const NameArgument& name : names) {
-    if (!name.list) {
-      paths.push_back(name.text);
-      continue;
-    }
+  size_t next = 0;  // the operands before it are in `paths`
+  for (const NameList& list : lists) {
+    for (; next < list.before; ++next) paths.push_back(operands[next]);
     std::string error;
-    const std::optional<std::string> list = ReadNameList(name.text, error);
-    if (!list) return UsageError(error);
-    for (std::string& listed : SplitNameList(*list, nulSeparated ? '\0' : '\n')) paths.push_back(std::move(listed));
+    const std::optional<std::string> content = ReadNameList(list.name, error);
+    if (!content) return line.Usage(error);
+    for (std::string& listed : SplitNameList(*content, nulSeparated ? '\0' : '\n')) paths.push_back(std::move(listed));
   }
-  if (paths.empty()) return UsageError(listGiven ? "no PATH given (the lists are empty)" : "no PATH given");
-  if (!saveAsGiven) return UsageError("--save-as is required");
+  for (; next < operands.size(); ++next) paths.push_back(operands[next]);
+  if (paths.empty()) return line.Usage(lists.empty() ? "no PATH given" : "no PATH given (the lists are empty)");
+  if (!saveAsGiven) return line.Usage("--save-as is required");
   if (settings.saveMode == BatchSaveMode::Overwrite && options.policy != QuestionPolicy::AnswerYes) {
-    return UsageError("--save-as overwrite replaces every source file; confirm it with --yes");
+    return line.Usage("--save-as overwrite replaces every source file; confirm it with --yes");
   }
 
   const LoadedNames loaded = LoadNames(paths, subfolders);

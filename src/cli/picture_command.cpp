@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/picture_file.h"
 #include "cli/progress_bar.h"
@@ -24,23 +26,6 @@ namespace {
 
 constexpr int kMaximumWidth = 10000;
 constexpr int kMaximumHeight = 4000;
-
-constexpr const char* kPictureUsage =
-    "Usage: tarnwick-cli picture [options] FILE -o OUT\n"
-    "Draws the gain picture of both ends of FILE, as the window shows it: the frames'\n"
-    "gains, each method's cut point (M1, M2, M3), the trim point, the frames that will\n"
-    "be cut, the silence left and the silent frames added. No display is needed.\n\n"
-    "  -o, --output OUT     the picture to write: OUT.png or OUT.svg; an existing OUT is\n"
-    "                       replaced only after 'OUT exists. Replace it?' was answered Yes\n"
-    "                       (or with --yes), once the new picture is complete; never FILE\n"
-    "  --width W            width in pixels, 160 to 10000 (default 960)\n"
-    "  --height H           height in pixels, 100 to 4000 (default 240)\n\n"
-    "Trim:\n";
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarnwick-cli picture: %s\nTry 'tarnwick-cli picture --help'.\n", message.c_str());
-  return 2;
-}
 
 int Failure(const std::string& message) {
   std::fprintf(stderr, "tarnwick-cli picture: %s\n", message.c_str());
@@ -65,61 +50,37 @@ struct PictureArguments {
 
 // Returns the exit status when the command ends here (help or wrong usage).
 std::optional<int> ParseArguments(std::span<char*> args, PictureArguments& parsed) {
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
-    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      if (!parsed.file.empty()) return UsageError("only one FILE can be pictured");
-      parsed.file = arg;
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kPictureUsage, stdout);
-      std::fputs(kTrimLengthHelp, stdout);
-      std::fputs(kOnErrorHelp, stdout);
-      std::fputs("  --yes, --no          answer that question Yes or No (default: ask on the\n"
-                 "                       terminal; No without a terminal)\n",
-                 stdout);
-      std::fputs("\nExit status: 0 written, 1 failed, 2 wrong usage.\n", stdout);
-      return 0;
-    }
-    if (arg == "--remove") return UsageError("--remove does not change the picture");
-    std::string error;
-    bool usedValue = false;
-    if (ParseTrimOption(arg, value, parsed.trim, usedValue, error)) {
-      if (!error.empty()) return UsageError(error);
-      if (usedValue) ++i;
-      continue;
-    }
-    if (arg != "-o" && arg != "--output" && arg != "--width" && arg != "--height" && arg != "--on-error") {
-      return UsageError("unknown option '" + std::string(arg) + "'");
-    }
-    if (!value) return UsageError("option " + std::string(arg) + " needs a value");
-    ++i;
-    if (arg == "--on-error") {
-      const auto choice = ParseOnError(value);
-      if (!choice) return UsageError("--on-error is fail, prompt or continue");
-      parsed.onError = *choice;
-    } else if (arg == "--width" || arg == "--height") {
-      const bool width = arg == "--width";
-      const auto pixels = width ? ReadPixels(value, kPictureMinimumWidth, kMaximumWidth)
-                                : ReadPixels(value, kPictureMinimumHeight, kMaximumHeight);
-      if (!pixels) {
-        return UsageError(width ? "--width is a whole number of pixels from 160 to 10000"
-                                : "--height is a whole number of pixels from 100 to 4000");
-      }
-      (width ? parsed.width : parsed.height) = *pixels;
-    } else {
-      parsed.output = value;
-    }
-  }
-  if (parsed.file.empty()) return UsageError("no FILE given");
-  if (parsed.output.empty()) return UsageError("give the picture to write with -o OUT.png or -o OUT.svg");
+  CommandLine line("tarnwick-cli picture", "[options] FILE -o OUT",
+                   "Draws the gain picture of both ends of FILE, as the window shows it: the frames' gains, each "
+                   "method's cut point (M1, M2, M3), the trim point, the frames that will be cut, the silence left "
+                   "and the silent frames added. No display is needed.",
+                   "Exit status: 0 written, 1 failed, 2 wrong usage.");
+  line.Group("Options");
+  line.Value("-o,--output", "OUT",
+             "the picture to write: OUT.png or OUT.svg; an existing OUT is replaced only after 'OUT exists. "
+             "Replace it?' was answered Yes (or with --yes), once the new picture is complete; never FILE",
+             [&](const std::string& value) { parsed.output = value; });
+  // --width and --height: whole pixels within their bounds.
+  const auto pixels = [&line](const std::string& name, const std::string& valueName, const std::string& what, int& into,
+                              int least, int most) {
+    const std::string bounds = " from " + std::to_string(least) + " to " + std::to_string(most);
+    line.Value(name, valueName, what + " in pixels," + bounds + " (default " + std::to_string(into) + ")",
+               [&into, name, bounds, least, most](const std::string& value) {
+                 const std::optional<int> read = ReadPixels(value, least, most);
+                 if (!read) throw UsageError(name + " is a whole number of pixels" + bounds);
+                 into = *read;
+               });
+  };
+  pixels("--width", "W", "width", parsed.width, kPictureMinimumWidth, kMaximumWidth);
+  pixels("--height", "H", "height", parsed.height, kPictureMinimumHeight, kMaximumHeight);
+  AddTrimOptions(line, parsed.trim, TrimOptionsFor::Picture, "Trim");
+  AddOnErrorOption(line, parsed.onError);
+  std::vector<std::string> files;
+  if (const std::optional<int> ended = line.Parse(args, files)) return ended;
+  if (files.size() > 1) return line.Usage("only one FILE can be pictured");
+  if (files.empty()) return line.Usage("no FILE given");
+  parsed.file = files.front();
+  if (parsed.output.empty()) return line.Usage("give the picture to write with -o OUT.png or -o OUT.svg");
   return std::nullopt;
 }
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
@@ -19,23 +21,6 @@
 namespace tarnwick::cli {
 namespace {
 
-constexpr const char* kTrimUsage =
-    "Usage: tarnwick-cli trim [options] FILE\n"
-    "Writes a copy of FILE with the silence at both ends trimmed, without re-encoding.\n\n"
-    "Target (one is required):\n"
-    "  -o, --output OUT     write to OUT; an existing OUT (the source included) is\n"
-    "                       replaced only after 'OUT exists. Replace it?' was answered\n"
-    "                       Yes (or with --yes), and only once the new file is complete;\n"
-    "                       a device or FIFO is written into, '-' is standard output\n"
-    "  --save-as MODE       append1 (\"song (1).mp3\"), trimmed (\"song trimmed.mp3\"),\n"
-    "                       or dir:FOLDER (the same file name in FOLDER)\n\n"
-    "Trim:\n";
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarnwick-cli trim: %s\nTry 'tarnwick-cli trim --help'.\n", message.c_str());
-  return 2;
-}
-
 std::string FramesAndSeconds(int32_t frames, uint8_t frequencyIndex) {
   return std::to_string(frames) + (frames == 1 ? " frame (" : " frames (") + FramesToSecondsText(frames, frequencyIndex) +
          " s)";
@@ -46,51 +31,29 @@ std::string FramesAndSeconds(int32_t frames, uint8_t frequencyIndex) {
 int RunTrim(std::span<char*> args) {
   TrimOptions options;
   uint8_t onError = OnError::Prompt;
-  std::string file;
   std::string output;
   std::string saveAs;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    const char* value = i + 1 < args.size() ? args[i + 1] : nullptr;
-    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      if (!file.empty()) return UsageError("only one FILE can be trimmed; use 'tarnwick-cli batch' for several");
-      file = arg;
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kTrimUsage, stdout);
-      std::fputs(kTrimLengthHelp, stdout);
-      std::fputs(kRemovalHelp, stdout);
-      std::fputs(kOnErrorHelp, stdout);
-      std::fputs("\nExit status: 0 done, 1 failed, 2 wrong usage.\n", stdout);
-      return 0;
-    }
-    std::string error;
-    bool usedValue = false;
-    if (ParseTrimOption(arg, value, options, usedValue, error)) {
-      if (!error.empty()) return UsageError(error);
-      if (usedValue) ++i;
-    } else if (arg == "-o" || arg == "--output" || arg == "--save-as" || arg == "--on-error") {
-      if (!value) return UsageError("option " + std::string(arg) + " needs a value");
-      if (arg == "--on-error") {
-        const auto choice = ParseOnError(value);
-        if (!choice) return UsageError("--on-error is fail, prompt or continue");
-        onError = *choice;
-      } else {
-        (arg == "--save-as" ? saveAs : output) = value;
-      }
-      ++i;
-    } else {
-      return UsageError("unknown option '" + std::string(arg) + "'");
-    }
-  }
-  if (file.empty()) return UsageError("no FILE given");
-  if (output.empty() == saveAs.empty()) return UsageError("give either -o OUT or --save-as MODE");
+  CommandLine line("tarnwick-cli trim", "[options] FILE",
+                   "Writes a copy of FILE with the silence at both ends trimmed, without re-encoding.",
+                   "Exit status: 0 done, 1 failed, 2 wrong usage.");
+  line.Group("Target (one is required)");
+  line.Value("-o,--output", "OUT",
+             "write to OUT; an existing OUT (the source included) is replaced only after 'OUT exists. Replace it?' "
+             "was answered Yes (or with --yes), and only once the new file is complete; a device or FIFO is "
+             "written into, '-' is standard output",
+             [&](const std::string& value) { output = value; });
+  line.Value("--save-as", "MODE",
+             "append1 (\"song (1).mp3\"), trimmed (\"song trimmed.mp3\"), or dir:FOLDER (the same file name in "
+             "FOLDER)",
+             [&](const std::string& value) { saveAs = value; });
+  AddTrimOptions(line, options, TrimOptionsFor::File, "Trim");
+  AddOnErrorOption(line, onError);
+  std::vector<std::string> files;
+  if (const std::optional<int> ended = line.Parse(args, files)) return *ended;
+  if (files.size() > 1) return line.Usage("only one FILE can be trimmed; use 'tarnwick-cli batch' for several");
+  if (files.empty()) return line.Usage("no FILE given");
+  const std::string& file = files.front();
+  if (output.empty() == saveAs.empty()) return line.Usage("give either -o OUT or --save-as MODE");
 
   std::string target = output;
   if (!saveAs.empty()) {
@@ -102,14 +65,14 @@ int RunTrim(std::span<char*> args) {
     } else if (mode.word == "dir" && mode.folder && !mode.folder->empty()) {
       target = SaveAsTarget(SaveAsMode::SameNameDir, file, *mode.folder);
     } else {
-      return UsageError("--save-as is append1, trimmed or dir:FOLDER");
+      return line.Usage("--save-as is append1, trimmed or dir:FOLDER");
     }
   }
   std::error_code ec;
-  if (std::filesystem::is_directory(target, ec)) return UsageError("the target '" + target + "' is a folder");
+  if (std::filesystem::is_directory(target, ec)) return line.Usage("the target '" + target + "' is a folder");
   const bool toStandardOutput = DescriptorNamedBy(target) == STDOUT_FILENO;
   if (target == "-" && isatty(STDOUT_FILENO)) {
-    return UsageError("will not write MP3 data to a terminal; redirect standard output or give -o FILE");
+    return line.Usage("will not write MP3 data to a terminal; redirect standard output or give -o FILE");
   }
   // With the MP3 on standard output, what is said about it goes to stderr.
   std::FILE* report = toStandardOutput ? stderr : stdout;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/trim_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
+
+#include "cli/command_line.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -68,81 +72,113 @@ void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
       TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact});
 }
 
-const char* const kTrimLengthHelp =
-    "  --begin VALUE, --end VALUE\n"
-    "                       what to cut at that end: m1, m2, m3 (that detection method's\n"
-    "                       frames), seconds (bounded by the file's limit), or frames:N\n"
-    "                       (default m1)\n"
-    "  --leave B,E          frames of silence to leave at the beginning and the end,\n"
-    "                       0 to 9999 each (default 0,0)\n"
-    "  --leave-method M     just (keep that much detected silence), fill (add silent\n"
-    "                       frames up to that many), replace (cut all detected silence,\n"
-    "                       then add that many); default just\n";
+namespace {
 
-const char* const kRemovalHelp =
-    "  --remove LIST        blocks to leave out: id3v2,id3v1,riff,lyrics3,unknown-header,\n"
-    "                       unknown-footer, or none (default riff,unknown-header,unknown-footer,\n"
-    "                       keeping unknown data that is exactly APEv2 or ID3v2 tags)\n"
-    "  --exact              sample-exact, gapless output: the bytes the first kept frame\n"
-    "                       borrows and the frame it overlaps are put back (hidden from\n"
-    "                       players), and an info tag tells where the audio starts and ends\n"
-    "  --yes, --no          answer the questions about replacing files Yes or No (default:\n"
-    "                       ask on the terminal; No without a terminal); they never answer\n"
-    "                       whether damaged input is taken\n";
+// fail, prompt, continue: the words of OnError.
+constexpr std::pair<std::string_view, uint8_t> kOnErrorWords[] = {
+    {"fail", OnError::Fail}, {"prompt", OnError::Prompt}, {"continue", OnError::TryToContinue}};
 
-const char* const kOnErrorHelp =
-    "  --on-error CHOICE    what a recoverable analysis error does: fail (stop), prompt\n"
-    "                       (ask on the terminal, No without one; the default) or\n"
-    "                       continue (go on without asking)\n";
+constexpr std::pair<std::string_view, uint8_t> kLeaveMethodWords[] = {
+    {"just", LeaveMethod::JustLeave}, {"fill", LeaveMethod::Fill}, {"replace", LeaveMethod::Replace}};
 
-std::optional<uint8_t> ParseOnError(std::string_view text) {
-  if (text == "fail") return OnError::Fail;
-  if (text == "prompt") return OnError::Prompt;
-  if (text == "continue") return OnError::TryToContinue;
+template <size_t N>
+std::optional<uint8_t> WordValue(const std::pair<std::string_view, uint8_t> (&words)[N], std::string_view text) {
+  for (const auto& [word, value] : words) {
+    if (word == text) return value;
+  }
   return std::nullopt;
 }
 
-bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
-                     std::string& error) {
-  usedValue = false;
-  if (arg == "--exact") {
-    options.exact = true;
-    return true;
+// "id3v2,riff,..." of the blocks `removal` checks (all blocks when `all`).
+std::string BlockKeys(const RemovalChoice& removal, bool all) {
+  std::string keys;
+  for (const SourceBlock block : kSourceBlocks) {
+    if (all || removal[block]) keys += (keys.empty() ? "" : ",") + std::string(BlockKey(block));
   }
-  if (arg == "--yes" || arg == "--no") {
-    options.policy = arg == "--yes" ? QuestionPolicy::AnswerYes : QuestionPolicy::AnswerNo;
-    return true;
+  return keys;
+}
+
+}  // namespace
+
+void AddTrimOptions(CommandLine& line, TrimOptions& options, TrimOptionsFor use, const std::string& group) {
+  line.Group(group);
+  const std::string sideHelp =
+      "what to cut at that end: m1, m2, m3 (that detection method's frames), seconds (bounded by the file's "
+      "limit), or frames:N (default m1)";
+  for (const Side side : kSides) {
+    line.Value(side == Side::Begin ? "--begin" : "--end", "VALUE", sideHelp, [&options, side](const std::string& text) {
+      std::string error;
+      if (!ParseSide(text, options.sides[Index(side)], error)) throw UsageError(error);
+    });
   }
-  if (arg != "--begin" && arg != "--end" && arg != "--leave" && arg != "--leave-method" && arg != "--remove") {
-    return false;
-  }
-  if (!value) {
-    error = "option " + std::string(arg) + " needs a value";
-    return true;
-  }
-  usedValue = true;
-  const std::string_view text = value;
-  if (arg == "--begin" || arg == "--end") {
-    ParseSide(text, options.sides[Index(arg == "--begin" ? Side::Begin : Side::End)], error);
-  } else if (arg == "--leave") {
-    const size_t comma = text.find(',');
-    const auto begin = ReadCount(text.substr(0, comma), kMaxLeaveFrames);
-    const auto end = comma == std::string_view::npos ? std::nullopt : ReadCount(text.substr(comma + 1), kMaxLeaveFrames);
-    if (!begin || !end) {
-      error = "--leave needs two frame counts from 0 to 9999, as in 2,8";
-    } else {
-      options.leaveFrames = {static_cast<int32_t>(*begin), static_cast<int32_t>(*end)};
-    }
-  } else if (arg == "--leave-method") {
-    if (text == "just") options.leaveMethod = LeaveMethod::JustLeave;
-    else if (text == "fill") options.leaveMethod = LeaveMethod::Fill;
-    else if (text == "replace") options.leaveMethod = LeaveMethod::Replace;
-    else error = "--leave-method is just, fill or replace";
-  } else {
-    ParseRemoval(text, options.removal, error);
+  line.Value("--leave", "B,E",
+             "frames of silence to leave at the beginning and the end, 0 to " + std::to_string(kMaxLeaveFrames) +
+                 " each (default 0,0)",
+             [&options](const std::string& value) {
+               const std::string_view text = value;
+               const size_t comma = text.find(',');
+               const auto begin = ReadCount(text.substr(0, comma), kMaxLeaveFrames);
+               const auto end =
+                   comma == std::string_view::npos ? std::nullopt : ReadCount(text.substr(comma + 1), kMaxLeaveFrames);
+               if (!begin || !end) throw UsageError("--leave needs two frame counts from 0 to 9999, as in 2,8");
+               options.leaveFrames = {static_cast<int32_t>(*begin), static_cast<int32_t>(*end)};
+             });
+  line.Value("--leave-method", "M",
+             "just (keep that much detected silence), fill (add silent frames up to that many), replace (cut all "
+             "detected silence, then add that many); default just",
+             [&options](const std::string& text) {
+               const auto method = WordValue(kLeaveMethodWords, text);
+               if (!method) throw UsageError("--leave-method is just, fill or replace");
+               options.leaveMethod = *method;
+             });
+  const auto takeRemoval = [&options](const std::string& text) {
+    std::string error;
+    if (!ParseRemoval(text, options.removal, error)) throw UsageError(error);
     options.removalByDefault = {};
+  };
+  const auto takeExact = [&options] { options.exact = true; };
+  if (use == TrimOptionsFor::File) {
+    line.Value("--remove", "LIST",
+               "blocks to leave out: " + BlockKeys(options.removal, true) + ", or none (default " +
+                   BlockKeys(options.removal, false) + ", keeping unknown data that is exactly APEv2 or ID3v2 tags)",
+               takeRemoval);
+    line.Flag("--exact",
+              "sample-exact, gapless output: the bytes the first kept frame borrows and the frame it overlaps are "
+              "put back (hidden from players), and an info tag tells where the audio starts and ends",
+              takeExact);
   }
-  return true;
+  const std::string answerHelp =
+      "answer the questions about replacing files Yes or No (default: ask on the terminal; No without a "
+      "terminal); they never answer whether damaged input is taken";
+  line.Flag("--yes", answerHelp, [&options] { options.policy = QuestionPolicy::AnswerYes; });
+  line.Flag("--no", answerHelp, [&options] { options.policy = QuestionPolicy::AnswerNo; });
+  if (use == TrimOptionsFor::Picture) {
+    line.Group("");
+    const std::string refused = "--remove does not change the picture";
+    line.Value(
+        "--remove", "LIST", "", [refused](const std::string&) -> void { throw UsageError(refused); }, refused);
+    line.Flag("--exact", "", takeExact);
+    line.Group(group);
+  }
+}
+
+void AddOnErrorOption(CommandLine& line, uint8_t& onError) {
+  std::string_view byDefault;
+  for (const auto& [word, value] : kOnErrorWords) {
+    if (value == onError) byDefault = word;
+  }
+  line.Value(
+      "--on-error", "CHOICE",
+      "what a recoverable analysis error does: fail (stop), prompt (ask on the terminal, No without one) "
+      "or continue (go on without asking); default " +
+          std::string(byDefault),
+      [&onError](const std::string& text) {
+        const auto choice = WordValue(kOnErrorWords, text);
+        if (!choice)
+          throw UsageError("unknown --on-error choice '" + text + "' (--on-error is fail, prompt or continue)");
+        onError = *choice;
+      },
+      "--on-error needs fail, prompt or continue");
 }
 
 ModeWord SplitModeWord(std::string_view text) {

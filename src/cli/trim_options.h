@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Options shared by `trim` and `batch`: how much to cut at each end, the silence to leave, the
+// Options shared by `trim`, `batch` and `picture`: how much to cut at each end, the silence to leave, the
 // blocks to remove, the question policy.
 #pragma once
 
@@ -34,24 +34,24 @@ struct TrimOptions {
   bool exact = false;
 };
 
-// Tries `arg` (and, for options with a value, `value`) as one of the shared options. Returns
-// true when it was one; `usedValue` tells whether `value` was consumed; `error` is set for a bad
-// value.
-bool ParseTrimOption(std::string_view arg, const char* value, TrimOptions& options, bool& usedValue,
-                     std::string& error);
+class CommandLine;
+
+// Which of the shared options a command takes. A written file takes them all; the picture takes the
+// trim lengths and the answers, refuses --remove (it changes no picture) and takes --exact, which
+// changes only the written bytes, without showing it.
+enum class TrimOptionsFor { File, Picture };
+
+// Declares --begin, --end, --leave, --leave-method, --remove, --exact, --yes and --no on `line`,
+// in the help group `group`; each fills `options` as it is read.
+void AddTrimOptions(CommandLine& line, TrimOptions& options, TrimOptionsFor use, const std::string& group);
 
 // Each end's trim (a method's detection, or the typed value bounded as the trim box does) and the
 // leave-silence and removal choices, on a loaded session.
 void ApplyTrimOptions(const TrimOptions& options, TrimSession& session);
 
-// Help lines of the shared options: the trim lengths and the silence to leave, then the blocks to
-// remove and the answers to questions.
-extern const char* const kTrimLengthHelp;
-extern const char* const kRemovalHelp;
-
-// "fail", "prompt" or "continue": what a recoverable analysis error does.
-std::optional<uint8_t> ParseOnError(std::string_view text);
-extern const char* const kOnErrorHelp;
+// --on-error fail|prompt|continue: what a recoverable analysis error does (OnError); its default
+// is the value `onError` holds.
+void AddOnErrorOption(CommandLine& line, uint8_t& onError);
 
 // "append1", "trimmed", "dir:FOLDER", ... split into the word and the folder after ":".
 struct ModeWord {

@@ -2,11 +2,14 @@
 // tarnwick-cli view: the tag and unknown-data viewers on a terminal. The file is analysed as the
 // window analyses a loaded file, then the chosen block is shown: the caption on one line and the
 // box text below it on stdout, or the warning on stderr.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/terminal_port.h"
 #include "common/message_box.h"
@@ -20,33 +23,33 @@
 namespace tarnwick::cli {
 namespace {
 
-constexpr const char* kViewUsage =
-    "Usage: tarnwick-cli view BLOCK FILE\n"
-    "Shows a tag or the unknown data of an MP3 file as the viewer boxes show them: the caption\n"
-    "on the first line, the text below it.\n\n"
-    "BLOCK is one of:\n"
-    "  id3v2           the ID3v2 tag in front of the audio\n"
-    "  id3v1           the ID3v1 tag behind the audio\n"
-    "  lyrics3         the lyrics of the Lyrics3 tag\n"
-    "  unknown-header  the first kilobyte of the unknown data in front of the first frame\n"
-    "  unknown-footer  the first kilobyte of the unknown data behind the last frame\n\n"
-    "Exit status: 0 shown, 1 the file could not be analysed, has no such block or its block\n"
-    "could not be read (the message goes to stderr), 2 wrong usage.\n";
-
 using Viewer = ViewerOutcome (*)(const std::string& path, const SourceLayout& layout);
 
 struct BlockKind {
   SourceBlock block;  // named BlockKey on the command line, BlockTitle in the message
   Viewer view;
+  const char* help;
 };
 
 constexpr BlockKind kBlocks[] = {
-    {SourceBlock::Id3v2, &ViewId3v2Tag},
-    {SourceBlock::Id3v1, &ViewId3v1Tag},
-    {SourceBlock::Lyrics3, &ViewLyrics3Tag},
-    {SourceBlock::UnknownHeader, &ViewUnknownHeader},
-    {SourceBlock::UnknownFooter, &ViewUnknownFooter},
+    {SourceBlock::Id3v2, &ViewId3v2Tag, "the ID3v2 tag in front of the audio"},
+    {SourceBlock::Id3v1, &ViewId3v1Tag, "the ID3v1 tag behind the audio"},
+    {SourceBlock::Lyrics3, &ViewLyrics3Tag, "the lyrics of the Lyrics3 tag"},
+    {SourceBlock::UnknownHeader, &ViewUnknownHeader,
+     "the first kilobyte of the unknown data in front of the first frame"},
+    {SourceBlock::UnknownFooter, &ViewUnknownFooter, "the first kilobyte of the unknown data behind the last frame"},
 };
+
+// "BLOCK is one of:" and a line for each.
+std::string BlockList() {
+  std::string text = "BLOCK is one of:";
+  for (const BlockKind& b : kBlocks) {
+    std::string key(BlockKey(b.block));
+    key.resize(std::max<size_t>(key.size() + 1, 16), ' ');
+    text += "\n  " + key + b.help;
+  }
+  return text;
+}
 
 const BlockKind* FindBlock(std::string_view name) {
   for (const BlockKind& b : kBlocks) {
@@ -55,34 +58,22 @@ const BlockKind* FindBlock(std::string_view name) {
   return nullptr;
 }
 
-int WrongUsage(const std::string& why) {
-  std::fprintf(stderr, "tarnwick-cli view: %s\n\n%s", why.c_str(), kViewUsage);
-  return 2;
-}
-
 void Print(std::FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 }  // namespace
 
 int RunView(std::span<char*> args) {
+  CommandLine line("tarnwick-cli view", "BLOCK FILE",
+                   "Shows a tag or the unknown data of an MP3 file as the viewer boxes show them: the caption on the "
+                   "first line, the text below it.\n\n" +
+                       BlockList(),
+                   "Exit status: 0 shown, 1 the file could not be analysed, has no such block or its block could not "
+                   "be read (the message goes to stderr), 2 wrong usage.");
   std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (const char* a : args) {
-    const std::string_view arg = a;
-    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-      operands.emplace_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kViewUsage, stdout);
-      return 0;
-    } else {
-      return WrongUsage("unknown option '" + std::string(arg) + "'");
-    }
-  }
-  if (operands.size() != 2) return WrongUsage("expected a BLOCK and a FILE");
+  if (const std::optional<int> ended = line.Parse(args, operands)) return *ended;
+  if (operands.size() != 2) return line.Usage("expected a BLOCK and a FILE");
   const BlockKind* block = FindBlock(operands[0]);
-  if (!block) return WrongUsage("unknown block '" + operands[0] + "'");
+  if (!block) return line.Usage("unknown block '" + operands[0] + "'");
   const std::string& path = operands[1];
 
   TerminalPort port(QuestionPolicy::AnswerNo);
