@@ -117,6 +117,17 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
 // loaded; true to go on.
 [[nodiscard]] bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
 
+// True when the batch can cut or add no audio frame in any file, whatever the files hold: each end
+// is Manual with a trim of 0 frames at every sample rate (seconds, a frame count, or `session`'s
+// Manual entry where neither is given), and the leave-silence choice adds no frame to an end with
+// nothing trimmed. Removing found blocks changes a file but not its audio and does not count here;
+// nor does the exact output, which changes nothing of a file with no frame cut or added.
+bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& session);
+
+// The question before a batch that changes no audio (BatchChangesNoAudio), with No as the
+// default; true to go on (also when there is nothing to ask).
+[[nodiscard]] bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimSession& session);
+
 // Every file goes through `session`: its Manual entries hold the hand-set frames; the method
 // entries and the trim are rebuilt for every file.
 BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The batch run of the Save command: the "save as" prompt, the one-folder warning, every loaded
-// file analysed and written with the shown settings, the closing counts and the error list.
+// The batch run of the Save command: the question before a batch that changes no audio, the
+// "save as" prompt, the one-folder warning, every loaded file analysed and written with the shown
+// settings, the closing counts and the error list.
 #include <QEventLoop>
 #include <QMenu>
 #include <QProgressBar>
@@ -62,6 +63,9 @@ void Tmainform::SetBatchRunState(bool running) {
 void Tmainform::multisaveproc() {
   TMultiSaveForm* prompt = forms_.prompt;
   if (prompt == nullptr) return;
+  // 0. Every end at 0 s with nothing to add would write copies of the sources: asked first.
+  if (!ConfirmBatchWithoutTrim(*port_, CurrentBatchSettings(), session_)) return;
+
   // 1. The prompt; the window waits, disabled, until it closes.
   prompt->RequestSetup();
   setEnabled(false);

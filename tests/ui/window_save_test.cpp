@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
+#include <memory>
 
 #include "app/settings_file.h"
 #include "ui/secondary_forms.h"
@@ -30,6 +32,8 @@ namespace {
 const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
 
 qint64 SizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+const char* const kNothingTrimmed = "Nothing will be trimmed: both ends are set to 0 s. Save anyway?";
 
 }  // namespace
 
@@ -55,6 +59,31 @@ class WindowSaveTest : public QObject {
   }
 
   static void Save(WindowHarness& window) { QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton); }
+
+  // A folder of two copies of a file without a seek-header frame (so ffprobe's frame count is the
+  // batch's), dropped on the window.
+  QString DropTwoCopies(WindowHarness& window, const QString& folderName) {
+    const QString folder = work_->path() + QLatin1Char('/') + folderName;
+    QDir().mkpath(folder);
+    for (const char* name : {"/a.mp3", "/b.mp3"}) {
+      QFile::copy(kFixtures + QStringLiteral("/speech_notag96_44k.mp3"), folder + QString::fromLatin1(name));
+    }
+    window.form().DropFiles({folder});
+    return folder;
+  }
+
+  // Saves the loaded batch, pressing OK in the prompt should it come up; true when it came up.
+  static bool SaveThroughPrompt(WindowHarness& window, tarnwick::ui::TMultiSaveForm& prompt) {
+    const auto promptSeen = std::make_shared<bool>(false);
+    QTimer::singleShot(0, &prompt, [&prompt, promptSeen] {
+      if (!prompt.isVisible()) return;
+      *promptSeen = true;
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    Save(window);
+    QCoreApplication::processEvents();  // the timer has run, whether the prompt came or not
+    return *promptSeen;
+  }
 
  private slots:
   void init() {
@@ -260,6 +289,7 @@ class WindowSaveTest : public QObject {
     QTimer::singleShot(0, &prompt, [&] {
       QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
+    window.port().answers = {Yes};  // "Nothing will be trimmed: ... Save anyway?"
     // The first time the run lets events through, the user presses Stop.
     auto* savebut = window.find<QPushButton>("savebut");
     bool stopped = false;
@@ -274,7 +304,9 @@ class WindowSaveTest : public QObject {
     QVERIFY(window.form().Batch().SavedCount < 3);
     QCOMPARE(savebut->text(), QStringLiteral("&Save"));
     QVERIFY(!window.form().Processing());
-    QVERIFY(window.port().messages.empty());  // a stop is no error: no question
+    // Only the question before the run: a stop is no error, so no "Show details?".
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text, std::string(kNothingTrimmed));
     int written = 0;
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
       const QString out = work_->path() + QLatin1Char('/') + name + QStringLiteral(".trimmed.mp3");
@@ -284,6 +316,57 @@ class WindowSaveTest : public QObject {
     }
     QCOMPARE(written, static_cast<int>(window.form().Batch().SavedCount));
     QVERIFY(QDir(work_->path()).entryList({QStringLiteral("*.mmtmpmp3")}, QDir::Files).isEmpty());
+  }
+
+  // After a batch with a detection method at both ends, the next folder starts both ends at
+  // Manual 0 s while the leave values stay: such a batch would only write copies of its sources,
+  // so Save asks first, and No writes nothing.
+  void aBatchThatTrimsNothingIsAskedAbout() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    window.form().Options().RememberLeave = 1;
+    window.form().Options().LeaveFrames = {5, 5};
+    window.form().Options().BatchSaveMode = 2;
+    const QString first = DropTwoCopies(window, QStringLiteral("first"));
+    QVERIFY(window.form().Files().Multi);
+    QTest::mouseClick(window.find<QRadioButton>("Rmet21"), Qt::LeftButton);
+    QTest::mouseClick(window.find<QRadioButton>("Rmet22"), Qt::LeftButton);
+    QVERIFY(SaveThroughPrompt(window, prompt));
+    QVERIFY(window.port().messages.empty());  // the methods cut: nothing to ask
+    const int sourceFrames = tarnwick::ui::testing::FramesIn(first + QStringLiteral("/a.mp3"));
+    QVERIFY(sourceFrames > 0);
+    for (const char* name : {"/a.trimmed.mp3", "/b.trimmed.mp3"}) {
+      QVERIFY(DecodesCleanly(first + QString::fromLatin1(name)));
+      QVERIFY(tarnwick::ui::testing::FramesIn(first + QString::fromLatin1(name)) < sourceFrames);
+    }
+
+    const QString second = DropTwoCopies(window, QStringLiteral("second"));
+    QVERIFY(window.find<QRadioButton>("Rmanual1")->isChecked());
+    QVERIFY(window.find<QRadioButton>("Rmanual2")->isChecked());
+    QCOMPARE(window.form().Options().LeaveFrames, (std::array<int32_t, 2>{5, 5}));
+    const QStringList sources{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+
+    window.port().answers = {No};
+    QVERIFY(!SaveThroughPrompt(window, prompt));
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text, std::string(kNothingTrimmed));
+    QCOMPARE(window.port().messages[0].style, tarnwick::MessageStyle::DiscouragedQuestion);
+    QCOMPARE(QDir(second).entryList(QDir::Files, QDir::Name), sources);
+    QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
+    QVERIFY(window.form().isEnabled());
+    QVERIFY(!window.form().Processing());
+
+    // Yes: the batch runs as chosen, and its outputs hold all of their sources' frames.
+    window.port().answers = {Yes};
+    QVERIFY(SaveThroughPrompt(window, prompt));
+    QCOMPARE(window.port().messages.size(), size_t{2});
+    for (const char* name : {"/a.trimmed.mp3", "/b.trimmed.mp3"}) {
+      QVERIFY(DecodesCleanly(second + QString::fromLatin1(name)));
+      QCOMPARE(tarnwick::ui::testing::FramesIn(second + QString::fromLatin1(name)), sourceFrames);
+    }
   }
 
   void oneFolderTargetsWarnAboutSubfolders() {
@@ -306,11 +389,11 @@ class WindowSaveTest : public QObject {
     QTimer::singleShot(0, &prompt, [&] {
       QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
-    window.port().answers = {No};
+    window.port().answers = {Yes, No};  // "Nothing will be trimmed: ...", then the warning
     Save(window);
-    QCOMPARE(window.port().messages.size(), size_t{1});
-    QVERIFY(window.port().messages[0].text.starts_with("Subfolders exist in the loaded folder.\r\n"));
-    QCOMPARE(window.port().messages[0].style, uint16_t{52});
+    QCOMPARE(window.port().messages.size(), size_t{2});
+    QVERIFY(window.port().messages[1].text.starts_with("Subfolders exist in the loaded folder.\r\n"));
+    QCOMPARE(window.port().messages[1].style, uint16_t{52});
     QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
     QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
   }
