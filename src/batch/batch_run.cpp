@@ -82,6 +82,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   }
   const TrimPlan plan = session.Plan();
   turn.plan = plan;
+  turn.frequencyIndex = session.FrequencyIndex();
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
                settings.noChangeMode == NoChangeMode::Always ||
                (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
@@ -142,6 +143,7 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
     if (turn.write) report.target = turn.target;
     report.errorText = errorText;
     report.plan = turn.plan;
+    report.frequencyIndex = turn.frequencyIndex;
     report.exact = exact;
     ended(report);
   }

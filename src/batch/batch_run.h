@@ -80,9 +80,10 @@ struct BatchFileReport {
   size_t index = 0;  // in the batch's files
   BatchFileStatus status = BatchFileStatus::Failed;
   bool analysed = false;
-  std::string target;     // the output's name; empty when nothing was to be written
-  std::string errorText;  // as BatchErrors holds it
-  TrimPlan plan;          // the frames cut and added; zero when the analysis failed
+  std::string target;          // the output's name; empty when nothing was to be written
+  std::string errorText;       // as BatchErrors holds it
+  TrimPlan plan;               // the frames cut and added; zero when the analysis failed
+  uint8_t frequencyIndex = 0;  // with `analysed`: the sample-rate index the plan's seconds are in
   int64_t bytesWritten = 0;
   ExactReport exact;
 };
@@ -100,6 +101,7 @@ struct BatchFileTurn {
   std::string target;
   std::string errorText;    // the analysis's note for the file
   TrimPlan plan;            // with `analysed`: the frames cut and added
+  uint8_t frequencyIndex = 0;  // with `analysed`: the file's sample-rate index
   PreparedBatchFile prepared;
 };
 

@@ -13,13 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "app/settings_file.h"
 #include "ui/secondary_forms.h"
 #include "decoded_output.h"
 #include "private_home.h"
+#include "ui/result_list_form.h"
 #include "window_harness.h"
 
 using tarnwick::MessageAnswer::No;
@@ -366,6 +369,67 @@ class WindowSaveTest : public QObject {
     for (const char* name : {"/a.trimmed.mp3", "/b.trimmed.mp3"}) {
       QVERIFY(DecodesCleanly(second + QString::fromLatin1(name)));
       QCOMPARE(tarnwick::ui::testing::FramesIn(second + QString::fromLatin1(name)), sourceFrames);
+    }
+  }
+
+  // File > Batch results lists every loaded file with what the batch cut and added at each end;
+  // the frames it names are the frames the outputs lack.
+  void resultsListNamesEveryFileWithItsCutFrames() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    QVERIFY(!window.action("ResultsMenu")->isEnabled());
+    const QString good1 = Copy(QStringLiteral("speech_notag96_44k.mp3"), QStringLiteral("a.mp3"));
+    const QString bad = work_->path() + QStringLiteral("/b.mp3");
+    {
+      QFile file(bad);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(20000, 'x'));
+    }
+    const QString good2 = Copy(QStringLiteral("speech_notag96_44k.mp3"), QStringLiteral("c.mp3"));
+    Open(window, {good1, bad, good2});
+    window.form().Options().BatchSaveMode = 2;
+    QTest::mouseClick(window.find<QRadioButton>("Rmet21"), Qt::LeftButton);
+    QTest::mouseClick(window.find<QRadioButton>("Rmet22"), Qt::LeftButton);
+    window.port().answers = {No};  // "Show details?"
+    QVERIFY(SaveThroughPrompt(window, prompt));
+    QVERIFY(window.action("ResultsMenu")->isEnabled());
+    window.action("ResultsMenu")->trigger();
+
+    auto* form = window.form().findChild<tarnwick::ui::TMresultForm*>(QStringLiteral("MresultForm"));
+    QVERIFY(form != nullptr);
+    QVERIFY(form->isVisible());
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("ResultList"));
+    QCOMPARE(list->topLevelItemCount(), 3);
+    const QStringList loaded{good1, bad, good2};
+    const int sourceFrames = tarnwick::ui::testing::FramesIn(good1);
+    const int sampleRate = tarnwick::ui::testing::ProbeAudio(good1, QStringLiteral("sample_rate"));
+    QVERIFY(sampleRate > 0);
+    // "N (S s)": N frames and their seconds at the file's sample rate; -1 when they disagree.
+    const auto frames = [sampleRate](const QString& text) {
+      const QStringList parts = text.split(QLatin1Char(' '));
+      const double seconds = parts.value(1).mid(1).toDouble();
+      const int count = parts.value(0).toInt();
+      return std::abs(seconds - count * 1152.0 / sampleRate) < 0.0006 ? count : -1;
+    };
+    for (int row = 0; row < 3; ++row) {
+      const QTreeWidgetItem* item = list->topLevelItem(row);
+      QCOMPARE(item->text(0), loaded[row]);
+      if (loaded[row] == bad) {
+        QVERIFY(item->text(5).startsWith(QStringLiteral("processing failed")));
+        QCOMPARE(item->text(1), QStringLiteral("-"));
+        continue;
+      }
+      const QString out = loaded[row].chopped(4) + QStringLiteral(".trimmed.mp3");
+      QCOMPARE(item->text(5), QStringLiteral("saved: ") + out);
+      const int cutBegin = frames(item->text(1));
+      const int cutEnd = frames(item->text(3));
+      QVERIFY2(cutBegin > 0 && cutEnd >= 0, qPrintable(item->text(1) + QLatin1Char('/') + item->text(3)));
+      QCOMPARE(frames(item->text(2)), 0);
+      QCOMPARE(frames(item->text(4)), 0);
+      QCOMPARE(tarnwick::ui::testing::FramesIn(out), sourceFrames - cutBegin - cutEnd);
     }
   }
 
