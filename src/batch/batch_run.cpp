@@ -2,6 +2,7 @@
 #include "batch/batch_run.h"
 
 #include "common/message_box.h"
+#include "format/frame_duration.h"
 #include "output/batch_writer.h"
 #include "output/replace_question.h"
 
@@ -22,6 +23,31 @@ bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCou
       "\r\nAny same name files will be overwritten.\r\nTo avoid this, use a different method of saving,\r\n"
       "such as \"append (a suffix) to filenames\".\r\n\nAre you sure you want to proceed?";
   return ShowMessageBox(port, text, MessageStyle::WarningQuestion, "Warning") == MessageAnswer::Yes;
+}
+
+bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& session) {
+  for (const Side side : kSides) {
+    const size_t s = Index(side);
+    if (settings.checkedMethod[s] != Method::Manual) return false;  // each file's own detection
+    if (const std::optional<int32_t>& frames = settings.manualAudioFrames[s]) {
+      if (*frames != 0) return false;
+    } else if (const std::optional<double>& seconds = settings.manualSeconds[s]) {
+      // Each file turns the seconds into frames of its own duration (UseBatchSeconds).
+      for (uint8_t frequencyIndex = 0; frequencyIndex < FrameDuration.size(); ++frequencyIndex) {
+        if (SecondsToFrames(*seconds, frequencyIndex) != 0) return false;
+      }
+    } else if (session.State().manualFrames[s] != 0) {
+      return false;
+    }
+  }
+  // Nothing trimmed at either end: only the leave-silence choice could still add frames.
+  return !ComputeTrimPlan({0, 0}, settings.leaveFrames, settings.leaveMethod).ChangesFrames();
+}
+
+bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimSession& session) {
+  if (!BatchChangesNoAudio(settings, session)) return true;
+  return ShowMessageBox(port, "Nothing will be trimmed: both ends are set to 0 s. Save anyway?",
+                        MessageStyle::DiscouragedQuestion, "prompt") == MessageAnswer::Yes;
 }
 
 BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& settings, TrimSession& session,
@@ -56,6 +82,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   }
   const TrimPlan plan = session.Plan();
   turn.plan = plan;
+  turn.frequencyIndex = session.FrequencyIndex();
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
                settings.noChangeMode == NoChangeMode::Always ||
                (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
@@ -116,6 +143,7 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
     if (turn.write) report.target = turn.target;
     report.errorText = errorText;
     report.plan = turn.plan;
+    report.frequencyIndex = turn.frequencyIndex;
     report.exact = exact;
     ended(report);
   }

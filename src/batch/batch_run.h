@@ -80,9 +80,10 @@ struct BatchFileReport {
   size_t index = 0;  // in the batch's files
   BatchFileStatus status = BatchFileStatus::Failed;
   bool analysed = false;
-  std::string target;     // the output's name; empty when nothing was to be written
-  std::string errorText;  // as BatchErrors holds it
-  TrimPlan plan;          // the frames cut and added; zero when the analysis failed
+  std::string target;          // the output's name; empty when nothing was to be written
+  std::string errorText;       // as BatchErrors holds it
+  TrimPlan plan;               // the frames cut and added; zero when the analysis failed
+  uint8_t frequencyIndex = 0;  // with `analysed`: the sample-rate index the plan's seconds are in
   int64_t bytesWritten = 0;
   ExactReport exact;
 };
@@ -100,6 +101,7 @@ struct BatchFileTurn {
   std::string target;
   std::string errorText;    // the analysis's note for the file
   TrimPlan plan;            // with `analysed`: the frames cut and added
+  uint8_t frequencyIndex = 0;  // with `analysed`: the file's sample-rate index
   PreparedBatchFile prepared;
 };
 
@@ -116,6 +118,17 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
 // The question before every target goes into one folder (modes 3, 4, 5) while folders were
 // loaded; true to go on.
 [[nodiscard]] bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
+
+// True when the batch can cut or add no audio frame in any file, whatever the files hold: each end
+// is Manual with a trim of 0 frames at every sample rate (seconds, a frame count, or `session`'s
+// Manual entry where neither is given), and the leave-silence choice adds no frame to an end with
+// nothing trimmed. Removing found blocks changes a file but not its audio and does not count here;
+// nor does the exact output, which changes nothing of a file with no frame cut or added.
+bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& session);
+
+// The question before a batch that changes no audio (BatchChangesNoAudio), with No as the
+// default; true to go on (also when there is nothing to ask).
+[[nodiscard]] bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimSession& session);
 
 // Every file goes through `session`: its Manual entries hold the hand-set frames; the method
 // entries and the trim are rebuilt for every file.

@@ -42,6 +42,7 @@ class GainPictureWidget;
 class RemovalBox;
 class SavedStatus;
 class TMerrorForm;
+class TMresultForm;
 class TMultiSaveForm;
 class TReadmeF;
 class TrimControls;
@@ -161,6 +162,7 @@ class Tmainform : public QMainWindow {
   void multisaveproc();
   BatchSettings CurrentBatchSettings() const;
   void SetBatchRunState(bool running);
+  void ShowBatchResults();
 
   // State owned by the window.
   RunFlags flags_;
@@ -181,6 +183,9 @@ class Tmainform : public QMainWindow {
   FileList files_;
   std::string lastSavedTarget_;
   BatchResult batch_;
+  std::vector<BatchFileReport> batchFiles_;
+  std::vector<std::string> batchLoaded_;  // the files of the last batch, as its reports index them
+  TMresultForm* results_ = nullptr;       // made when first shown
   SecondaryForms forms_;
   PlayerLookup player_;
 

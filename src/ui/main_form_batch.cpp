@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The batch run of the Save command: the "save as" prompt, the one-folder warning, every loaded
-// file analysed and written with the shown settings, the closing counts and the error list.
+// The batch run of the Save command: the question before a batch that changes no audio, the
+// "save as" prompt, the one-folder warning, every loaded file analysed and written with the shown
+// settings, the closing counts, the error list and the results list.
 #include <QEventLoop>
 #include <QMenu>
 #include <QProgressBar>
@@ -13,6 +14,7 @@
 #include "ui/multi_save_form.h"
 #include "ui/options_menu.h"
 #include "ui/removal_box.h"
+#include "ui/result_list_form.h"
 #include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
@@ -62,6 +64,9 @@ void Tmainform::SetBatchRunState(bool running) {
 void Tmainform::multisaveproc() {
   TMultiSaveForm* prompt = forms_.prompt;
   if (prompt == nullptr) return;
+  // 0. Every end at 0 s with nothing to add would write copies of the sources: asked first.
+  if (!ConfirmBatchWithoutTrim(*port_, CurrentBatchSettings(), session_)) return;
+
   // 1. The prompt; the window waits, disabled, until it closes.
   prompt->RequestSetup();
   setEnabled(false);
@@ -86,11 +91,15 @@ void Tmainform::multisaveproc() {
   const BatchSettings settings = CurrentBatchSettings();
   files_.Saved.clear();
   batch_ = BatchResult{};
+  batchFiles_.clear();
+  batchLoaded_ = files_.Loaded;
   SetBatchRunState(true);
   top_->LabInfo->setText(QStringLiteral("batch processing"));
   TrimSession batch = session_.CopyWithoutFile();
-  batch_ = RunBatch(files_.Loaded, settings, batch, *port_, buffer_,
-                    [this](size_t done, size_t) { top_->pbar->setValue(static_cast<int>(done)); });
+  batch_ = RunBatch(
+      files_.Loaded, settings, batch, *port_, buffer_,
+      [this](size_t done, size_t) { top_->pbar->setValue(static_cast<int>(done)); },
+      [this](const BatchFileReport& report) { batchFiles_.push_back(report); });
   if (batch_.Closing) {
     processing_ = false;
     CloseAgainIfAsked(true);
@@ -105,6 +114,8 @@ void Tmainform::multisaveproc() {
       BatchClosingText(files_.Names.size(), batch_.ProcessedCount, batch_.SavedCount)));
   menus_->PlayMulSaveMenu->setEnabled(batch_.SavedCount > 0);
   menus_->MenuQue2->setEnabled(batch_.SavedCount > 0);
+  menus_->ResultsMenu->setEnabled(true);
+  if (results_ != nullptr && results_->isVisible()) ShowBatchResults();  // still open: this batch's now
 
   // 7. The error list, when asked for.
   TMerrorForm* errors = forms_.errors;
@@ -113,6 +124,12 @@ void Tmainform::multisaveproc() {
   errors->show();
   errors->raise();
   errors->activateWindow();
+}
+
+// The results list of the last batch, made on its first showing.
+void Tmainform::ShowBatchResults() {
+  if (results_ == nullptr) results_ = new TMresultForm(this);
+  results_->ShowResults(batchLoaded_, batchFiles_);
 }
 
 }  // namespace tarnwick::ui

@@ -61,6 +61,9 @@ void Tmainform::ConnectHandlers() {
   connect(m.CloseMenu, &QAction::triggered, this, [this] {
     if (!IsBusy()) CloseWork();
   });
+  connect(m.ResultsMenu, &QAction::triggered, this, [this] {
+    if (!IsBusy()) ShowBatchResults();
+  });
   connect(m.filemenu, &QMenu::aboutToShow, this, [this] { menus_->ShowRecent(options_.RecentFiles, width(), true); });
   for (size_t k = 0; k < m.recentItem.size(); ++k) {
     connect(m.recentItem[k], &QAction::triggered, this, [this, k] { RecentClick(static_cast<int>(k)); });

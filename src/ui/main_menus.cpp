@@ -45,9 +45,8 @@ MainMenus::MainMenus(QMainWindow* window, AppOptions& options, FileDialogs& dial
   this->options = new OptionsMenu(window->menuBar(), savemenu, options, dialogs, window);
   BuildPlayMenus(window);
   SetKeys(window);
-  for (QAction* action :
-       {reloadmenu, savemenu, CloseMenu, playsrcmenu, playmenu, PlayPreviewMenu, PlayMulLoadMenu, PlayMulSaveMenu,
-        MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
+  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, playsrcmenu, playmenu, PlayPreviewMenu,
+                          PlayMulLoadMenu, PlayMulSaveMenu, MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
     action->setEnabled(false);
   }
   for (QAction* item : recentItem) item->setEnabled(false);
@@ -60,6 +59,7 @@ void MainMenus::BuildFileMenu(QMainWindow* window) {
   reloadmenu = NamedAction(filemenu, "reloadmenu", QStringLiteral("&Reopen"));
   savemenu = NamedAction(filemenu, "savemenu", QStringLiteral("&Save"));
   CloseMenu = NamedAction(filemenu, "CloseMenu", QStringLiteral("&Close (not required)"));
+  ResultsMenu = NamedAction(filemenu, "ResultsMenu", QStringLiteral("Batch res&ults..."));
   filemenu->addSeparator();
   const std::array<const char*, 5> recentNames = {"N11", "N21", "N31", "N41", "N51"};
   for (size_t k = 0; k < recentItem.size(); ++k) {

@@ -36,6 +36,7 @@ class MainMenus {
   QAction* reloadmenu = nullptr;
   QAction* savemenu = nullptr;
   QAction* CloseMenu = nullptr;
+  QAction* ResultsMenu = nullptr;        // the last batch's results list
   std::array<QAction*, 5> recentItem{};  // N11 ... N51
   OptionsMenu* options = nullptr;
   QMenu* menuplaytop = nullptr;

@@ -197,6 +197,104 @@ TEST(RunBatch, FailedWriteKeepsTheOldTargetAndNamesTheDiskError) {
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
+// Each case's answer is checked against a run over files at 44.1, 48 and 32 kHz that all have
+// silence at both ends: "no audio" must mean that no file had a frame cut or added, and "audio"
+// that some file had.
+TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
+  struct Case {
+    const char* name;
+    std::array<Method, 2> methods;
+    std::array<std::optional<double>, 2> seconds;
+    std::array<std::optional<int32_t>, 2> audioFrames;
+    std::array<int32_t, 2> sessionManualFrames;  // where neither seconds nor frames are given
+    std::array<int32_t, 2> leaveFrames;
+    uint8_t leaveMethod;
+    bool removeId3v1;
+    bool exact;
+    bool noAudio;
+  };
+  constexpr Method man = Method::Manual;
+  constexpr Method m1 = Method::M1;
+  constexpr Method m2 = Method::M2;
+  constexpr uint8_t keep = LeaveMethod::JustLeave;
+  constexpr uint8_t fill = LeaveMethod::Fill;
+  constexpr uint8_t replace = LeaveMethod::Replace;
+  constexpr std::nullopt_t none = std::nullopt;
+  // clang-format off
+  const Case cases[] = {
+      {"0 s, leave values kept",  {man, man},     {0.0, 0.0},     {},     {},     {5, 5}, keep,    false, false, true},
+      {"0 s, fill up to 3",       {man, man},     {0.0, 0.0},     {},     {},     {0, 3}, fill,    false, false, false},
+      {"0 s, replace with 0",     {man, man},     {0.0, 0.0},     {},     {},     {0, 0}, replace, false, false, true},
+      {"0 s, replace with 2",     {man, man},     {0.0, 0.0},     {},     {},     {2, 0}, replace, false, false, false},
+      {"method at the beginning", {m2, man},      {none, 0.0},    {},     {},     {},     keep,    false, false, false},
+      {"method at the end",       {man, m1},      {0.0, none},    {},     {},     {},     keep,    false, false, false},
+      {"half the shortest frame", {man, man},     {0.012, 0.012}, {},     {},     {},     keep,    false, false, true},
+      {"one 48 kHz frame",        {man, man},     {0.013, 0.0},   {},     {},     {},     keep,    false, false, false},
+      {"0 frames",                {man, man},     {},             {0, 0}, {},     {},     keep,    false, false, true},
+      {"1 frame at the end",      {man, man},     {},             {0, 1}, {},     {},     keep,    false, false, false},
+      {"Manual entries 0",        {man, man},     {},             {},     {0, 0}, {},     keep,    false, false, true},
+      {"Manual entry 4",          {man, man},     {},             {},     {0, 4}, {},     keep,    false, false, false},
+      {"0 s, tags removed",       {man, man},     {0.0, 0.0},     {},     {},     {},     keep,    true,  false, true},
+      {"0 s, exact output",       {man, man},     {0.0, 0.0},     {},     {},     {},     keep,    false, true,  true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::vector<std::string> files = {CopyFixture(dir, "tagged_id3v2_id3v1_44k.mp3", "a.mp3").string(),
+                                            CopyFixture(dir, "vbr_joint_48k.mp3", "b.mp3").string(),
+                                            CopyFixture(dir, "cbr64_mono_32k.mp3", "c.mp3").string()};
+    TrimSession session;
+    session.EnterBatchMode();
+    for (const Side side : kSides) session.SetManualFrames(side, c.sessionManualFrames[Index(side)]);
+    BatchSettings settings;
+    settings.noChangeMode = NoChangeMode::Never;
+    settings.checkedMethod = c.methods;
+    settings.manualSeconds = c.seconds;
+    settings.manualAudioFrames = c.audioFrames;
+    settings.leaveFrames = c.leaveFrames;
+    settings.leaveMethod = c.leaveMethod;
+    settings.removal[SourceBlock::Id3v1] = c.removeId3v1;
+    settings.exact = c.exact;
+    EXPECT_EQ(BatchChangesNoAudio(settings, session), c.noAudio);
+
+    FakeUserPort port;
+    ScanBuffer buffer;
+    std::vector<BatchFileReport> reports;
+    const BatchResult result = RunBatch(files, settings, session, port, buffer, {},
+                                        [&](const BatchFileReport& report) { reports.push_back(report); });
+    ASSERT_EQ(result.SavedCount, 3);
+    ASSERT_EQ(reports.size(), 3u);
+    bool changed = false;
+    for (const BatchFileReport& report : reports) changed = changed || report.plan.ChangesFrames();
+    EXPECT_EQ(changed, !c.noAudio);
+    // The reports carry each file's sample rate, which their seconds are shown in.
+    EXPECT_EQ(reports[0].frequencyIndex, 0);
+    EXPECT_EQ(reports[1].frequencyIndex, 1);
+    EXPECT_EQ(reports[2].frequencyIndex, 2);
+  }
+}
+
+TEST(ConfirmBatchWithoutTrim, AsksWithNoAsTheDefaultOnlyWhenNoAudioChanges) {
+  TrimSession session;
+  session.EnterBatchMode();
+  BatchSettings settings;
+  settings.manualSeconds = {0.0, 0.0};
+  settings.leaveFrames = {5, 5};
+  for (const int answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+    FakeUserPort port;
+    port.answers.push_back(answer);
+    EXPECT_EQ(ConfirmBatchWithoutTrim(port, settings, session), answer == MessageAnswer::Yes);
+    ASSERT_EQ(port.messages.size(), 1u);
+    EXPECT_EQ(port.messages[0].text, "Nothing will be trimmed: both ends are set to 0 s. Save anyway?");
+    EXPECT_EQ(port.messages[0].style, MessageStyle::DiscouragedQuestion);
+  }
+  settings.manualSeconds[Index(Side::End)] = 1.0;
+  FakeUserPort port;
+  EXPECT_TRUE(ConfirmBatchWithoutTrim(port, settings, session));
+  EXPECT_TRUE(port.messages.empty());
+}
+
 TEST(ConfirmOneFolderTargets, WarnsOnlyWhenFolderContentsMayCollide) {
   struct Case {
     uint8_t mode;

@@ -20,4 +20,23 @@ inline bool DecodesCleanly(const QString& path) {
   return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 && complaints.isEmpty();
 }
 
+// A number ffprobe gives for the first audio stream (as `-show_entries stream=ENTRY`); -1 when it
+// cannot tell.
+inline int ProbeAudio(const QString& path, const QString& entry, bool countPackets = false) {
+  QProcess probe;
+  QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                        QStringLiteral("a:0")};
+  if (countPackets) arguments.push_back(QStringLiteral("-count_packets"));
+  arguments << QStringLiteral("-show_entries") << QStringLiteral("stream=") + entry << QStringLiteral("-of")
+            << QStringLiteral("csv=p=0") << path;
+  probe.start(QStringLiteral("ffprobe"), arguments);
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
+  bool ok = false;
+  const int value = probe.readAllStandardOutput().trimmed().toInt(&ok);
+  return ok ? value : -1;
+}
+
+// Audio frames in the file, counted by ffprobe.
+inline int FramesIn(const QString& path) { return ProbeAudio(path, QStringLiteral("nb_read_packets"), true); }
+
 }  // namespace tarnwick::ui::testing

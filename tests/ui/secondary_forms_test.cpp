@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "ui/click_label.h"
+#include "ui/result_list_form.h"
 #include "ui/secondary_forms.h"
 #include "private_home.h"
 #include "window_harness.h"
@@ -214,6 +215,51 @@ class SecondaryFormsTest : public QObject {
     QTest::mouseDClick(rig.find<QLabel>("LabDirNew"), Qt::LeftButton);
     QCOMPARE(rig.port.messages.back().caption, std::string("batch save folder"));
     QCOMPARE(rig.port.messages.back().text, chosen.path().toStdString());
+  }
+
+  // Each file's row says what became of it, with its counts in its own sample rate's seconds.
+  void resultRowsTellEveryFileItsCountsAndOutcome() {
+    using tarnwick::BatchFileReport;
+    using tarnwick::BatchFileStatus;
+    const std::vector<std::string> loaded = {"/m/0.mp3", "/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3", "/m/5.mp3"};
+    const auto report = [](size_t index, BatchFileStatus status, bool analysed, std::string target, std::string error) {
+      BatchFileReport r;
+      r.index = index;
+      r.status = status;
+      r.analysed = analysed;
+      r.target = std::move(target);
+      r.errorText = std::move(error);
+      return r;
+    };
+    std::vector<BatchFileReport> reports = {
+        report(0, BatchFileStatus::Saved, true, "/out/0.mp3", ""),
+        report(1, BatchFileStatus::Unchanged, true, "", ""),
+        report(2, BatchFileStatus::TargetKept, true, "/out/2.mp3", "The target file exists and was not replaced."),
+        report(3, BatchFileStatus::Failed, false, "", "Not an MP3 file.\r\n"),
+        report(4, BatchFileStatus::Failed, true, "/out/4.mp3", "Disk error."),
+    };
+    reports[0].plan.CutFrames = {3, 125};  // at 48 kHz: 0.072 s and 3 s
+    reports[0].plan.AddFrames = {0, 2};
+    reports[0].frequencyIndex = 1;
+    const std::vector<tarnwick::ui::ResultListRow> rows = tarnwick::ui::BatchResultRows(loaded, reports);
+    const std::vector<tarnwick::ui::ResultListRow> expected = {
+        {"/m/0.mp3", {"3 (0.072 s)", "125 (3 s)"}, {"0 (0 s)", "2 (0.048 s)"}, "saved: /out/0.mp3"},
+        {"/m/1.mp3", {"0 (0 s)", "0 (0 s)"}, {"0 (0 s)", "0 (0 s)"}, "not written: nothing to change"},
+        {"/m/2.mp3",
+         {"0 (0 s)", "0 (0 s)"},
+         {"0 (0 s)", "0 (0 s)"},
+         "not written: The target file exists and was not replaced."},
+        {"/m/3.mp3", {"-", "-"}, {"-", "-"}, "processing failed: Not an MP3 file."},
+        {"/m/4.mp3", {"0 (0 s)", "0 (0 s)"}, {"0 (0 s)", "0 (0 s)"}, "saving failed: Disk error."},
+        {"/m/5.mp3", {"-", "-"}, {"-", "-"}, "not processed: the batch was stopped"},
+    };
+    QCOMPARE(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      QCOMPARE(rows[i].name, expected[i].name);
+      QCOMPARE(rows[i].cut, expected[i].cut);
+      QCOMPARE(rows[i].added, expected[i].added);
+      QCOMPARE(rows[i].outcome, expected[i].outcome);
+    }
   }
 
   void errorListShowsFailedFilesInBatchOrder() {

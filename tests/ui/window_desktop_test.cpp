@@ -17,29 +17,18 @@
 #include <QTimer>
 #include <functional>
 
+#include "decoded_output.h"
 #include "ui/about_form.h"
 #include "ui/multi_save_form.h"
 #include "ui/secondary_forms.h"
 #include "window_harness.h"
 
 using tarnwick::MessageAnswer::Yes;
+using tarnwick::ui::testing::FramesIn;
 using tarnwick::ui::testing::WindowHarness;
 using tarnwick::ui::testing::WorkFolder;
 
 namespace {
-
-// Audio frames in the file, counted by ffprobe.
-int FramesIn(const QString& path) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"),
-              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
-               QStringLiteral("-count_packets"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
-               QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
-  bool ok = false;
-  const int frames = probe.readAllStandardOutput().trimmed().toInt(&ok);
-  return ok ? frames : -1;
-}
 
 // Seconds as the window shows them: three decimals at most, no trailing zeros.
 QString SecondsText(double seconds) {
@@ -151,6 +140,7 @@ class WindowDesktopTest : public QObject {
            QTimer::singleShot(0, &prompt, [&] {
              QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
            });
+           window.port().answers = {Yes};  // "Nothing will be trimmed: ... Save anyway?"
            window.Save();
          },
          [&] { return !window.form().Batch().Cancelled && window.form().Batch().SavedCount == 2; }},

@@ -124,6 +124,8 @@ class WindowKnownTagsTest : public QObject {
       QTimer::singleShot(0, &prompt, [&] {
         QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
       });
+      // Both ends are at 0 s: removing blocks alone changes no audio, which the window asks about.
+      window.port().answers = {tarnwick::MessageAnswer::Yes};
       QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
       QCOMPARE(window.form().Batch().SavedCount, int64_t{2});
       QCOMPARE(ReadAll(taggedOut).right(kApeTagBytes) == tag, clicks == 0);

@@ -13,11 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <array>
+#include <cmath>
+#include <memory>
 
 #include "app/settings_file.h"
 #include "ui/secondary_forms.h"
 #include "decoded_output.h"
 #include "private_home.h"
+#include "ui/result_list_form.h"
 #include "window_harness.h"
 
 using tarnwick::MessageAnswer::No;
@@ -30,6 +35,8 @@ namespace {
 const QString kFixtures = QStringLiteral(TARNWICK_FIXTURE_DIR);
 
 qint64 SizeOf(const QString& path) { return QFileInfo(path).size(); }
+
+const char* const kNothingTrimmed = "Nothing will be trimmed: both ends are set to 0 s. Save anyway?";
 
 }  // namespace
 
@@ -55,6 +62,31 @@ class WindowSaveTest : public QObject {
   }
 
   static void Save(WindowHarness& window) { QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton); }
+
+  // A folder of two copies of a file without a seek-header frame (so ffprobe's frame count is the
+  // batch's), dropped on the window.
+  QString DropTwoCopies(WindowHarness& window, const QString& folderName) {
+    const QString folder = work_->path() + QLatin1Char('/') + folderName;
+    QDir().mkpath(folder);
+    for (const char* name : {"/a.mp3", "/b.mp3"}) {
+      QFile::copy(kFixtures + QStringLiteral("/speech_notag96_44k.mp3"), folder + QString::fromLatin1(name));
+    }
+    window.form().DropFiles({folder});
+    return folder;
+  }
+
+  // Saves the loaded batch, pressing OK in the prompt should it come up; true when it came up.
+  static bool SaveThroughPrompt(WindowHarness& window, tarnwick::ui::TMultiSaveForm& prompt) {
+    const auto promptSeen = std::make_shared<bool>(false);
+    QTimer::singleShot(0, &prompt, [&prompt, promptSeen] {
+      if (!prompt.isVisible()) return;
+      *promptSeen = true;
+      QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    Save(window);
+    QCoreApplication::processEvents();  // the timer has run, whether the prompt came or not
+    return *promptSeen;
+  }
 
  private slots:
   void init() {
@@ -260,6 +292,7 @@ class WindowSaveTest : public QObject {
     QTimer::singleShot(0, &prompt, [&] {
       QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
+    window.port().answers = {Yes};  // "Nothing will be trimmed: ... Save anyway?"
     // The first time the run lets events through, the user presses Stop.
     auto* savebut = window.find<QPushButton>("savebut");
     bool stopped = false;
@@ -274,7 +307,9 @@ class WindowSaveTest : public QObject {
     QVERIFY(window.form().Batch().SavedCount < 3);
     QCOMPARE(savebut->text(), QStringLiteral("&Save"));
     QVERIFY(!window.form().Processing());
-    QVERIFY(window.port().messages.empty());  // a stop is no error: no question
+    // Only the question before the run: a stop is no error, so no "Show details?".
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text, std::string(kNothingTrimmed));
     int written = 0;
     for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
       const QString out = work_->path() + QLatin1Char('/') + name + QStringLiteral(".trimmed.mp3");
@@ -284,6 +319,118 @@ class WindowSaveTest : public QObject {
     }
     QCOMPARE(written, static_cast<int>(window.form().Batch().SavedCount));
     QVERIFY(QDir(work_->path()).entryList({QStringLiteral("*.mmtmpmp3")}, QDir::Files).isEmpty());
+  }
+
+  // After a batch with a detection method at both ends, the next folder starts both ends at
+  // Manual 0 s while the leave values stay: such a batch would only write copies of its sources,
+  // so Save asks first, and No writes nothing.
+  void aBatchThatTrimsNothingIsAskedAbout() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    window.form().Options().RememberLeave = 1;
+    window.form().Options().LeaveFrames = {5, 5};
+    window.form().Options().BatchSaveMode = 2;
+    const QString first = DropTwoCopies(window, QStringLiteral("first"));
+    QVERIFY(window.form().Files().Multi);
+    QTest::mouseClick(window.find<QRadioButton>("Rmet21"), Qt::LeftButton);
+    QTest::mouseClick(window.find<QRadioButton>("Rmet22"), Qt::LeftButton);
+    QVERIFY(SaveThroughPrompt(window, prompt));
+    QVERIFY(window.port().messages.empty());  // the methods cut: nothing to ask
+    const int sourceFrames = tarnwick::ui::testing::FramesIn(first + QStringLiteral("/a.mp3"));
+    QVERIFY(sourceFrames > 0);
+    for (const char* name : {"/a.trimmed.mp3", "/b.trimmed.mp3"}) {
+      QVERIFY(DecodesCleanly(first + QString::fromLatin1(name)));
+      QVERIFY(tarnwick::ui::testing::FramesIn(first + QString::fromLatin1(name)) < sourceFrames);
+    }
+
+    const QString second = DropTwoCopies(window, QStringLiteral("second"));
+    QVERIFY(window.find<QRadioButton>("Rmanual1")->isChecked());
+    QVERIFY(window.find<QRadioButton>("Rmanual2")->isChecked());
+    QCOMPARE(window.form().Options().LeaveFrames, (std::array<int32_t, 2>{5, 5}));
+    const QStringList sources{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+
+    window.port().answers = {No};
+    QVERIFY(!SaveThroughPrompt(window, prompt));
+    QCOMPARE(window.port().messages.size(), size_t{1});
+    QCOMPARE(window.port().messages[0].text, std::string(kNothingTrimmed));
+    QCOMPARE(window.port().messages[0].style, tarnwick::MessageStyle::DiscouragedQuestion);
+    QCOMPARE(QDir(second).entryList(QDir::Files, QDir::Name), sources);
+    QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
+    QVERIFY(window.form().isEnabled());
+    QVERIFY(!window.form().Processing());
+
+    // Yes: the batch runs as chosen, and its outputs hold all of their sources' frames.
+    window.port().answers = {Yes};
+    QVERIFY(SaveThroughPrompt(window, prompt));
+    QCOMPARE(window.port().messages.size(), size_t{2});
+    for (const char* name : {"/a.trimmed.mp3", "/b.trimmed.mp3"}) {
+      QVERIFY(DecodesCleanly(second + QString::fromLatin1(name)));
+      QCOMPARE(tarnwick::ui::testing::FramesIn(second + QString::fromLatin1(name)), sourceFrames);
+    }
+  }
+
+  // File > Batch results lists every loaded file with what the batch cut and added at each end;
+  // the frames it names are the frames the outputs lack.
+  void resultsListNamesEveryFileWithItsCutFrames() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    tarnwick::ui::TMerrorForm errors(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, &errors, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    QVERIFY(!window.action("ResultsMenu")->isEnabled());
+    const QString good1 = Copy(QStringLiteral("speech_notag96_44k.mp3"), QStringLiteral("a.mp3"));
+    const QString bad = work_->path() + QStringLiteral("/b.mp3");
+    {
+      QFile file(bad);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(20000, 'x'));
+    }
+    const QString good2 = Copy(QStringLiteral("speech_notag96_44k.mp3"), QStringLiteral("c.mp3"));
+    Open(window, {good1, bad, good2});
+    window.form().Options().BatchSaveMode = 2;
+    QTest::mouseClick(window.find<QRadioButton>("Rmet21"), Qt::LeftButton);
+    QTest::mouseClick(window.find<QRadioButton>("Rmet22"), Qt::LeftButton);
+    window.port().answers = {No};  // "Show details?"
+    QVERIFY(SaveThroughPrompt(window, prompt));
+    QVERIFY(window.action("ResultsMenu")->isEnabled());
+    window.action("ResultsMenu")->trigger();
+
+    auto* form = window.form().findChild<tarnwick::ui::TMresultForm*>(QStringLiteral("MresultForm"));
+    QVERIFY(form != nullptr);
+    QVERIFY(form->isVisible());
+    auto* list = form->findChild<QTreeWidget*>(QStringLiteral("ResultList"));
+    QCOMPARE(list->topLevelItemCount(), 3);
+    const QStringList loaded{good1, bad, good2};
+    const int sourceFrames = tarnwick::ui::testing::FramesIn(good1);
+    const int sampleRate = tarnwick::ui::testing::ProbeAudio(good1, QStringLiteral("sample_rate"));
+    QVERIFY(sampleRate > 0);
+    // "N (S s)": N frames and their seconds at the file's sample rate; -1 when they disagree.
+    const auto frames = [sampleRate](const QString& text) {
+      const QStringList parts = text.split(QLatin1Char(' '));
+      const double seconds = parts.value(1).mid(1).toDouble();
+      const int count = parts.value(0).toInt();
+      return std::abs(seconds - count * 1152.0 / sampleRate) < 0.0006 ? count : -1;
+    };
+    for (int row = 0; row < 3; ++row) {
+      const QTreeWidgetItem* item = list->topLevelItem(row);
+      QCOMPARE(item->text(0), loaded[row]);
+      if (loaded[row] == bad) {
+        QVERIFY(item->text(5).startsWith(QStringLiteral("processing failed")));
+        QCOMPARE(item->text(1), QStringLiteral("-"));
+        continue;
+      }
+      const QString out = loaded[row].chopped(4) + QStringLiteral(".trimmed.mp3");
+      QCOMPARE(item->text(5), QStringLiteral("saved: ") + out);
+      const int cutBegin = frames(item->text(1));
+      const int cutEnd = frames(item->text(3));
+      QVERIFY2(cutBegin > 0 && cutEnd >= 0, qPrintable(item->text(1) + QLatin1Char('/') + item->text(3)));
+      QCOMPARE(frames(item->text(2)), 0);
+      QCOMPARE(frames(item->text(4)), 0);
+      QCOMPARE(tarnwick::ui::testing::FramesIn(out), sourceFrames - cutBegin - cutEnd);
+    }
   }
 
   void oneFolderTargetsWarnAboutSubfolders() {
@@ -306,11 +453,11 @@ class WindowSaveTest : public QObject {
     QTimer::singleShot(0, &prompt, [&] {
       QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
-    window.port().answers = {No};
+    window.port().answers = {Yes, No};  // "Nothing will be trimmed: ...", then the warning
     Save(window);
-    QCOMPARE(window.port().messages.size(), size_t{1});
-    QVERIFY(window.port().messages[0].text.starts_with("Subfolders exist in the loaded folder.\r\n"));
-    QCOMPARE(window.port().messages[0].style, uint16_t{52});
+    QCOMPARE(window.port().messages.size(), size_t{2});
+    QVERIFY(window.port().messages[1].text.starts_with("Subfolders exist in the loaded folder.\r\n"));
+    QCOMPARE(window.port().messages[1].style, uint16_t{52});
     QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
     QCOMPARE(window.find<QPushButton>("savebut")->text(), QStringLiteral("&Save"));
   }
