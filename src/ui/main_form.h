@@ -86,7 +86,8 @@ class Tmainform : public QMainWindow {
 
   // The drop path: names in the order they were dropped.
   void DropFiles(const QStringList& names);
-  // Names a second copy was started with: the window comes to the front and takes them as a drop.
+  // Names a second copy was started with: the window comes to the front and takes them as a drop;
+  // while a dialog is open or work runs they wait, and load once the window is idle.
   void OpenForwardedNames(const QStringList& names);
 
   void SetSecondaryForms(TMultiSaveForm* prompt, TMerrorForm* errors, TReadmeF* about);
@@ -108,6 +109,7 @@ class Tmainform : public QMainWindow {
   void FormCreate();
   void FormActivate();
   void closetimerTimer();
+  void LoadWaitingNames();
   void FormClose();
   void FixClientSize();
   void WriteSettingsQuietly();
@@ -196,6 +198,8 @@ class Tmainform : public QMainWindow {
   RemovalBox* removalBox_ = nullptr;
   SavedStatus* savedStatus_ = nullptr;
   QTimer* closetimer_ = nullptr;
+  QStringList waitingNames_;           // handed over while the window could not take them
+  QTimer* waitingTimer_ = nullptr;     // looks for the idle window while names wait
   GainPictureWidget* picture_ = nullptr;
   bool pictureSized_ = false;  // the window was given room for the picture since it was last hidden
 };

@@ -21,6 +21,7 @@ namespace tarnwick::ui {
 namespace {
 
 constexpr int kCloseTimerMs = 250;
+constexpr int kWaitingNamesPollMs = 200;
 
 }  // namespace
 
@@ -46,6 +47,9 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   closetimer_ = new QTimer(this);
   closetimer_->setObjectName(QStringLiteral("closetimer"));
   closetimer_->setInterval(kCloseTimerMs);
+  waitingTimer_ = new QTimer(this);
+  waitingTimer_->setObjectName(QStringLiteral("waitingTimer"));
+  waitingTimer_->setInterval(kWaitingNamesPollMs);
 
   ConnectHandlers();
   FixClientSize();
@@ -73,6 +77,7 @@ void Tmainform::ConnectHandlers() {
   connect(top_->playbut, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { menus_->Popm2->popup(top_->playbut->mapToGlobal(at)); });
   connect(closetimer_, &QTimer::timeout, this, &Tmainform::closetimerTimer);
+  connect(waitingTimer_, &QTimer::timeout, this, &Tmainform::LoadWaitingNames);
 
   connect(trim_, &TrimControls::changed, this, &Tmainform::RefreshPicture);
   for (const Side side : kSides) connect(&trim_->Box(side), &SideBox::helpClicked, this, &Tmainform::HelpClick);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <utility>
 
 #include "app/data_dir.h"
 #include "app/settings_file.h"
@@ -198,7 +199,27 @@ void Tmainform::OpenForwardedNames(const QStringList& names) {
   if (front == this && isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   front->raise();
   front->activateWindow();
-  if (modal == nullptr) DropFiles(names);
+  if (modal == nullptr && !IsBusy()) {
+    DropFiles(names);
+    return;
+  }
+  // A drop is refused at such a time and the user sees why; a hand-over has nobody to tell, so
+  // its names wait for the window to be free.
+  for (const QString& name : names) {
+    if (!waitingNames_.contains(name)) waitingNames_.append(name);
+  }
+  const auto count = waitingNames_.size();
+  statusBar()->showMessage(count == 1 ? tr("1 file handed over: it loads when the current work ends.")
+                                      : tr("%1 files handed over: they load when the current work ends.").arg(count));
+  waitingTimer_->start();
+}
+
+void Tmainform::LoadWaitingNames() {
+  if (QApplication::activeModalWidget() != nullptr || IsBusy()) return;
+  waitingTimer_->stop();
+  statusBar()->clearMessage();
+  const QStringList names = std::exchange(waitingNames_, {});
+  if (!names.isEmpty()) DropFiles(names);
 }
 
 void Tmainform::DropFiles(const QStringList& names) {

@@ -7,11 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -196,6 +198,48 @@ class InstanceForwardingTest : public QObject {
     QCOMPARE(missing->exitCode(), 0);
     QTRY_COMPARE(window.port().messages.size(), size_t{1});
     QCOMPARE(QString::fromStdString(window.form().Files().Current), music_ + QStringLiteral("/missing.mp3"));
+  }
+
+  // Names handed over while the window cannot take them wait and load once it is free; the
+  // status line says so meanwhile.
+  void handedOverNamesWaitForADialogOrRunningWork() {
+    const QString first = Song(QStringLiteral("first.mp3"));
+    const QString second = Song(QStringLiteral("second.mp3"));
+    const QString third = Song(QStringLiteral("third.mp3"));
+    WindowHarness window(folder_);
+    QVERIFY(window.ShowAndActivate());
+    auto* status = window.form().findChild<QStatusBar*>(QStringLiteral("StatusBar"));
+    QVERIFY(status != nullptr);
+
+    // A dialog in front of the window.
+    QDialog dialog(&window.form());
+    dialog.setModal(true);
+    dialog.show();
+    QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+    window.form().OpenForwardedNames({first});
+    QTest::qWait(300);
+    QVERIFY(window.form().Files().Current.empty());
+    QVERIFY(status->currentMessage().contains(QStringLiteral("handed over")));
+    dialog.close();
+    QTRY_COMPARE(QString::fromStdString(window.form().Files().Current), first);
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QVERIFY(status->currentMessage().isEmpty());
+
+    // An analysis running: two hand-overs during it load together after it, as one drop would.
+    bool handedOver = false;
+    window.port().onProcessEvents = [&](int) {
+      if (handedOver || !window.form().Processing()) return;
+      handedOver = true;
+      window.form().OpenForwardedNames({second});
+      window.form().OpenForwardedNames({third, second});
+    };
+    window.form().DropFiles({first});
+    window.port().onProcessEvents = nullptr;
+    QVERIFY(handedOver);
+    QTRY_COMPARE(window.form().Files().Loaded.size(), size_t{2});
+    QCOMPARE(QString::fromStdString(window.form().Files().Loaded[0]), second);
+    QCOMPARE(QString::fromStdString(window.form().Files().Loaded[1]), third);
+    QVERIFY(window.port().messages.empty());
   }
 
   void theSocketTakesOnlyAListOfNames() {
