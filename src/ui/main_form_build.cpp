@@ -41,7 +41,7 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   setWindowIcon(ProgramIcon());
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
   statusBar()->setSizeGripEnabled(false);  // the window has a fixed size
-  savedStatus_ = new SavedStatus(statusBar(), this);
+  savedStatus_ = new SavedStatus(statusBar());
   BuildPicture(client);
 
   closetimer_ = new QTimer(this);

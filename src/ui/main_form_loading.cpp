@@ -10,6 +10,7 @@
 #include "ui/click_label.h"
 #include "ui/main_form.h"
 #include "ui/removal_box.h"
+#include "ui/saved_status.h"
 #include "ui/trim_controls.h"
 
 namespace tarnwick::ui {
@@ -43,6 +44,7 @@ void Tmainform::LoadNamesInWindow() {
   files_.Count = static_cast<int32_t>(files_.Names.size());
   files_.Multi = files_.Count > 1;
   if (files_.Count < 1) return;
+  savedStatus_->Clear();  // it told of the file before
   if (files_.Count == 1) {
     SingleMode();
   } else {
@@ -157,6 +159,7 @@ void Tmainform::CloseWork() {
   top_->HideProgress();
   menus_->CloseMenu->setEnabled(false);
   lastSavedTarget_.clear();
+  savedStatus_->Clear();
   analysisFailed_ = false;
   for (QWidget* widget : std::initializer_list<QWidget*>{top_->playsrcbut, top_->playbut}) widget->setEnabled(false);
   for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,

@@ -13,7 +13,9 @@
 namespace tarnwick::ui {
 namespace {
 
-const char* const kExactHint = "no click at the cut, the right length in every player";
+const char* const kExactHint =
+    "no click at the cut; the exact length in players that read the gapless tag (mpg123, FFmpeg-based players "
+    "such as mpv); others play a few tens of ms more at each end";
 // Shown by Shift+F1 on the item, as the "?" buttons show theirs.
 const char* const kExactHelp =
     "Sample-exact output:\r\n\nA frame may borrow bytes from the frames before it, and\r\nits sound overlaps "

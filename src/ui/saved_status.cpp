@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 #include <QStatusBar>
-#include <QTimer>
 #include <algorithm>
 
 #include "common/number_text.h"
@@ -11,22 +10,13 @@
 #include "ui/main_form_layout.h"
 
 namespace tarnwick::ui {
-namespace {
 
-constexpr int kSavedStatusMs = 10000;
-
-}  // namespace
-
-SavedStatus::SavedStatus(QStatusBar* bar, QObject* timerOwner) : QLabel(bar), timer_(new QTimer(timerOwner)) {
+SavedStatus::SavedStatus(QStatusBar* bar) : QLabel(bar) {
   setObjectName(QStringLiteral("LabSaved"));
   setTextFormat(Qt::PlainText);  // a file name is never markup
   // Never asks for more room than the window has: a long name is shortened instead.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(this, 1);
-  timer_->setObjectName(QStringLiteral("savedTimer"));
-  timer_->setSingleShot(true);
-  timer_->setInterval(kSavedStatusMs);
-  connect(timer_, &QTimer::timeout, this, &SavedStatus::Clear);
 }
 
 // A name too long for the line is shortened in the middle, and the full path is the line's tooltip.
@@ -35,22 +25,26 @@ void SavedStatus::ShowSaved(const std::string& target, int64_t framesWritten, ui
   const QString path = QString::fromStdString(target);
   const QString prefix = QStringLiteral("Saved: ");
   // A sample-exact output plays exactly so many samples in a gapless player: that is its length.
+  const double exactSeconds =
+      exact.sampleRate > 0 ? static_cast<double>(exact.playSamples) / exact.sampleRate : 0.0;
   const QString details =
-      exact.written ? QStringLiteral(" \u2014 gapless %1").arg(QString::fromStdString(PlayLengthText(exact)))
+      exact.written ? QStringLiteral(" \u2014 gapless %1 samples, %2 s")
+                          .arg(QString::fromStdString(FormatThousands(exact.playSamples)),
+                               QString::fromStdString(FormatFixed(exactSeconds, 3, true)))
                     : QStringLiteral(" \u2014 %1 %2, %3 s")
                           .arg(QString::fromStdString(FormatThousands(framesWritten)),
                                framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
                                QString::fromStdString(FramesToSecondsText(framesWritten, frequencyIndex)));
   const QFontMetrics metrics = fontMetrics();
-  const int room = layout::kTextWidth - metrics.horizontalAdvance(prefix + details);
+  // The room the line has in the status bar once laid out; before that, the window's text width.
+  const int width = std::max(contentsRect().width(), layout::kTextWidth);
+  const int room = width - metrics.horizontalAdvance(prefix + details);
   const QString name = metrics.elidedText(QFileInfo(path).fileName(), Qt::ElideMiddle, std::max(room, 0));
   setText(prefix + name + details);
   setToolTip(path);
-  timer_->start();
 }
 
 void SavedStatus::Clear() {
-  timer_->stop();
   clear();
   setToolTip(QString());
 }

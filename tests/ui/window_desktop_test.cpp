@@ -207,9 +207,21 @@ class WindowDesktopTest : public QObject {
                                       SecondsText(frames * 1152.0 / 44100.0)));
       QCOMPARE(line->toolTip(), target);
       QVERIFY(line->isVisible());
-      QVERIFY(window.form().findChild<QTimer*>(QStringLiteral("savedTimer"))->isActive());
     }
     QCOMPARE(window.port().messages.size(), size_t{1});  // the disk error of the failed save
+    // The line stays with its file until another file is loaded or the file is closed.
+    SetSaveAsMode(window, 0x04);
+    window.Save();
+    QTest::qWait(50);
+    QVERIFY(!line->text().isEmpty());
+    window.action("CloseMenu")->trigger();
+    QVERIFY(line->text().isEmpty());
+    window.Open({song});
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("0.5"));
+    window.Save();
+    QVERIFY(!line->text().isEmpty());
+    window.Open({song});
+    QVERIFY(line->text().isEmpty());
   }
 
   void statusLineLeavesTheClientSizeAlone() {

@@ -204,7 +204,7 @@ class WindowPlayTest : public QObject {
     QVERIFY(window.port().messages.empty());
     // 126 frames, 38 and 19 of them cut.
     QCOMPARE(window.form().findChild<QLabel*>(QStringLiteral("LabSaved"))->text(),
-             QStringLiteral("Saved: speech (1).mp3 \u2014 gapless 79,488 samples (1.802 sec)"));
+             QStringLiteral("Saved: speech (1).mp3 \u2014 gapless 79,488 samples, 1.802 s"));
 
     window.action("PlayPreviewMenu")->trigger();
     const QString preview = QString::fromStdString(window.form().DataDir()) + QStringLiteral("tarnwick.Preview.mp3");
