@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every option a command's --help lists is completed by bash and described in the manual page,
 # and the completion offers nothing the help does not know; the pages render without warnings;
-# the completion completes commands, option values and files.
+# the completion completes commands, option values and files; the pages give the program's version.
 set -u
 cli=$1 completion=$2 man=$3
 failures=0
@@ -42,10 +42,13 @@ for command in trim batch analyze view picture; do
   done
 done
 
+shown_version=$("$cli" --version | sed 's/^tarnwick-cli //')
 for page in tarnwick tarnwick-cli; do
   warnings=$(groff -man -Tutf8 -ww -z "$man/$page.1" 2>&1)
   [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
   grep -q '@VERSION@' "$man/$page.1" && fail "$page.1 still holds @VERSION@"
+  # One version everywhere: the page's footer says what the program says of itself.
+  grep -q "\"Tarnwick ${shown_version}\"" "$man/$page.1" || fail "$page.1 does not give version $shown_version"
 done
 
 cd "$work" || exit 1
