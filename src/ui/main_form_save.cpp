@@ -2,6 +2,7 @@
 // The Save command of the main window: one file through the single-file writer, several through
 // the batch (main_form_batch.cpp).
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
@@ -23,6 +24,14 @@ namespace tarnwick::ui {
 namespace {
 
 const char* const kNoFileText = "no file loaded";
+
+// A save folder the user chose: the default one (the home folder, the root) was never chosen,
+// and a folder that is gone is of no use.
+bool ChosenSaveFolder(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return canonical != QFileInfo(QDir::homePath()).canonicalFilePath() && canonical != QDir::rootPath();
+}
 
 }  // namespace
 
@@ -68,11 +77,17 @@ bool Tmainform::ChooseSaveTarget(std::string& target) {
   OpenDialogRequest request;
   request.title = QStringLiteral(" - choose target file - ");
   request.folder = QString::fromStdString(options_.LastSaveDir);
+  QString suggestion = QString::fromStdString(FileNamePart(files_.Current));
+  if (!ChosenSaveFolder(request.folder)) {
+    // No save folder yet: the source's own, where the source's name would be the source itself;
+    // the name the "(1)" mode gives is offered instead.
+    request.folder = QFileInfo(QString::fromStdString(files_.Current)).absolutePath();
+    suggestion = QString::fromStdString(FileNamePart(SaveAsTarget(SaveAsMode::AppendOne, files_.Current, {})));
+  }
   request.filters = {QStringLiteral("mp3 files (*.mp3)"), QStringLiteral("all files (*)")};
   request.defaultSuffix = QStringLiteral("mp3");
   request.acceptLabel = QStringLiteral("Save");
-  const QString chosen =
-      dialogs_->SaveFile(this, request, QString::fromStdString(FileNamePart(files_.Current)));
+  const QString chosen = dialogs_->SaveFile(this, request, suggestion);
   if (chosen.isEmpty()) return false;
   target = chosen.toStdString();
   options_.LastSaveDir = WithTrailingSeparator(QFileInfo(chosen).absolutePath().toStdString());

@@ -137,7 +137,9 @@ class WindowSaveTest : public QObject {
         const auto& request = window.dialogs().saveRequests.at(0);
         QCOMPARE(request.title, QStringLiteral(" - choose target file - "));
         QCOMPARE(request.defaultSuffix, QStringLiteral("mp3"));
-        QCOMPARE(window.dialogs().saveSuggestions.at(0), QStringLiteral("song.mp3"));
+        // No save folder remembered yet: the source's folder, with a name that is not the source's.
+        QCOMPARE(request.folder, work_->path());
+        QCOMPARE(window.dialogs().saveSuggestions.at(0), QStringLiteral("song (1).mp3"));
         QCOMPARE(window.form().Options().LastSaveDir, work_->path().toStdString() + "/picked/");
         // The new folder is in the settings file at once.
         tarnwick::AppOptions stored;
