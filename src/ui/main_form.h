@@ -198,8 +198,8 @@ class Tmainform : public QMainWindow {
   RemovalBox* removalBox_ = nullptr;
   SavedStatus* savedStatus_ = nullptr;
   QTimer* closetimer_ = nullptr;
-  QStringList waitingNames_;           // handed over while the window could not take them
-  QTimer* waitingTimer_ = nullptr;     // looks for the idle window while names wait
+  QStringList waitingNames_;        // handed over while the window could not take them
+  QTimer* waitingTimer_ = nullptr;  // looks for the idle window while names wait
   GainPictureWidget* picture_ = nullptr;
   bool pictureSized_ = false;  // the window was given room for the picture since it was last hidden
 };
