@@ -30,6 +30,8 @@ void Tmainform::BuildPicture(QWidget* client) {
   picture_->setToolTipDuration(kPictureHintMs);
   picture_->hide();
   connect(picture_, &GainPictureWidget::trimChosen, this, &Tmainform::PictureTrimChosen);
+  connect(picture_, &GainPictureWidget::gestureStarted, trim_, &TrimControls::EndGesture);
+  connect(picture_, &GainPictureWidget::stepRequested, this, &Tmainform::PictureStepAsked);
 }
 
 void Tmainform::ShowPicture(bool shown) {
@@ -91,10 +93,19 @@ void Tmainform::RefreshPicture() {
   if (picture_ != nullptr) picture_->update();
 }
 
+// The picture takes the trim only of one file loaded and not busy.
+bool Tmainform::PictureTakesTrim(Side side) const {
+  return !IsBusy() && !files_.Multi && session_.Loaded() && trim_->Box(side).isEnabled();
+}
+
 // Manual with the frames chosen, bounded by the limit, as if they had been typed.
 void Tmainform::PictureTrimChosen(Side side, int frames) {
-  if (IsBusy() || files_.Multi || !session_.Loaded() || !trim_->Box(side).isEnabled()) return;
-  trim_->ChooseFrames(side, frames);
+  if (PictureTakesTrim(side)) trim_->ChooseFrames(side, frames);
+}
+
+// An arrow key on the picture: the step its step button makes.
+void Tmainform::PictureStepAsked(Side side, StepKind kind) {
+  if (PictureTakesTrim(side)) trim_->StepFromPicture(side, kind);
 }
 
 }  // namespace tarnwick::ui
