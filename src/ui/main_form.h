@@ -149,6 +149,7 @@ class Tmainform : public QMainWindow {
   void PictureStepAsked(Side side, StepKind kind);
   void RefreshPicture();
   PictureSubject CurrentPictureSubject() const;
+  QString NoFileHint() const;
 
   // main_form_save.cpp, main_form_play.cpp, main_form_view.cpp, main_form_batch.cpp
   void ConnectOutputHandlers();

@@ -3,6 +3,7 @@
 // trim a click or a drag on it asks the session for.
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <algorithm>
 
@@ -85,8 +86,17 @@ GainPicture Tmainform::CurrentPicture() const {
   TrimChoices choices;
   choices.leaveFrames = options_.LeaveFrames;
   choices.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
-  return BuildGainPicture(CurrentPictureSubject(), session_.Analysis(), session_.Silence(), session_.Trim(), choices,
-                          session_.LoadNumber());
+  const PictureSubject subject = CurrentPictureSubject();
+  GainPicture picture = BuildGainPicture(subject, session_.Analysis(), session_.Silence(), session_.Trim(), choices,
+                                         session_.LoadNumber());
+  if (subject == PictureSubject::NoFile) picture.message = NoFileHint().toStdString();
+  return picture;
+}
+
+// The empty window says how to load: by a drop, or by the open command's key.
+QString Tmainform::NoFileHint() const {
+  return QStringLiteral("Drop MP3 files or folders here, or press ") +
+         menus_->loadmenu->shortcut().toString(QKeySequence::NativeText);
 }
 
 void Tmainform::RefreshPicture() {

@@ -342,6 +342,18 @@ class WindowKeysTest : public QObject {
     QVERIFY(window.find<QMenu>("filemenu")->actions().contains(quit));
     QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   }
+
+  void theEmptyWindowSaysHowToLoad() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    QVERIFY(window.action("loadmenu")->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_O)));
+    const std::string hint = "Drop MP3 files or folders here, or press Ctrl+O";
+    QCOMPARE(window.form().CurrentPicture().message, hint);
+    window.Open({Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("hint.mp3"))});
+    QVERIFY(window.form().CurrentPicture().HasStrips());
+    window.action("CloseMenu")->trigger();
+    QCOMPARE(window.form().CurrentPicture().message, hint);
+  }
 };
 
 QTEST_MAIN(WindowKeysTest)
