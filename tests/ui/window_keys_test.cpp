@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "ui/error_list_form.h"
 #include "ui/gain_picture_widget.h"
 #include "ui/multi_save_form.h"
+#include "ui/trim_history.h"
 #include "window_harness.h"
 
 using tarnwick::GainPicture;
@@ -98,6 +100,52 @@ class WindowKeysTest : public QObject {
     QVERIFY(work_->IsValid());
   }
   void cleanup() { work_.reset(); }
+
+  // One undo step per gesture; undoing every step goes back to the start.
+  void historyKeepsOneStepPerGesture() {
+    using tarnwick::ui::TrimGesture;
+    constexpr int kEnd = -1;  // the gesture under way ends
+    struct Event {
+      int to;  // the frames a change sets, or kEnd
+      TrimGesture gesture;
+    };
+    struct Case {
+      const char* name;
+      std::vector<Event> events;
+      int steps;
+    };
+    const Case cases[] = {
+        {"one drag", {{1, TrimGesture::Picture}, {2, TrimGesture::Picture}, {3, TrimGesture::Picture}}, 1},
+        {"a drag back to its start", {{4, TrimGesture::Picture}, {0, TrimGesture::Picture}, {kEnd, {}}}, 0},
+        {"two drags", {{1, TrimGesture::Picture}, {kEnd, {}}, {2, TrimGesture::Picture}}, 2},
+        {"typing, then a step", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingBegin}, {3, TrimGesture::Step}}, 2},
+        {"typing in both boxes", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingEnd}}, 2},
+        {"method clicks", {{1, TrimGesture::None}, {2, TrimGesture::None}}, 2},
+        {"a change of nothing", {{0, TrimGesture::None}}, 0},
+    };
+    for (const Case& c : cases) {
+      tarnwick::ui::TrimHistory history;
+      TrimState state;
+      for (const Event& event : c.events) {
+        if (event.to == kEnd) {
+          history.EndGesture(state);
+          continue;
+        }
+        TrimState next = state;
+        next.manualFrames[0] = event.to;
+        history.Changed(state, next, event.gesture);
+        state = next;
+      }
+      int steps = 0;
+      while (const std::optional<TrimState> back = history.Undo(state)) {
+        state = *back;
+        ++steps;
+      }
+      QVERIFY2(steps == c.steps, c.name);
+      QVERIFY2(state.manualFrames[0] == 0, c.name);
+      QVERIFY2(history.CanRedo() == (c.steps > 0), c.name);
+    }
+  }
 
   void undoTakesBackAStrayClickAndRedoPutsItBack() {
     WindowHarness window(work_->data());
@@ -282,8 +330,19 @@ class WindowKeysTest : public QObject {
     QVERIFY(window.form().Analysis().AnalysisOk);
     GainPictureWidget* picture = Picture(window);
     QCOMPARE(picture->focusPolicy(), Qt::StrongFocus);
+    // The focus shows as a frame in the highlight colour around the strip the keys act on.
+    const auto framed = [&](Side side) {
+      const QImage shot = picture->grab().toImage();
+      const tarnwick::PixelRect whole = picture->Layout().strips[Index(side)].whole;
+      const QRgb highlight = picture->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+      int count = 0;
+      for (int x = whole.left; x < whole.Right(); ++x) count += (shot.pixel(x, whole.top) & 0xFFFFFF) == highlight;
+      return count > whole.width / 4;
+    };
+    QVERIFY(!framed(Side::Begin) && !framed(Side::End));
     picture->setFocus(Qt::TabFocusReason);
     QVERIFY(picture->hasFocus());
+    QVERIFY(framed(Side::Begin) && !framed(Side::End));
     const int32_t limit = window.form().Silence().Limit;
     QVERIFY2(limit > 45, qPrintable(QString::number(limit)));  // room for a second and more
     const auto frames = [&](Side side) { return window.form().Trim().TrimFrames[Index(side)]; };
@@ -317,6 +376,7 @@ class WindowKeysTest : public QObject {
     // Tab moves to the end's handle, whose trim grows to the left.
     press(Qt::Key_Tab);
     QVERIFY(picture->hasFocus());
+    QVERIFY(framed(Side::End) && !framed(Side::Begin));
     for (const Case& c : {Case{Qt::Key_End, {}, limit}, Case{Qt::Key_Right, {}, limit - 1},
                           Case{Qt::Key_Left, {}, limit}, Case{Qt::Key_Home, {}, 0}, Case{Qt::Key_Left, {}, 1}}) {
       press(c.key, c.modifiers);
