@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/gain_picture_widget.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -22,7 +24,10 @@ const char* const kGainPictureHelp =
     "M1, M2, M3 show where each method would cut; the blue handle is the trim. Drag it,\n"
     "or click, to set the trim in whole frames. Dimmed frames will be cut, green shading\n"
     "is silence left in place, and the green block the silent frames added.\n\n"
-    "The mouse wheel zooms; pointing at a frame tells its number, time and gain.";
+    "The mouse wheel zooms; pointing at a frame tells its number, time and gain.\n\n"
+    "Keys: Tab moves from the beginning's handle to the end's; the arrows move the handle by\n"
+    "one frame, with Shift by about one second; Home and End move it to 0 and to the most\n"
+    "that may be trimmed; + and - zoom.";
 
 namespace {
 
@@ -37,6 +42,7 @@ GainPictureWidget::GainPictureWidget(std::function<GainPicture()> source, QWidge
     : QWidget(parent), source_(std::move(source)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 std::array<StripView, 2> GainPictureWidget::Views(const GainPicture& picture) {
@@ -78,7 +84,14 @@ bool GainPictureWidget::eventFilter(QObject* watched, QEvent* event) {
 void GainPictureWidget::paintEvent(QPaintEvent*) {
   const GainPicture picture = source_();
   QPainter painter(this);
-  picture::PaintGainPicture(painter, Layout(), picture, Views(picture), columns_, font());
+  const PictureLayout layout = Layout();
+  picture::PaintGainPicture(painter, layout, picture, Views(picture), columns_, font());
+  if (!hasFocus()) return;
+  // The focus: a dashed frame around the strip the keys act on, or around the whole picture.
+  const PixelRect& frame = picture.HasStrips() ? layout.strips[Index(focusSide_)].whole : layout.whole;
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(frame.left, frame.top, frame.width, frame.height).adjusted(0, 0, -1, -1));
 }
 
 // The strip under the point, anywhere from its labels down to its time axis.
@@ -107,7 +120,12 @@ void GainPictureWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   dragSide_ = StripAt(Layout(), event->position());
   lastChosen_ = -1;
-  if (dragSide_) ChooseTrimAt(*dragSide_, event->position().x());
+  emit gestureStarted();
+  if (dragSide_) {
+    focusSide_ = *dragSide_;
+    ChooseTrimAt(*dragSide_, event->position().x());
+  }
+  update();
 }
 
 void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -145,6 +163,73 @@ void GainPictureWidget::wheelEvent(QWheelEvent* event) {
   views_[s] = ZoomView(views_[s], picture.strips[s], std::pow(kZoomPerNotch, notches), scale.PositionAt(event->position().x()));
   event->accept();
   update();
+}
+
+void GainPictureWidget::keyPressEvent(QKeyEvent* event) {
+  const GainPicture picture = source_();
+  const int key = event->key();
+  const bool known = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
+                     key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Equal;
+  if (!known || !picture.HasStrips()) return QWidget::keyPressEvent(event);
+  const Side side = focusSide_;
+  const size_t s = Index(side);
+  const GainStrip& strip = picture.strips[s];
+  // A key held down repeats within one gesture; each new press is a gesture of its own.
+  const bool move = key != Qt::Key_Plus && key != Qt::Key_Minus && key != Qt::Key_Equal;
+  if (move && !event->isAutoRepeat()) emit gestureStarted();
+  if (key == Qt::Key_Left || key == Qt::Key_Right) {
+    // The handle goes the way of the arrow: more trim is rightwards at the beginning, leftwards at the end.
+    const StripScale scale = ScaleOf(Layout(), picture, side);
+    const bool more = (key == Qt::Key_Right) == (scale.BorderX(1) > scale.BorderX(0));
+    const bool second = (event->modifiers() & Qt::ShiftModifier) != 0;
+    emit stepRequested(side, second ? (more ? StepKind::SecondUp : StepKind::SecondDown)
+                                    : (more ? StepKind::FrameUp : StepKind::FrameDown));
+  } else if (key == Qt::Key_Home || key == Qt::Key_End) {
+    lastChosen_ = -1;
+    emit trimChosen(side, key == Qt::Key_Home ? 0 : std::max(strip.limit, 0));
+  } else {
+    Views(picture);
+    const double factor = key == Qt::Key_Minus ? 1.0 / kZoomPerNotch : kZoomPerNotch;
+    views_[s] = ZoomView(views_[s], strip, factor, strip.trim);
+  }
+  KeepHandleInView(side);
+  event->accept();
+  update();
+}
+
+void GainPictureWidget::KeepHandleInView(Side side) {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return;
+  const size_t s = Index(side);
+  Views(picture);
+  const int32_t trim = picture.strips[s].trim;
+  StripView& view = views_[s];
+  if (trim >= view.first && trim <= view.first + view.span) return;
+  view.first = trim - view.span / 2;
+  view = ClampView(view, picture.strips[s]);
+}
+
+// Tab enters at the beginning's handle, Shift+Tab at the end's.
+void GainPictureWidget::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::TabFocusReason) focusSide_ = Side::Begin;
+  if (event->reason() == Qt::BacktabFocusReason) focusSide_ = Side::End;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void GainPictureWidget::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+// From the beginning's handle Tab goes on to the end's before it leaves the picture.
+bool GainPictureWidget::focusNextPrevChild(bool next) {
+  if (hasFocus() && source_().HasStrips() && focusSide_ == (next ? Side::Begin : Side::End)) {
+    focusSide_ = next ? Side::End : Side::Begin;
+    update();
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
 }
 
 bool GainPictureWidget::event(QEvent* event) {

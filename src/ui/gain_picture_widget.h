@@ -2,6 +2,9 @@
 // The gain picture in the main window: both ends of the loaded file as the silence detection sees
 // them, with the methods' cut points and the trim handle. A click or a drag asks for a side's trim
 // in whole frames, the wheel zooms a strip, and pointing at a frame tells its number, time and gain.
+// By keyboard: Tab enters at the beginning's handle and a second Tab moves to the end's (Shift+Tab
+// back); the arrows move the focused handle by a frame (with Shift about a second), Home and End
+// to 0 and to the limit, + and - zoom its strip. The focused strip has a dashed frame.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +16,7 @@
 #include "picture/model/gain_columns.h"
 #include "picture/model/gain_picture.h"
 #include "picture/model/picture_geometry.h"
+#include "ui/step_repeat.h"
 
 namespace tarnwick::ui {
 
@@ -37,6 +41,11 @@ class GainPictureWidget : public QWidget {
  signals:
   // The user set `side`'s trim to `frames` by a click or a drag on its strip.
   void trimChosen(tarnwick::Side side, int frames);
+  // A press of the mouse button began what follows as one gesture: the changes until the next
+  // press are one step to undo.
+  void gestureStarted();
+  // An arrow key asked for a step of `side`'s trim, as its step button makes it.
+  void stepRequested(tarnwick::Side side, tarnwick::ui::StepKind kind);
 
  protected:
   bool event(QEvent* event) override;
@@ -46,12 +55,18 @@ class GainPictureWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   std::optional<Side> StripAt(const PictureLayout& layout, QPointF at) const;
   StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, Side side);
   void ChooseTrimAt(Side side, double x);
   void FitToParent();
+  // The view of `side`'s strip moved so that its handle is in it.
+  void KeepHandleInView(Side side);
 
   std::function<GainPicture()> source_;
   std::array<StripView, 2> views_{};
@@ -59,6 +74,7 @@ class GainPictureWidget : public QWidget {
   uint64_t viewLoad_ = 0;
   GainColumnCache columns_;
   std::optional<Side> dragSide_;
+  Side focusSide_ = Side::Begin;  // the strip the keys act on
   int lastChosen_ = -1;
   int top_ = 0;
 };

@@ -32,6 +32,7 @@
 #include "ui/file_list.h"
 #include "ui/main_menus.h"
 #include "ui/player_lookup.h"
+#include "ui/step_repeat.h"
 #include "ui/top_panel.h"
 
 class QTimer;
@@ -145,9 +146,12 @@ class Tmainform : public QMainWindow {
   // room; false when it is hidden and the window keeps its fixed size.
   bool FitPicture(int clientWidth, int fixedHeight, int chromeHeight);
   void ShowPicture(bool shown);
+  bool PictureTakesTrim(Side side) const;
   void PictureTrimChosen(Side side, int frames);
+  void PictureStepAsked(Side side, StepKind kind);
   void RefreshPicture();
   PictureSubject CurrentPictureSubject() const;
+  QString NoFileHint() const;
 
   // main_form_save.cpp, main_form_play.cpp, main_form_view.cpp, main_form_batch.cpp
   void ConnectOutputHandlers();

@@ -53,10 +53,13 @@ void Tmainform::SetBatchRunState(bool running) {
   } else {
     top_->HideProgress();
   }
-  for (QWidget* widget : std::initializer_list<QWidget*>{removalBox_, &trim_->LeaveBox(), top_->openbut}) {
-    widget->setEnabled(!running);
+  // The batch has read its settings: the controls that hold them take nothing until it ends, and
+  // then show what it used.
+  trim_->Lock(running);
+  for (QWidget* widget : std::initializer_list<QWidget*>{removalBox_, top_->openbut}) widget->setEnabled(!running);
+  for (QMenu* menu : {menus_->filemenu, menus_->editmenu, menus_->options->Menu(), menus_->menuplaytop}) {
+    menu->setEnabled(!running);
   }
-  for (QMenu* menu : {menus_->filemenu, menus_->options->Menu(), menus_->menuplaytop}) menu->setEnabled(!running);
   top_->savebut->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Save"));
   flags_.CancelRequested = false;
 }

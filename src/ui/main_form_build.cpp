@@ -80,6 +80,16 @@ void Tmainform::ConnectHandlers() {
   connect(waitingTimer_, &QTimer::timeout, this, &Tmainform::LoadWaitingNames);
 
   connect(trim_, &TrimControls::changed, this, &Tmainform::RefreshPicture);
+  connect(m.UndoMenu, &QAction::triggered, this, [this] {
+    if (!IsBusy()) trim_->Undo();
+  });
+  connect(m.RedoMenu, &QAction::triggered, this, [this] {
+    if (!IsBusy()) trim_->Redo();
+  });
+  connect(trim_, &TrimControls::historyChanged, this, [this] {
+    menus_->UndoMenu->setEnabled(trim_->CanUndo());
+    menus_->RedoMenu->setEnabled(trim_->CanRedo());
+  });
   for (const Side side : kSides) connect(&trim_->Box(side), &SideBox::helpClicked, this, &Tmainform::HelpClick);
   connect(m.options, &OptionsMenu::pictureToggled, this, &Tmainform::ShowPicture);
 

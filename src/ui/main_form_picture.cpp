@@ -3,6 +3,7 @@
 // trim a click or a drag on it asks the session for.
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <algorithm>
 
@@ -30,6 +31,8 @@ void Tmainform::BuildPicture(QWidget* client) {
   picture_->setToolTipDuration(kPictureHintMs);
   picture_->hide();
   connect(picture_, &GainPictureWidget::trimChosen, this, &Tmainform::PictureTrimChosen);
+  connect(picture_, &GainPictureWidget::gestureStarted, trim_, &TrimControls::EndGesture);
+  connect(picture_, &GainPictureWidget::stepRequested, this, &Tmainform::PictureStepAsked);
 }
 
 void Tmainform::ShowPicture(bool shown) {
@@ -83,18 +86,36 @@ GainPicture Tmainform::CurrentPicture() const {
   TrimChoices choices;
   choices.leaveFrames = options_.LeaveFrames;
   choices.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
-  return BuildGainPicture(CurrentPictureSubject(), session_.Analysis(), session_.Silence(), session_.Trim(), choices,
-                          session_.LoadNumber());
+  const PictureSubject subject = CurrentPictureSubject();
+  GainPicture picture = BuildGainPicture(subject, session_.Analysis(), session_.Silence(), session_.Trim(), choices,
+                                         session_.LoadNumber());
+  if (subject == PictureSubject::NoFile) picture.message = NoFileHint().toStdString();
+  return picture;
+}
+
+// The empty window says how to load: by a drop, or by the open command's key.
+QString Tmainform::NoFileHint() const {
+  return QStringLiteral("Drop MP3 files or folders here, or press ") +
+         menus_->loadmenu->shortcut().toString(QKeySequence::NativeText);
 }
 
 void Tmainform::RefreshPicture() {
   if (picture_ != nullptr) picture_->update();
 }
 
+// The picture takes the trim only of one file loaded and not busy.
+bool Tmainform::PictureTakesTrim(Side side) const {
+  return !IsBusy() && !files_.Multi && session_.Loaded() && trim_->Box(side).isEnabled();
+}
+
 // Manual with the frames chosen, bounded by the limit, as if they had been typed.
 void Tmainform::PictureTrimChosen(Side side, int frames) {
-  if (IsBusy() || files_.Multi || !session_.Loaded() || !trim_->Box(side).isEnabled()) return;
-  trim_->ChooseFrames(side, frames);
+  if (PictureTakesTrim(side)) trim_->ChooseFrames(side, frames);
+}
+
+// An arrow key on the picture: the step its step button makes.
+void Tmainform::PictureStepAsked(Side side, StepKind kind) {
+  if (PictureTakesTrim(side)) trim_->StepFromPicture(side, kind);
 }
 
 }  // namespace tarnwick::ui

@@ -100,6 +100,7 @@ void Tmainform::EnterWriteState(bool busy) {
   processing_ = busy;
   ShowBusyCursor(busy);
   menus_->filemenu->setEnabled(!busy);
+  menus_->editmenu->setEnabled(!busy);
   menus_->options->Menu()->setEnabled(!busy);
   if (busy) {
     top_->pbar->setRange(0, 100);

@@ -42,10 +42,11 @@ QString RecentCaption(size_t entry, const std::string& path, const QFontMetrics&
 
 MainMenus::MainMenus(QMainWindow* window, AppOptions& options, FileDialogs& dialogs) {
   BuildFileMenu(window);
+  BuildEditMenu(window);
   this->options = new OptionsMenu(window->menuBar(), savemenu, options, dialogs, window);
   BuildPlayMenus(window);
   SetKeys(window);
-  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, playsrcmenu, playmenu, PlayPreviewMenu,
+  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu,
                           PlayMulLoadMenu, PlayMulSaveMenu, MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
     action->setEnabled(false);
   }
@@ -65,6 +66,15 @@ void MainMenus::BuildFileMenu(QMainWindow* window) {
   for (size_t k = 0; k < recentItem.size(); ++k) {
     recentItem[k] = NamedAction(filemenu, recentNames[k], QStringLiteral("%1.").arg(k + 1));
   }
+  filemenu->addSeparator();
+  QuitAction = NamedAction(filemenu, "QuitAction", QStringLiteral("&Quit"));
+}
+
+// Undo and Redo take back and put again the user's changes of the trims (trim_history.h).
+void MainMenus::BuildEditMenu(QMainWindow* window) {
+  editmenu = Named(window->menuBar()->addMenu(QStringLiteral(" &Edit ")), "editmenu");
+  UndoMenu = NamedAction(editmenu, "UndoMenu", QStringLiteral("&Undo trim change"));
+  RedoMenu = NamedAction(editmenu, "RedoMenu", QStringLiteral("&Redo trim change"));
 }
 
 void MainMenus::BuildPlayMenus(QMainWindow* window) {
@@ -93,11 +103,14 @@ void MainMenus::SetKeys(QMainWindow* window) {
   reloadmenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence::Refresh));
   CloseMenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence::Close));
   MenuAbout->setShortcuts(KeysFor(QKeySequence(Qt::Key_F1), QKeySequence::HelpContents));
-  QuitAction = Named(new QAction(window), "QuitAction");
+  UndoMenu->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo));
+  QList<QKeySequence> redoKeys = KeysFor(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo);
+  if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y))) redoKeys.push_back(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  RedoMenu->setShortcuts(redoKeys);
   QuitAction->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit));
   QuitAction->setShortcutContext(Qt::ApplicationShortcut);  // from the secondary windows too
-  window->addAction(QuitAction);
-  keyCommands_ = {loadmenu, savemenu, reloadmenu, CloseMenu, MenuAbout, QuitAction};
+  window->addAction(QuitAction);  // its key works while the File menu is disabled
+  keyCommands_ = {loadmenu, savemenu, reloadmenu, CloseMenu, MenuAbout, QuitAction, UndoMenu, RedoMenu};
 }
 
 bool MainMenus::IsKeyCommand(const QObject* action) const {

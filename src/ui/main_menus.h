@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's menus: File with the five recent files, Options (options_menu.h), Play, Info,
-// the popup menus of the two play buttons, and the keys of the commands. Everything but the open
-// command, the option menus and the about item starts disabled.
+// The main window's menus: File with the five recent files and Quit, Edit with Undo and Redo of
+// trim changes, Options (options_menu.h), Play, Info, the popup menus of the two play buttons, and
+// the keys of the commands. Everything but the open command, Quit, the option menus and the about
+// item starts disabled.
 #pragma once
 
 #include <QObject>
@@ -38,6 +39,10 @@ class MainMenus {
   QAction* CloseMenu = nullptr;
   QAction* ResultsMenu = nullptr;        // the last batch's results list
   std::array<QAction*, 5> recentItem{};  // N11 ... N51
+  QAction* QuitAction = nullptr;         // Ctrl+Q, also from the secondary windows
+  QMenu* editmenu = nullptr;
+  QAction* UndoMenu = nullptr;  // Ctrl+Z
+  QAction* RedoMenu = nullptr;  // Ctrl+Shift+Z, Ctrl+Y
   OptionsMenu* options = nullptr;
   QMenu* menuplaytop = nullptr;
   QAction* playsrcmenu = nullptr;
@@ -53,10 +58,10 @@ class MainMenus {
   QMenu* Popm2 = nullptr;  // the target play button's popup
   QAction* MenuPrev2 = nullptr;
   QAction* MenuQue2 = nullptr;
-  QAction* QuitAction = nullptr;  // Ctrl+Q, in no menu
 
  private:
   void BuildFileMenu(QMainWindow* window);
+  void BuildEditMenu(QMainWindow* window);
   void BuildPlayMenus(QMainWindow* window);
   void SetKeys(QMainWindow* window);
 

@@ -97,9 +97,16 @@ void SideBox::BuildTrimRows() {
     const StepRow& row = kStepRows[i];
     QPushButton* button = Named(new QPushButton(QString::fromUtf8(row.glyph), this), row.names[Index(side_)]);
     button->setGeometry(8 + row.column * 54, layout::kStepRow, 52, layout::kRowHeight);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (Space steps), but a click leaves the focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     SetHint(button, QString::fromLatin1(row.hint), hint::kDefault);
     stepButton_[i] = button;
+  }
+  // Tab goes through them from left to right.
+  QWidget* previous = trimBox_;
+  for (const StepKind kind : {StepKind::SecondDown, StepKind::FrameDown, StepKind::FrameUp, StepKind::SecondUp}) {
+    QWidget::setTabOrder(previous, stepButton_[static_cast<size_t>(kind)]);
+    previous = stepButton_[static_cast<size_t>(kind)];
   }
 }
 
@@ -182,6 +189,9 @@ void SideBox::ShowTrimText(const QString& text) {
 
 void SideBox::ShowMethod(std::optional<Method> method) {
   for (const Method m : kMethods) SetChecked(methodRadio_[Index(m)], m == method);
+  // The group is one Tab stop: the checked button, or the first while none is.
+  const Method stop = method.value_or(Method::Manual);
+  for (const Method m : kMethods) methodRadio_[Index(m)]->setFocusPolicy(m == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void SideBox::ShowAutoUse(std::optional<Method> method) {
@@ -236,6 +246,7 @@ void SideBox::FocusTrimBox() {
 
 // The trim box never selects its text on entering; the beginning box puts the caret at the end.
 bool SideBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == trimBox_ && event->type() == QEvent::FocusOut) emit trimLeft();
   if (watched == trimBox_ && event->type() == QEvent::FocusIn) {
     const bool toEnd = side_ == Side::Begin;
     QLineEdit* box = trimBox_;

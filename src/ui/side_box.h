@@ -3,6 +3,9 @@
 // buttons, the method radio buttons with their Auto-use boxes and "?" buttons, the leave-silence
 // spin edit and the labels under it. It shows what it is given and reports what the user does;
 // the trim itself belongs to the session, the leave-silence frames to the options.
+// Keyboard: Tab runs through the trim box, the step buttons from left to right (Space steps), the
+// method rows and the spin edit. The four method radio buttons are one stop, as radio groups are:
+// the arrow keys move between them and choose the method they reach.
 #pragma once
 
 #include <QGroupBox>
@@ -50,6 +53,7 @@ class SideBox : public QGroupBox {
  signals:
   void trimTyped(const QString& text);
   void trimEntered();
+  void trimLeft();  // the trim box lost the focus
   void stepClicked(tarnwick::ui::StepKind kind);
   void stepPressed(tarnwick::ui::StepKind kind);
   void stepReleased();

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QString>
 #include <algorithm>
+#include <optional>
 
 #include "output/trim_plan.h"
 #include "ui/leave_method_box.h"
@@ -31,15 +32,23 @@ TrimControls::TrimControls(QWidget* client, TrimSession& session, AppOptions& op
   for (SideBox* box : sideBox_) Connect(box);
   // Enter in the beginning box moves on to the end box.
   connect(&Box(Side::Begin), &SideBox::trimEntered, &Box(Side::End), &SideBox::FocusTrimBox);
-  connect(stepRepeat_, &StepRepeat::repeated, this, &TrimControls::Step);
+  connect(stepRepeat_, &StepRepeat::repeated, this,
+          [this](Side side, StepKind kind) { Step(side, kind, TrimGesture::Step); });
   connect(leaveBox_, &LeaveMethodBox::methodClicked, this, &TrimControls::LeaveMethodClicked);
 }
 
 void TrimControls::Connect(SideBox* box) {
   const Side side = box->BoxSide();
   connect(box, &SideBox::trimTyped, this, [this, side](const QString& text) { TrimTyped(side, text); });
-  connect(box, &SideBox::stepClicked, this, [this, side](StepKind kind) { Step(side, kind); });
-  connect(box, &SideBox::stepPressed, stepRepeat_, [this, side](StepKind kind) { stepRepeat_->Press(side, kind); });
+  // Typing is one undo step until the box is left; a press of a step button, with its repeats
+  // and its click, is one.
+  connect(box, &SideBox::trimEntered, this, &TrimControls::EndGesture);
+  connect(box, &SideBox::trimLeft, this, &TrimControls::EndGesture);
+  connect(box, &SideBox::stepClicked, this, [this, side](StepKind kind) { Step(side, kind, TrimGesture::Step); });
+  connect(box, &SideBox::stepPressed, stepRepeat_, [this, side](StepKind kind) {
+    EndGesture();
+    stepRepeat_->Press(side, kind);
+  });
   connect(box, &SideBox::stepReleased, stepRepeat_, &StepRepeat::Release);
   connect(box, &SideBox::methodClicked, this, [this, side](Method method) { MethodClicked(side, method); });
   connect(box, &SideBox::autoUseClicked, this,
@@ -49,22 +58,76 @@ void TrimControls::Connect(SideBox* box) {
 
 std::array<QGroupBox*, 3> TrimControls::Boxes() const { return {sideBox_[0], sideBox_[1], leaveBox_}; }
 
+template <typename Change>
+void TrimControls::Record(TrimGesture gesture, Change change) {
+  const TrimState before = session_.State();
+  change();
+  history_.Changed(before, session_.State(), gesture);
+  emit historyChanged();
+}
+
+void TrimControls::EndGesture() {
+  history_.EndGesture(session_.State());
+  emit historyChanged();
+}
+
+void TrimControls::ClearHistory() {
+  history_.Clear();
+  emit historyChanged();
+}
+
+void TrimControls::Undo() {
+  if (locked_) return;
+  if (const std::optional<TrimState> state = history_.Undo(session_.State())) ShowState(*state);
+  emit historyChanged();
+}
+
+void TrimControls::Redo() {
+  if (locked_) return;
+  if (const std::optional<TrimState> state = history_.Redo(session_.State())) ShowState(*state);
+  emit historyChanged();
+}
+
+void TrimControls::ShowState(const TrimState& state) {
+  session_.Restore(state);
+  updating_ = true;
+  for (const Side side : kSides) ShowTrim(side);
+  updating_ = false;
+  RefreshLabels();
+}
+
+void TrimControls::Lock(bool locked) {
+  locked_ = locked;
+  for (QGroupBox* box : Boxes()) box->setEnabled(!locked);
+  if (locked) return;
+  ShowState(session_.State());
+  updating_ = true;
+  ShowLeaveFrames();
+  leaveBox_->ShowMethod(static_cast<uint8_t>(options_.LeaveMethod & 0x03));
+  for (const Side side : kSides) Box(side).ShowAutoUse(session_.AutoUsed(side));
+  updating_ = false;
+}
+
 void TrimControls::TrimTyped(Side side, const QString& text) {
-  if (updating_) return;
-  session_.TypeTrim(side, text.toStdString(), SystemDecimalPoint());
+  if (updating_ || locked_) return;
+  Record(side == Side::Begin ? TrimGesture::TypingBegin : TrimGesture::TypingEnd,
+         [&] { session_.TypeTrim(side, text.toStdString(), SystemDecimalPoint()); });
   ShowTrim(side);
   RefreshLabels();
 }
 
 // A step puts the side on Manual. While the labels refresh and pending events run, what is typed
 // in the side's box is not taken.
-void TrimControls::Step(Side side, StepKind kind) {
-  switch (kind) {
-    case StepKind::FrameUp: session_.StepFrame(side, true); break;
-    case StepKind::FrameDown: session_.StepFrame(side, false); break;
-    case StepKind::SecondUp: session_.StepSecond(side, true, SystemDecimalPoint()); break;
-    case StepKind::SecondDown: session_.StepSecond(side, false, SystemDecimalPoint()); break;
-  }
+void TrimControls::Step(Side side, StepKind kind, TrimGesture gesture) {
+  if (locked_) return;
+  Record(gesture, [&] {
+    switch (kind) {
+      case StepKind::FrameUp: session_.StepFrame(side, true); break;
+      case StepKind::FrameDown: session_.StepFrame(side, false); break;
+      case StepKind::SecondUp: session_.StepSecond(side, true, SystemDecimalPoint()); break;
+      case StepKind::SecondDown: session_.StepSecond(side, false, SystemDecimalPoint()); break;
+    }
+  });
   ShowTrim(side);
   Box(side).HoldTyping(true);
   RefreshLabels();
@@ -73,9 +136,9 @@ void TrimControls::Step(Side side, StepKind kind) {
 }
 
 void TrimControls::MethodClicked(Side side, Method method) {
-  if (updating_) return;
+  if (updating_ || locked_) return;
   updating_ = true;
-  session_.UseMethod(side, method);
+  Record(TrimGesture::None, [&] { session_.UseMethod(side, method); });
   if (session_.BatchMode() && method != Method::Manual) {
     ShowTrim(side);  // "n/a": each file of the batch finds its own frames
   } else {
@@ -87,31 +150,33 @@ void TrimControls::MethodClicked(Side side, Method method) {
 }
 
 void TrimControls::AutoUseClicked(Side side, Method method, bool checked) {
-  if (updating_) return;
+  if (updating_ || locked_) return;
   session_.ClickAutoUse(side, method, checked);
   options_.AutoUse = session_.AutoUse();
   if (checked) Box(side).ShowAutoUse(session_.AutoUsed(side));
 }
 
 void TrimControls::LeaveFramesChanged(Side side, int frames) {
-  if (updating_) return;
+  if (updating_ || locked_) return;
   options_.LeaveFrames[Index(side)] = frames;
   RefreshLabels();
 }
 
 void TrimControls::LeaveMethodClicked(uint8_t method) {
+  if (locked_) return;
   options_.LeaveMethod = static_cast<uint8_t>((options_.LeaveMethod & ~0x03) | method);
   emit changed();
 }
 
 void TrimControls::ChooseFrames(Side side, int frames) {
-  if (updating_) return;
-  session_.SetManualFrames(side, frames);
+  if (updating_ || locked_) return;
+  Record(TrimGesture::Picture, [&] { session_.SetManualFrames(side, frames); });
   ShowTrim(side);
   RefreshLabels();
 }
 
 void TrimControls::ShowNoFile() {
+  ClearHistory();
   session_.ResetForNewFile();
   for (const Side side : kSides) {
     updating_ = true;
@@ -126,6 +191,7 @@ void TrimControls::ShowNoFile() {
 }
 
 void TrimControls::ShowAnalysedFile() {
+  ClearHistory();
   updating_ = true;
   if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
   ShowLeaveFrames();
@@ -141,6 +207,7 @@ void TrimControls::ShowAnalysedFile() {
 }
 
 void TrimControls::ShowBatch() {
+  ClearHistory();
   session_.EnterBatchMode();
   ShowAutoUse();
   updating_ = true;
@@ -161,6 +228,7 @@ void TrimControls::ShowBatch() {
 }
 
 void TrimControls::ShowClosed() {
+  ClearHistory();
   updating_ = true;
   session_.ClearTrim();
   leaveBox_->ShowMethod(std::nullopt);

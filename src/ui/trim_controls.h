@@ -15,6 +15,7 @@
 #include "session/trim_session.h"
 #include "ui/file_list.h"
 #include "ui/step_repeat.h"
+#include "ui/trim_history.h"
 
 class QGroupBox;
 class QString;
@@ -58,16 +59,38 @@ class TrimControls : public QObject {
   void ShowBusyCursor(bool busy);
   // A click or a drag on the gain picture: Manual with these frames.
   void ChooseFrames(Side side, int frames);
+  // A step asked for by a key on the gain picture, as the step button does it.
+  void StepFromPicture(Side side, StepKind kind) { Step(side, kind, TrimGesture::Picture); }
+
+  // Undo and redo of the user's trim changes (trim_history.h). Loading, a batch and Close clear
+  // both lists. Undo and Redo put the session back exactly and show it.
+  bool CanUndo() const { return history_.CanUndo(); }
+  bool CanRedo() const { return history_.CanRedo(); }
+  void Undo();
+  void Redo();
+  // The gesture under way is over (the trim box was left, a new press on the picture began).
+  void EndGesture();
+  // The session put back to `state`, and shown.
+  void ShowState(const TrimState& state);
+  // While a batch runs it has read every setting here: the boxes are disabled and take nothing.
+  // Unlocked, they show again what the batch used.
+  void Lock(bool locked);
 
  signals:
   // The trim or the leave-silence choice changed: the picture follows.
   void changed();
   void helpAsked(tarnwick::Method method);
+  // What can be undone or redone changed.
+  void historyChanged();
 
  private:
   void Connect(SideBox* box);
   void TrimTyped(Side side, const QString& text);
-  void Step(Side side, StepKind kind);
+  void Step(Side side, StepKind kind, TrimGesture gesture);
+  // Runs `change` (a rule of the session) and keeps the state before it for undo.
+  template <typename Change>
+  void Record(TrimGesture gesture, Change change);
+  void ClearHistory();
   void MethodClicked(Side side, Method method);
   void AutoUseClicked(Side side, Method method, bool checked);
   void LeaveFramesChanged(Side side, int frames);
@@ -86,6 +109,8 @@ class TrimControls : public QObject {
   LeaveMethodBox* leaveBox_;
   StepRepeat* stepRepeat_;
   bool updating_ = false;
+  bool locked_ = false;
+  TrimHistory history_;
 };
 
 }  // namespace tarnwick::ui

@@ -37,6 +37,9 @@ using tarnwick::ui::testing::WorkFolder;
 
 namespace {
 
+// The empty window's picture says how to load.
+const std::string kNoFileHint = "Drop MP3 files or folders here, or press Ctrl+O";
+
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -248,7 +251,7 @@ class WindowPictureTest : public QObject {
   void textsReplaceTheStripsWithoutOneAnalysedFile() {
     WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
-    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureNoFileText));
+    QCOMPARE(window.form().CurrentPicture().message, kNoFileHint);
 
     QFile notMp3(work_->path() + QStringLiteral("/notes.mp3"));
     QVERIFY(notMp3.open(QIODevice::WriteOnly));
@@ -271,7 +274,7 @@ class WindowPictureTest : public QObject {
     Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("good.mp3")));
     QVERIFY(window.form().CurrentPicture().HasStrips());
     window.action("CloseMenu")->trigger();
-    QCOMPARE(window.form().CurrentPicture().message, std::string(tarnwick::kPictureNoFileText));
+    QCOMPARE(window.form().CurrentPicture().message, kNoFileHint);
 
     window.form().DropFiles({Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("a.mp3")),
                              Copy(QStringLiteral("vbr_joint_48k.mp3"), QStringLiteral("b.mp3"))});
@@ -322,7 +325,7 @@ class WindowPictureTest : public QObject {
       QVERIFY2(pressed, c.name);
       QVERIFY2(!window.form().IsBusy(), c.name);
       QVERIFY2(window.port().messages.empty(), c.name);
-      const std::string expected = c.strips ? std::string() : std::string(tarnwick::kPictureNoFileText);
+      const std::string expected = c.strips ? std::string() : kNoFileHint;
       QCOMPARE(window.form().CurrentPicture().message, expected);
       QCOMPARE(window.form().CurrentPicture().HasStrips(), c.strips);
       // And that is what is on screen.
