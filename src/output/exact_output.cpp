@@ -227,39 +227,73 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   out.copyFirst = range.copyFirst;
   out.copyLast = range.last;
   out.missingBytes = borrowed.missing;
-  const int32_t hiddenFrame = kSamplesPerFrame - kDecoderDelaySamples;
+  // Where the kept audio starts and ends, in samples of the source's audio frames: at the first
+  // and behind the last kept frame, but never outside what the source's own tag lets decoders play
+  // (a cut inside its delay or padding keeps that hidden).
+  const int64_t b = range.first - range.firstAudio;
+  const int64_t e = range.last - range.firstAudio;
+  const int64_t n = analysis.Frames.Count - range.firstAudio;
+  const int64_t sourceStart = source.tag ? source.tag->delay + kDecoderDelaySamples : 0;
+  const int64_t sourceEnd =
+      n * kSamplesPerFrame - (source.tag ? std::max(source.tag->padding - kDecoderDelaySamples, 0) : 0);
+  const int64_t startSample = std::max(b * kSamplesPerFrame, sourceStart);
+  const int64_t endSample = std::max(std::min(e * kSamplesPerFrame, sourceEnd), startSample);
+  // mpg123 rounds a mono frame's samples by the parity of its place among the decoded frames: the
+  // first kept frame keeps the parity it had in the source (the tag frames are not decoded).
+  const auto parityOf = [&](int64_t before) { return ((before - b) % 2 + 2) % 2 == 0; };
+  // The frames made in front and the delay that hides them, and the source's delay where the
+  // beginning is not cut (or cut inside it); the added silence stays in view. The source's sample
+  // x stands (prefix - c) frames further on in the output, c the first copied audio frame.
+  const int64_t c = range.copyFirst - range.firstAudio;
+  const auto delayFor = [&](const std::vector<FrameRun>& prefix) {
+    return (FrameCount(prefix) - c - range.addBegin) * kSamplesPerFrame + startSample - kDecoderDelaySamples;
+  };
+  const auto aligned = [&](int32_t plain, std::span<const uint8_t> bytes, uint8_t index, int32_t chain) {
+    std::vector<FrameRun> prefix = PrefixFrames(plain, bytes, index, chain, audio);
+    if (!parityOf(FrameCount(prefix) + b - c)) {
+      prefix = PrefixFrames(static_cast<int32_t>(FrameCount(prefix)) + 1, bytes, index, chain, audio);
+    }
+    return prefix;
+  };
   if (range.addBegin > 0) {
     // The added silence plus one frame hidden by the delay; the last of them carry what b borrows.
     // Frame b-1 is not written: b's first granule misses its overlap, at the join with silence.
-    out.prefix = PrefixFrames(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1, audio);
-    out.delay = hiddenFrame;
+    out.prefix = aligned(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1);
   } else if (range.first > range.firstAudio) {
-    out.prefix = PrefixFrames(0, borrowed.bytes, shared, kMostChainedCarriers, audio);
-    out.delay = static_cast<int32_t>(FrameCount(out.prefix)) * kSamplesPerFrame + hiddenFrame;
+    // Chained carriers, or one that holds all when they and an aligning frame do not fit the delay.
+    out.prefix = aligned(0, borrowed.bytes, shared, kMostChainedCarriers);
+    if (delayFor(out.prefix) > kMostDelayOrPadding) out.prefix = aligned(0, borrowed.bytes, shared, 1);
   } else if (source.tag) {
-    out.delay = source.tag->delay;
     // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame
-    // gets a silent one in front, hidden by a delay that much longer.
+    // gets silent ones in front, hidden by a delay that much longer.
     const bool lone = range.last - range.first + range.addEnd < 2;
-    if (lone && out.delay + kSamplesPerFrame <= kMostDelayOrPadding) {
-      out.prefix.push_back({SilentFrame(silenceIndex, audio), 1});
-      out.delay += kSamplesPerFrame;
+    if (lone) {
+      std::vector<FrameRun> prefix = aligned(1, {}, silenceIndex, 1);
+      if (delayFor(prefix) <= kMostDelayOrPadding) out.prefix = std::move(prefix);
     }
   } else {
     // Decoders skip at least their own delay: a silent frame takes it, and the audio starts whole.
     // (It carries what a damaged first frame points back for, so that frame decodes at all.)
-    out.prefix = PrefixFrames(1, borrowed.bytes, silenceIndex, 1, audio);
-    out.delay = hiddenFrame;
+    out.prefix = aligned(1, borrowed.bytes, silenceIndex, 1);
   }
+  out.delay = static_cast<int32_t>(std::clamp<int64_t>(delayFor(out.prefix), 0, kMostDelayOrPadding));
   if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), range.addEnd});
+  // Decoders play 529 samples past the padding: what lies behind the kept audio (the source's
+  // padding where the end is cut inside it) is hidden, the silence added there is not.
   const bool untouchedEnd = range.addEnd == 0 && range.last == analysis.Frames.Count;
-  out.padding = !untouchedEnd ? kDecoderDelaySamples : source.tag ? source.tag->padding : 0;
+  out.padding = untouchedEnd ? (source.tag ? source.tag->padding : 0)
+                             : static_cast<int32_t>(std::min<int64_t>(e * kSamplesPerFrame - endSample + kDecoderDelaySamples,
+                                                                      kMostDelayOrPadding));
   out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
 
   const uint8_t behindTag = SharedBehindTag(out, records);
   InfoTagFields fields;
   const bool behindTagHolds = behindTag != 0 && HoldsInfoTag(audio.WithBitrateIndex(behindTag));
-  fields.header = audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio));
+  // The tag frame has a CRC when the first copied frame has one, as lame writes it.
+  const bool copiedCrc = anchor < source.window.size() && source.window[anchor].size() > 3 &&
+                         FrameHeader::Read(source.window[anchor].data()).HasCrc();
+  fields.header =
+      audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio)).WithCrc(copiedCrc);
   fields.constantBitrate = behindTag != 0;
   fields.frameCount = static_cast<uint32_t>(std::min<int64_t>(out.audioFrames, 0xFFFFFFFF));
   fields.delay = out.delay;
