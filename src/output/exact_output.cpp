@@ -46,6 +46,14 @@ std::vector<uint8_t> SilentFrame(uint8_t bitrateIndex, FrameHeader audio) {
   return frame;
 }
 
+// The two unused main-data bytes right in front of the `held` bytes a carrier holds at its end,
+// when it has them: zeros there would make a picture start code of borrowed bytes that open with
+// 0x80 to 0x83 (ffmpeg then takes a short output for H.263). Nothing reads them.
+void MarkUnusedBytes(std::vector<uint8_t>& frame, size_t held, size_t capacity) {
+  constexpr uint8_t kUnused = 0x55;
+  for (size_t k = held + 1; k <= std::min(held + 2, capacity); ++k) frame[frame.size() - k] = kUnused;
+}
+
 // Silent frames whose main-data areas end with `borrowed`, then nothing else behind them:
 // chained at `index` when at most `chain` frames hold the bytes, else one frame of the lowest
 // bitrate that holds them.
@@ -65,6 +73,7 @@ std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowe
     std::vector<uint8_t>& frame = carriers.back();
     const size_t take = std::min(borrowed.size(), capacityAt(index));
     std::copy(borrowed.end() - static_cast<long>(take), borrowed.end(), frame.end() - static_cast<long>(take));
+    MarkUnusedBytes(frame, take, capacityAt(index));
     return carriers;
   }
   const size_t count = (borrowed.size() + capacity - 1) / capacity;
@@ -75,6 +84,7 @@ std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowe
     std::vector<uint8_t>& frame = carriers[k - 1];
     std::copy(borrowed.begin() + static_cast<long>(left - take), borrowed.begin() + static_cast<long>(left),
               frame.end() - static_cast<long>(take));
+    MarkUnusedBytes(frame, take, capacity);
     left -= take;
     // A decoder keeps only the bytes from a frame's main_data_begin on: pointing back over the
     // bytes the carriers in front hold keeps them in the reservoir (this frame itself reads none).
@@ -225,7 +235,6 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
 
   ExactOutput out;
   out.copyFirst = range.copyFirst;
-  out.copyLast = range.last;
   out.missingBytes = borrowed.missing;
   // Where the kept audio starts and ends, in samples of the source's audio frames: at the first
   // and behind the last kept frame, but never outside what the source's own tag lets decoders play
@@ -238,6 +247,10 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
       n * kSamplesPerFrame - (source.tag ? std::max(source.tag->padding - kDecoderDelaySamples, 0) : 0);
   const int64_t startSample = std::max(b * kSamplesPerFrame, sourceStart);
   const int64_t endSample = std::max(std::min(e * kSamplesPerFrame, sourceEnd), startSample);
+  // Frames that lie wholly in the source's padding play nothing there and are not copied (silence
+  // added behind them would start after their samples).
+  const int64_t copiedEnd = std::min(e, std::max((endSample + kSamplesPerFrame - 1) / kSamplesPerFrame, b + 1));
+  out.copyLast = range.firstAudio + copiedEnd;
   // mpg123 rounds a mono frame's samples by the parity of its place among the decoded frames: the
   // first kept frame keeps the parity it had in the source (the tag frames are not decoded).
   const auto parityOf = [&](int64_t before) { return ((before - b) % 2 + 2) % 2 == 0; };
@@ -266,7 +279,7 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   } else if (source.tag) {
     // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame
     // gets silent ones in front, hidden by a delay that much longer.
-    const bool lone = range.last - range.first + range.addEnd < 2;
+    const bool lone = out.copyLast - range.first + range.addEnd < 2;
     if (lone) {
       std::vector<FrameRun> prefix = aligned(1, {}, silenceIndex, 1);
       if (delayFor(prefix) <= kMostDelayOrPadding) out.prefix = std::move(prefix);
@@ -280,10 +293,10 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), range.addEnd});
   // Decoders play 529 samples past the padding: what lies behind the kept audio (the source's
   // padding where the end is cut inside it) is hidden, the silence added there is not.
-  const bool untouchedEnd = range.addEnd == 0 && range.last == analysis.Frames.Count;
+  const bool untouchedEnd = range.addEnd == 0 && out.copyLast == analysis.Frames.Count;
   out.padding = untouchedEnd ? (source.tag ? source.tag->padding : 0)
-                             : static_cast<int32_t>(std::min<int64_t>(e * kSamplesPerFrame - endSample + kDecoderDelaySamples,
-                                                                      kMostDelayOrPadding));
+                             : static_cast<int32_t>(std::min<int64_t>(
+                                   copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples, kMostDelayOrPadding));
   out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
 
   const uint8_t behindTag = SharedBehindTag(out, records);

@@ -252,16 +252,23 @@ TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
 
 // Delay and padding longer than a frame (lame never writes them; other encoders do): the source's
 // tag made to say one frame more, so that its first (last) audio frame plays nothing. A cut into
-// that frame keeps the rest of the source's delay (padding) hidden, as the source's decode does.
+// that frame keeps the rest of the source's delay (padding) hidden, as the source's decode does;
+// silence added behind it starts where the source's audio ends (the sound runs to the end).
 TEST(ExactOutput, CutsInsideTheSourcesDelayOrPaddingKeepItHidden) {
   struct Edit {
     int32_t delay, padding;
   };
+  TempDir dir;
+  int status = 0;
+  testing::RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + testing::Quoted(dir / "in.wav") +
+                          " synth 1.5 sine 180-320 sine mix 540 pinknoise amod 5 tremolo 6 70 vol 0.5 pad 0.3 0 && "
+                          "lame --quiet -b 128 " + testing::Quoted(dir / "in.wav") + " " + testing::Quoted(dir / "lame.mp3"),
+                      status);
+  ASSERT_EQ(status, 0);
   for (const Edit edit : {Edit{0, 1152}, Edit{1152, 0}}) {
     SCOPED_TRACE(::testing::Message() << "delay +" << edit.delay << ", padding +" << edit.padding);
-    TempDir dir;
     const fs::path path = dir / "long.mp3";
-    std::vector<uint8_t> bytes = testing::ReadBytes(fs::path(TARNWICK_FIXTURE_DIR) / "speech_cbr128_44k.mp3");
+    std::vector<uint8_t> bytes = testing::ReadBytes(dir / "lame.mp3");
     const size_t extension = 36 + kLameExtensionOffset;  // the tag frame's LAME extension
     const std::optional<LameTag> tag = ParseLameTag(std::span(bytes).first(417));
     ASSERT_TRUE(tag.has_value());
@@ -276,7 +283,10 @@ TEST(ExactOutput, CutsInsideTheSourcesDelayOrPaddingKeepItHidden) {
     const Source s = Examine(path);  // checks that both decoders play what the tag now says
     ASSERT_GT(s.end - s.start, 40 * kFrame);
     for (Trim t : {Trim{0, 1}, Trim{0, 2}, Trim{5, 1}, Trim{1, 0}, Trim{2, 0}, Trim{1, 5}, Trim{1, 1, 0, 2},
-                   Trim{0, 1, 2, 0}}) {
+                   Trim{0, 1, 2, 0}, Trim{0, 0, 0, 2}}) {
+      // Silence added in front of an uncut beginning ends with the source's delay (its length is
+      // right): beyond the frame beside the join when that delay is longer than a frame.
+      if (edit.delay > 0 && t.cut0 == 0 && t.add0 > 0) continue;
       SCOPED_TRACE(::testing::Message() << "cut " << t.cut0 << "/" << t.cut1 << " add " << t.add0 << "/" << t.add1);
       const fs::path out = dir / "out.mp3";
       const auto [result, written] = WriteExact(s, t, out);
@@ -329,6 +339,41 @@ TEST(ExactOutput, SourcesOfOtherEncodersAndTheShortestOutputs) {
       EXPECT_TRUE(tag->Encoder().starts_with("LAME")) << tag->Encoder();
     }
   }
+}
+
+// The bytes a carrier holds may open with 0x80 to 0x83: zeros in front of them would read as a
+// picture start code, and ffmpeg would take an output of one kept frame for H.263 and refuse it.
+TEST(ExactOutput, CarriedBytesMakeNoStartCodeWithWhatIsInFront) {
+  using testing::FrameSpec;
+  const FrameSpec plain{.fill = 0x11};  // 128 kbps at 44.1 kHz: 417 bytes, silent granules
+  const FrameSpec borrower{.mainDataBegin = 300, .fill = 0x11};
+  std::vector<uint8_t> bytes =
+      testing::Concat({testing::RepeatFrame(plain, 29), testing::BuildFrame(borrower), testing::RepeatFrame(plain, 20)});
+  // What frame 29 borrows opens with the third byte of a start code and what makes it a valid one.
+  const size_t borrowed = 29 * 417 - 300;
+  bytes[borrowed] = 0x80;
+  bytes[borrowed + 1] = 0x02;
+  bytes[borrowed + 2] = 0x10;
+  TempDir dir;
+  const fs::path source = testing::WriteFrames(dir, "borrows.mp3", bytes);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  session.UseExactOutput(true);
+  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
+  TrimState state = session.State();  // beyond the limit the controls keep: as a restored state
+  state.manualFrames = {30, 19};      // frame 29 goes behind the carrier, frame 30 is kept
+  session.Restore(state);
+  for (const Side side : kSides) session.UseMethod(side, Method::Manual);
+  WriterContext writer{port, buffer, {}};
+  const fs::path out = dir / "out.mp3";
+  WrittenFile written;
+  ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
+  ASSERT_TRUE(written.exact.written);
+  const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
+  EXPECT_EQ(ffmpeg.errors, "");
+  EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), written.exact.playSamples * 2);
 }
 
 // The batch analysis keeps the seek-header frame as record 0: the exact output leaves it out and
