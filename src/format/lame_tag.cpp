@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "format/layer3_format.h"
 #include "format/crc16.h"
+#include "format/layer3_format.h"
 #include "format/written_frames.h"
 
 namespace tarnwick {

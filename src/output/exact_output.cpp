@@ -5,13 +5,13 @@
 #include <cctype>
 
 #include "common/number_text.h"
-#include "format/frame_header.h"
-#include "format/layer3_format.h"
 #include "engine/source_file.h"
 #include "format/crc16.h"
+#include "format/frame_header.h"
+#include "format/layer3_format.h"
 #include "format/main_data.h"
-#include "output/output_layout.h"
 #include "format/written_frames.h"
+#include "output/output_layout.h"
 
 namespace tarnwick {
 namespace {
@@ -24,6 +24,8 @@ constexpr int64_t kWindowAfter = 17;
 constexpr size_t kLongestFrame = 2881;  // also covers a free-format step gone wrong
 // Carriers chained at the audio's own bitrate; four hidden frames still fit the 12-bit delay.
 constexpr int32_t kMostChainedCarriers = 3;
+// Audio frames behind the tag frame that make ffmpeg sure of MP3 (seven frames in a row with it).
+constexpr int64_t kFramesFfmpegTrusts = 6;
 
 // The bitrate index every record first..last-1 shares; 0 when they use several.
 uint8_t SharedBitrate(const std::vector<frametype>& records, int64_t first, int64_t last) {
@@ -143,8 +145,7 @@ std::optional<LameTag> ReadLameTag(const SourceFile& file, const AnalysisState& 
 ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
   ExactRange range;
   const KeptFrames kept = KeptFrameRange(frames, plan);
-  range.firstAudio =
-      frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
+  range.firstAudio = frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
   range.first = std::max(kept.first, range.firstAudio);
   range.last = std::max(kept.last, range.first);
   // An incomplete last frame plays as part of a frame in one decoder and as nothing in another:
@@ -225,10 +226,10 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // The frames made in front take the sample rate of the file and the last header byte of the
   // first copied frame; those at the end that of the last kept frame.
   const FrameHeader madeAtEnd = FrameHeader().WithSampleRateIndex(f).WithLastByteOf(source.lastHeader);
-  const FrameHeader audio = anchor < source.window.size() && source.window[anchor].size() > 3
-                                ? FrameHeader().WithSampleRateIndex(f).WithLastByteOf(
-                                      FrameHeader::Read(source.window[anchor].data()))
-                                : madeAtEnd;
+  const FrameHeader audio =
+      anchor < source.window.size() && source.window[anchor].size() > 3
+          ? FrameHeader().WithSampleRateIndex(f).WithLastByteOf(FrameHeader::Read(source.window[anchor].data()))
+          : madeAtEnd;
   const BorrowedBytes borrowed = BorrowedBefore(mainData, anchor);
   const uint8_t shared = SharedBitrate(records, range.first, range.last);
   const uint8_t silenceIndex = shared != 0 ? shared : 1;
@@ -294,10 +295,25 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // Decoders play 529 samples past the padding: what lies behind the kept audio (the source's
   // padding where the end is cut inside it) is hidden, the silence added there is not.
   const bool untouchedEnd = range.addEnd == 0 && out.copyLast == analysis.Frames.Count;
-  out.padding = untouchedEnd ? (source.tag ? source.tag->padding : 0)
-                             : static_cast<int32_t>(std::min<int64_t>(
-                                   copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples, kMostDelayOrPadding));
+  out.padding = untouchedEnd
+                    ? (source.tag ? source.tag->padding : 0)
+                    : static_cast<int32_t>(std::min<int64_t>(
+                          copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples, kMostDelayOrPadding));
   out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
+  // ffmpeg rates a file as MP3 above other formats only when seven frames follow each other from
+  // its start; in a shorter one a start code of another format anywhere in the audio ties with it
+  // (and wins). A short output ends with silent frames that the padding hides.
+  const int32_t shownPadding = std::max(out.padding, kDecoderDelaySamples);
+  int32_t hiddenAtEnd = 0;
+  while (out.audioFrames + hiddenAtEnd < kFramesFfmpegTrusts &&
+         shownPadding + (hiddenAtEnd + 1) * kSamplesPerFrame <= kMostDelayOrPadding) {
+    ++hiddenAtEnd;
+  }
+  if (hiddenAtEnd > 0) {
+    out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), hiddenAtEnd});
+    out.padding = shownPadding + hiddenAtEnd * kSamplesPerFrame;
+    out.audioFrames += hiddenAtEnd;
+  }
 
   const uint8_t behindTag = SharedBehindTag(out, records);
   InfoTagFields fields;
@@ -305,8 +321,7 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // The tag frame has a CRC when the first copied frame has one, as lame writes it.
   const bool copiedCrc = anchor < source.window.size() && source.window[anchor].size() > 3 &&
                          FrameHeader::Read(source.window[anchor].data()).HasCrc();
-  fields.header =
-      audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio)).WithCrc(copiedCrc);
+  fields.header = audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio)).WithCrc(copiedCrc);
   fields.constantBitrate = behindTag != 0;
   fields.frameCount = static_cast<uint32_t>(std::min<int64_t>(out.audioFrames, 0xFFFFFFFF));
   fields.delay = out.delay;
@@ -355,7 +370,8 @@ std::string ExactSaveInformation(const ExactReport& report) {
   return text;
 }
 
-ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis, const TrimPlan& plan) {
+ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis,
+                                    const TrimPlan& plan) {
   ExactPreparation preparation;
   preparation.report.requested = true;
   const ExactRange range = ExactRangeOf(analysis.Frames, plan);

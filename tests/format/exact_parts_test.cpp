@@ -71,11 +71,13 @@ TEST(Crc16, ShiftAndRangesFromCheckpoints) {
   ScannedBytesCrc scanned(file.string());
   const int64_t size = static_cast<int64_t>(data.size());
   for (int64_t at = 5; at < size; at += 300001) {
-    scanned.Scanned(at, all.subspan(static_cast<size_t>(at)).first(static_cast<size_t>(std::min<int64_t>(300001, size - at))));
+    scanned.Scanned(
+        at, all.subspan(static_cast<size_t>(at)).first(static_cast<size_t>(std::min<int64_t>(300001, size - at))));
   }
   const int64_t mib = ScannedBytesCrc::kCheckpointBytes;
-  const std::pair<int64_t, int64_t> ranges[] = {{5, size},       {5, mib + 5},     {mib, 2 * mib + 7}, {size - 1, size},
-                                                {77, 77},        {mib + 4, mib + 6}, {5, 5},             {3 * mib, size}};
+  const std::pair<int64_t, int64_t> ranges[] = {{5, size},        {5, mib + 5},   {mib, 2 * mib + 7},
+                                                {size - 1, size}, {77, 77},       {mib + 4, mib + 6},
+                                                {5, 5},           {3 * mib, size}};
   for (const auto& [from, to] : ranges) {
     EXPECT_EQ(scanned.RangeCrc(from, to), Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
         << from << ".." << to;
@@ -176,8 +178,8 @@ TEST(MainData, SilencedGranulesDecodeToSilence) {
   }
   EXPECT_GT(frames, 100u);
   testing::WriteBytes(dir / "silent.mp3", file);
-  for (const testing::Pcm& pcm : {testing::DecodeWithMpg123(dir / "silent.mp3"),
-                                  testing::DecodeWithFfmpegToPcm(dir / "silent.mp3", false)}) {
+  for (const testing::Pcm& pcm :
+       {testing::DecodeWithMpg123(dir / "silent.mp3"), testing::DecodeWithFfmpegToPcm(dir / "silent.mp3", false)}) {
     EXPECT_GT(pcm.samples.size(), 100000u);
     EXPECT_TRUE(std::all_of(pcm.samples.begin(), pcm.samples.end(), [](int16_t v) { return v == 0; }));
   }
@@ -206,10 +208,14 @@ TEST(MainData, BorrowedBytesReachAsFarAsTheFurthestFrame) {
       {"within the nearest frame", {{0, span(front1)}, {0, span(front2)}, {2, span(own)}}, "GH", 0},
       {"across two frames", {{0, span(front1)}, {0, span(front2)}, {5, span(own)}}, "DEFGH", 0},
       // The next frame starts 8 bytes on and reaches back 12: 4 bytes in front of `first`.
-      {"a later frame reaches further", {{0, span(front1)}, {0, span(front2)}, {1, span(own)}, {12, span(own)}},
-       "EFGH", 0},
-      {"more than the source holds", {{0, span(front1)}, {0, span(front2)}, {10, span(own)}},
-       std::string(2, '\0') + "ABCDEFGH", 2},
+      {"a later frame reaches further",
+       {{0, span(front1)}, {0, span(front2)}, {1, span(own)}, {12, span(own)}},
+       "EFGH",
+       0},
+      {"more than the source holds",
+       {{0, span(front1)}, {0, span(front2)}, {10, span(own)}},
+       std::string(2, '\0') + "ABCDEFGH",
+       2},
       // A frame 511 bytes or more behind `first` cannot reach in front of it.
       {"too far behind to matter", {{0, span(front1)}, {0, span(front2)}, {1, span(big)}, {511, span(own)}}, "H", 0},
   };

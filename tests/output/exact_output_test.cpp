@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/analyze_file.h"
-#include "format/frame_header.h"
-#include "format/layer3_format.h"
-#include "format/crc16.h"
-#include "format/lame_tag.h"
-#include "output/pcm_decoders.h"
 #include "batch/batch_run.h"
+#include "engine/analyze_file.h"
+#include "format/crc16.h"
+#include "format/frame_header.h"
+#include "format/lame_tag.h"
+#include "format/layer3_format.h"
+#include "output/pcm_decoders.h"
 #include "session/trim_session.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
@@ -197,15 +197,15 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       Method method = Method::Manual;
     };
     const Case cases[] = {
-        {{1, 1}},                 // the first frame cut, and the last
-        {{2, 0}},                 // the first two cut, nothing at the end: the source's padding
-        {{0, 2}},                 // nothing cut at the beginning: the source's delay
-        {{borrower, 20}},         // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
-        {{8, 8}},                 // in the silence at both ends
-        {{n / 2, n / 2 - 3}},     // three frames from the middle of the audio
-        {{n - 1, 0}},             // only the last frame kept
-        {{0, n - 1}},             // only the first frame kept
-        {{}, Method::M1},  // the silence detection's cut
+        {{1, 1}},              // the first frame cut, and the last
+        {{2, 0}},              // the first two cut, nothing at the end: the source's padding
+        {{0, 2}},              // nothing cut at the beginning: the source's delay
+        {{borrower, 20}},      // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
+        {{8, 8}},              // in the silence at both ends
+        {{n / 2, n / 2 - 3}},  // three frames from the middle of the audio
+        {{n - 1, 0}},          // only the last frame kept
+        {{0, n - 1}},          // only the first frame kept
+        {{}, Method::M1},      // the silence detection's cut
     };
     for (const Case& c : cases) {
       Trim t = c.trim;
@@ -262,7 +262,8 @@ TEST(ExactOutput, CutsInsideTheSourcesDelayOrPaddingKeepItHidden) {
   int status = 0;
   testing::RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + testing::Quoted(dir / "in.wav") +
                           " synth 1.5 sine 180-320 sine mix 540 pinknoise amod 5 tremolo 6 70 vol 0.5 pad 0.3 0 && "
-                          "lame --quiet -b 128 " + testing::Quoted(dir / "in.wav") + " " + testing::Quoted(dir / "lame.mp3"),
+                          "lame --quiet -b 128 " +
+                          testing::Quoted(dir / "in.wav") + " " + testing::Quoted(dir / "lame.mp3"),
                       status);
   ASSERT_EQ(status, 0);
   for (const Edit edit : {Edit{0, 1152}, Edit{1152, 0}}) {
@@ -313,8 +314,8 @@ TEST(ExactOutput, SourcesOfOtherEncodersAndTheShortestOutputs) {
   };
   const Encoder encoders[] = {
       {"notag128.mp3", "lame --quiet -t -b 128 " + in + " " + testing::Quoted(dir / "notag128.mp3")},
-      {"lavc128.mp3", "ffmpeg -nostdin -v error -i " + in + " -c:a libmp3lame -b:a 128k " +
-                          testing::Quoted(dir / "lavc128.mp3")},
+      {"lavc128.mp3",
+       "ffmpeg -nostdin -v error -i " + in + " -c:a libmp3lame -b:a 128k " + testing::Quoted(dir / "lavc128.mp3")},
   };
   for (const Encoder& encoder : encoders) {
     SCOPED_TRACE(encoder.name);
@@ -341,14 +342,15 @@ TEST(ExactOutput, SourcesOfOtherEncodersAndTheShortestOutputs) {
   }
 }
 
-// The bytes a carrier holds may open with 0x80 to 0x83: zeros in front of them would read as a
-// picture start code, and ffmpeg would take an output of one kept frame for H.263 and refuse it.
+// The bytes a carrier holds may open with 0x80 to 0x83: zeros in front of them would complete an
+// H.263 picture start code, which in a short output ties with MP3 in ffmpeg's probe, and ffmpeg
+// would refuse an output of one kept frame.
 TEST(ExactOutput, CarriedBytesMakeNoStartCodeWithWhatIsInFront) {
   using testing::FrameSpec;
   const FrameSpec plain{.fill = 0x11};  // 128 kbps at 44.1 kHz: 417 bytes, silent granules
   const FrameSpec borrower{.mainDataBegin = 300, .fill = 0x11};
-  std::vector<uint8_t> bytes =
-      testing::Concat({testing::RepeatFrame(plain, 29), testing::BuildFrame(borrower), testing::RepeatFrame(plain, 20)});
+  std::vector<uint8_t> bytes = testing::Concat(
+      {testing::RepeatFrame(plain, 29), testing::BuildFrame(borrower), testing::RepeatFrame(plain, 20)});
   // What frame 29 borrows opens with the third byte of a start code and what makes it a valid one.
   const size_t borrowed = 29 * 417 - 300;
   bytes[borrowed] = 0x80;
@@ -374,6 +376,7 @@ TEST(ExactOutput, CarriedBytesMakeNoStartCodeWithWhatIsInFront) {
   const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
   EXPECT_EQ(ffmpeg.errors, "");
   EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), written.exact.playSamples * 2);
+  EXPECT_EQ(testing::DecodeWithMpg123(out).samples.size(), ffmpeg.samples.size());
 }
 
 // The batch analysis keeps the seek-header frame as record 0: the exact output leaves it out and
@@ -411,8 +414,8 @@ TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
   plan.CutFrames = {borrower, 0};
   WriterContext writer{port, buffer, {}};
   const fs::path cut = dir / "cut.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer)
-                  .Ok());
+  ASSERT_TRUE(
+      WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer).Ok());
   const Source damaged = Examine(cut);
   for (Trim t : {Trim{0, 5}, Trim{1, 5}}) {
     SCOPED_TRACE(t.cut0);
@@ -441,7 +444,8 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   session.UseExactOutput(true);
   WriterContext writer{port, buffer, {}};
   WrittenFile written;
-  const Outcome result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer, ReplacePolicy::Replace, &written);
+  const Outcome result =
+      session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer, ReplacePolicy::Replace, &written);
   EXPECT_EQ(result.ending, Ending::Cancelled);
   EXPECT_FALSE(written.exact.requested);  // nothing was written to report on
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
@@ -492,9 +496,11 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {"the file mixes sample rates", testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(at48, 40)})},
+      {"the file mixes sample rates",
+       testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(at48, 40)})},
       {"the file has free-format frames",
-       testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(freeFormat, 5), testing::RepeatFrame(at44, 30)})},
+       testing::Concat(
+           {testing::RepeatFrame(at44, 40), testing::RepeatFrame(freeFormat, 5), testing::RepeatFrame(at44, 30)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -532,7 +538,9 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
 // frame is left out of the exact audio.
 TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
   const std::vector<uint8_t> song = testing::ReadBytes(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3");
-  const auto part = [&](size_t from, size_t to) { return std::vector<uint8_t>(song.begin() + from, song.begin() + to); };
+  const auto part = [&](size_t from, size_t to) {
+    return std::vector<uint8_t>(song.begin() + from, song.begin() + to);
+  };
   std::vector<uint8_t> junk(333);
   uint32_t seed = 7;
   for (uint8_t& b : junk) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
@@ -544,8 +552,8 @@ TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
   const Case cases[] = {
       {"truncated inside the last frame", part(0, song.size() - 300), true},
       {"junk between frames", testing::Concat({part(0, 20000), junk, part(20000, song.size())}), false},
-      {"zeros inside an early frame", testing::Concat({part(0, 3000), std::vector<uint8_t>(200, 0), part(3000, song.size())}),
-       false},
+      {"zeros inside an early frame",
+       testing::Concat({part(0, 3000), std::vector<uint8_t>(200, 0), part(3000, song.size())}), false},
       {"an early frame cut short", testing::Concat({part(0, 4000), part(4300, song.size())}), false},
   };
   for (const Case& c : cases) {
