@@ -185,4 +185,18 @@ uint16_t Crc16Shift(uint16_t crc, uint64_t zeroBytes) {
   return crc;
 }
 
+uint16_t FrameCrc16(std::span<const uint8_t> frame, size_t sideInformationBytes) {
+  uint16_t crc = 0xFFFF;
+  const auto take = [&crc](uint8_t byte) {
+    crc = static_cast<uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x8005 : crc << 1);
+  };
+  constexpr size_t kSideInformationAt = 6;  // behind the header and the CRC
+  if (frame.size() < kSideInformationAt + sideInformationBytes) return crc;
+  take(frame[2]);
+  take(frame[3]);
+  for (size_t k = 0; k < sideInformationBytes; ++k) take(frame[kSideInformationAt + k]);
+  return crc;
+}
+
 }  // namespace tarnwick

@@ -19,4 +19,9 @@ uint16_t Crc16Bytewise(std::span<const uint8_t> bytes, uint16_t crc = 0);
 // Crc16(b) == Crc16(a + b) ^ Crc16Shift(Crc16(a), b.size()).
 uint16_t Crc16Shift(uint16_t crc, uint64_t zeroBytes);
 
+// The CRC-16 of an MPEG audio frame with protection: polynomial 0x8005, bits taken most
+// significant first, start value 0xFFFF, over the header's last two bytes and the side
+// information (the two CRC bytes between them left out). `frame` opens with the header.
+uint16_t FrameCrc16(std::span<const uint8_t> frame, size_t sideInformationBytes);
+
 }  // namespace tarnwick

@@ -72,6 +72,7 @@ class FrameHeader {
   // Neither the invalid bitrate index 15 nor the reserved sample-rate index 3.
   constexpr bool HasValidIndexes() const { return (bytes_[2] & 0xF0) != 0xF0 && (bytes_[2] & 0x0C) != 0x0C; }
 
+  constexpr FrameHeader WithCrc(bool crc) const { return With(16, 1, crc ? 0 : 1); }
   constexpr FrameHeader WithBitrateIndex(uint8_t index) const { return With(12, 4, index); }
   constexpr FrameHeader WithSampleRateIndex(uint8_t index) const { return With(10, 2, index); }
   constexpr FrameHeader WithPadding(bool padding) const { return With(9, 1, padding ? 1 : 0); }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "format/layer3_format.h"
 #include "format/crc16.h"
+#include "format/layer3_format.h"
 #include "format/written_frames.h"
 
 namespace tarnwick {
@@ -21,6 +21,7 @@ constexpr size_t kEncoderBytes = 9;
 constexpr size_t kMethodAt = 9;
 constexpr size_t kReplayGainAt = 11;
 constexpr size_t kReplayGainBytes = 8;
+constexpr size_t kEncodingFlagsAt = 19;
 constexpr size_t kBitrateAt = 20;
 constexpr size_t kDelayPaddingAt = 21;
 constexpr size_t kMusicLengthAt = 28;
@@ -28,6 +29,7 @@ constexpr size_t kMusicCrcAt = 32;
 constexpr size_t kTagCrcAt = 34;
 
 constexpr uint8_t kConstantBitrateMethod = 1;
+constexpr uint8_t kPsychoacousticFlag = 0x10;  // "nspsytune", set by every lame since 3.90
 
 uint32_t BigEndian32(const uint8_t* at) {
   return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
@@ -104,8 +106,10 @@ uint8_t SmallestInfoTagBitrate(FrameHeader header) {
 }
 
 std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
-  // MPEG-1 Layer III without CRC or padding, whatever the fields say.
+  // MPEG-1 Layer III without padding, whatever the fields say. Decoders that take the first
+  // frame's header for the stream's want its CRC bit to be the audio's.
   const FrameHeader header = FrameHeader()
+                                 .WithCrc(fields.header.HasCrc())
                                  .WithBitrateIndex(fields.header.BitrateIndex())
                                  .WithSampleRateIndex(fields.header.SampleRateIndex())
                                  .WithLastByteOf(fields.header);
@@ -122,6 +126,12 @@ std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
     std::copy(fields.source->extension.begin(), fields.source->extension.end(), extension);
     // The loudness of the whole source says nothing sure about a part of it.
     std::fill_n(extension + kReplayGainAt, kReplayGainBytes, uint8_t{0});
+    // ffmpeg and mpg123 take delay and padding behind "Lavf" and "Lavc" as well, other decoders
+    // only behind "LAME" (and would play the hidden frames): the name written is always that.
+    if (fields.source->Encoder().substr(0, 4) != "LAME") {
+      std::fill_n(extension, kEncoderBytes, uint8_t{0});
+      std::memcpy(extension, "LAME", 4);
+    }
   } else {
     // Decoders such as ffmpeg read delay and padding only behind an encoder name they know.
     std::memcpy(extension, "LAME", 4);
@@ -134,6 +144,12 @@ std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
   const auto padding = static_cast<uint32_t>(std::clamp(fields.padding, 0, kMostDelayOrPadding));
   PutBigEndian(extension + kDelayPaddingAt, delay << 12 | padding, 3);
   std::fill_n(extension + kMusicLengthAt, kLameExtensionBytes - kMusicLengthAt, uint8_t{0});
+  // Zero replay gain and encoding flags in front of a bitrate byte of 128 to 131 kbps (or of a
+  // delay of 2048 to 2111) read as a picture start code: ffmpeg then rates a short output as
+  // H.263 as highly as MP3 and opens neither. A flags byte that is never zero breaks that run;
+  // it says only how the encoder was set (here its psychoacoustic model), which no decoder uses.
+  if (extension[kEncodingFlagsAt] == 0) extension[kEncodingFlagsAt] = kPsychoacousticFlag;
+  if (header.HasCrc()) PutBigEndian(&frame[4], FrameCrc16(frame, SideInformationBytes(header)), 2);
   return frame;
 }
 

@@ -49,8 +49,10 @@ struct LameTag {
 std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame);
 
 struct InfoTagFields {
-  // The tag frame's bitrate and sample rate; the last byte's fields (channel mode, mode extension,
-  // copyright, original, emphasis) are those of the audio. No CRC, no padding.
+  // The tag frame's bitrate, sample rate and CRC bit; the last byte's fields (channel mode, mode
+  // extension, copyright, original, emphasis) are those of the audio. No padding. With a CRC the
+  // tag stays where a frame without one has it (as lame writes it), and the frame's CRC covers the
+  // 32 (mono 17) bytes behind the CRC as side information, the tag's first bytes among them.
   FrameHeader header;
   bool constantBitrate = false;  // "Info" rather than "Xing"
   uint32_t frameCount = 0;       // the audio frames behind the tag frame

@@ -5,13 +5,13 @@
 #include <cctype>
 
 #include "common/number_text.h"
-#include "format/frame_header.h"
-#include "format/layer3_format.h"
 #include "engine/source_file.h"
 #include "format/crc16.h"
+#include "format/frame_header.h"
+#include "format/layer3_format.h"
 #include "format/main_data.h"
-#include "output/output_layout.h"
 #include "format/written_frames.h"
+#include "output/output_layout.h"
 
 namespace tarnwick {
 namespace {
@@ -24,6 +24,8 @@ constexpr int64_t kWindowAfter = 17;
 constexpr size_t kLongestFrame = 2881;  // also covers a free-format step gone wrong
 // Carriers chained at the audio's own bitrate; four hidden frames still fit the 12-bit delay.
 constexpr int32_t kMostChainedCarriers = 3;
+// Audio frames behind the tag frame that make ffmpeg sure of MP3 (seven frames in a row with it).
+constexpr int64_t kFramesFfmpegTrusts = 6;
 
 // The bitrate index every record first..last-1 shares; 0 when they use several.
 uint8_t SharedBitrate(const std::vector<frametype>& records, int64_t first, int64_t last) {
@@ -46,6 +48,14 @@ std::vector<uint8_t> SilentFrame(uint8_t bitrateIndex, FrameHeader audio) {
   return frame;
 }
 
+// The two unused main-data bytes right in front of the `held` bytes a carrier holds at its end,
+// when it has them: zeros there would make a picture start code of borrowed bytes that open with
+// 0x80 to 0x83 (ffmpeg then takes a short output for H.263). Nothing reads them.
+void MarkUnusedBytes(std::vector<uint8_t>& frame, size_t held, size_t capacity) {
+  constexpr uint8_t kUnused = 0x55;
+  for (size_t k = held + 1; k <= std::min(held + 2, capacity); ++k) frame[frame.size() - k] = kUnused;
+}
+
 // Silent frames whose main-data areas end with `borrowed`, then nothing else behind them:
 // chained at `index` when at most `chain` frames hold the bytes, else one frame of the lowest
 // bitrate that holds them.
@@ -65,6 +75,7 @@ std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowe
     std::vector<uint8_t>& frame = carriers.back();
     const size_t take = std::min(borrowed.size(), capacityAt(index));
     std::copy(borrowed.end() - static_cast<long>(take), borrowed.end(), frame.end() - static_cast<long>(take));
+    MarkUnusedBytes(frame, take, capacityAt(index));
     return carriers;
   }
   const size_t count = (borrowed.size() + capacity - 1) / capacity;
@@ -75,6 +86,7 @@ std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowe
     std::vector<uint8_t>& frame = carriers[k - 1];
     std::copy(borrowed.begin() + static_cast<long>(left - take), borrowed.begin() + static_cast<long>(left),
               frame.end() - static_cast<long>(take));
+    MarkUnusedBytes(frame, take, capacity);
     left -= take;
     // A decoder keeps only the bytes from a frame's main_data_begin on: pointing back over the
     // bytes the carriers in front hold keeps them in the reservoir (this frame itself reads none).
@@ -133,8 +145,7 @@ std::optional<LameTag> ReadLameTag(const SourceFile& file, const AnalysisState& 
 ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
   ExactRange range;
   const KeptFrames kept = KeptFrameRange(frames, plan);
-  range.firstAudio =
-      frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
+  range.firstAudio = frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
   range.first = std::max(kept.first, range.firstAudio);
   range.last = std::max(kept.last, range.first);
   // An incomplete last frame plays as part of a frame in one decoder and as nothing in another:
@@ -215,51 +226,102 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // The frames made in front take the sample rate of the file and the last header byte of the
   // first copied frame; those at the end that of the last kept frame.
   const FrameHeader madeAtEnd = FrameHeader().WithSampleRateIndex(f).WithLastByteOf(source.lastHeader);
-  const FrameHeader audio = anchor < source.window.size() && source.window[anchor].size() > 3
-                                ? FrameHeader().WithSampleRateIndex(f).WithLastByteOf(
-                                      FrameHeader::Read(source.window[anchor].data()))
-                                : madeAtEnd;
+  const FrameHeader audio =
+      anchor < source.window.size() && source.window[anchor].size() > 3
+          ? FrameHeader().WithSampleRateIndex(f).WithLastByteOf(FrameHeader::Read(source.window[anchor].data()))
+          : madeAtEnd;
   const BorrowedBytes borrowed = BorrowedBefore(mainData, anchor);
   const uint8_t shared = SharedBitrate(records, range.first, range.last);
   const uint8_t silenceIndex = shared != 0 ? shared : 1;
 
   ExactOutput out;
   out.copyFirst = range.copyFirst;
-  out.copyLast = range.last;
   out.missingBytes = borrowed.missing;
-  const int32_t hiddenFrame = kSamplesPerFrame - kDecoderDelaySamples;
+  // Where the kept audio starts and ends, in samples of the source's audio frames: at the first
+  // and behind the last kept frame, but never outside what the source's own tag lets decoders play
+  // (a cut inside its delay or padding keeps that hidden).
+  const int64_t b = range.first - range.firstAudio;
+  const int64_t e = range.last - range.firstAudio;
+  const int64_t n = analysis.Frames.Count - range.firstAudio;
+  const int64_t sourceStart = source.tag ? source.tag->delay + kDecoderDelaySamples : 0;
+  const int64_t sourceEnd =
+      n * kSamplesPerFrame - (source.tag ? std::max(source.tag->padding - kDecoderDelaySamples, 0) : 0);
+  const int64_t startSample = std::max(b * kSamplesPerFrame, sourceStart);
+  const int64_t endSample = std::max(std::min(e * kSamplesPerFrame, sourceEnd), startSample);
+  // Frames that lie wholly in the source's padding play nothing there and are not copied (silence
+  // added behind them would start after their samples).
+  const int64_t copiedEnd = std::min(e, std::max((endSample + kSamplesPerFrame - 1) / kSamplesPerFrame, b + 1));
+  out.copyLast = range.firstAudio + copiedEnd;
+  // mpg123 rounds a mono frame's samples by the parity of its place among the decoded frames: the
+  // first kept frame keeps the parity it had in the source (the tag frames are not decoded).
+  const auto parityOf = [&](int64_t before) { return ((before - b) % 2 + 2) % 2 == 0; };
+  // The frames made in front and the delay that hides them, and the source's delay where the
+  // beginning is not cut (or cut inside it); the added silence stays in view. The source's sample
+  // x stands (prefix - c) frames further on in the output, c the first copied audio frame.
+  const int64_t c = range.copyFirst - range.firstAudio;
+  const auto delayFor = [&](const std::vector<FrameRun>& prefix) {
+    return (FrameCount(prefix) - c - range.addBegin) * kSamplesPerFrame + startSample - kDecoderDelaySamples;
+  };
+  const auto aligned = [&](int32_t plain, std::span<const uint8_t> bytes, uint8_t index, int32_t chain) {
+    std::vector<FrameRun> prefix = PrefixFrames(plain, bytes, index, chain, audio);
+    if (!parityOf(FrameCount(prefix) + b - c)) {
+      prefix = PrefixFrames(static_cast<int32_t>(FrameCount(prefix)) + 1, bytes, index, chain, audio);
+    }
+    return prefix;
+  };
   if (range.addBegin > 0) {
     // The added silence plus one frame hidden by the delay; the last of them carry what b borrows.
     // Frame b-1 is not written: b's first granule misses its overlap, at the join with silence.
-    out.prefix = PrefixFrames(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1, audio);
-    out.delay = hiddenFrame;
+    out.prefix = aligned(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1);
   } else if (range.first > range.firstAudio) {
-    out.prefix = PrefixFrames(0, borrowed.bytes, shared, kMostChainedCarriers, audio);
-    out.delay = static_cast<int32_t>(FrameCount(out.prefix)) * kSamplesPerFrame + hiddenFrame;
+    // Chained carriers, or one that holds all when they and an aligning frame do not fit the delay.
+    out.prefix = aligned(0, borrowed.bytes, shared, kMostChainedCarriers);
+    if (delayFor(out.prefix) > kMostDelayOrPadding) out.prefix = aligned(0, borrowed.bytes, shared, 1);
   } else if (source.tag) {
-    out.delay = source.tag->delay;
     // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame
-    // gets a silent one in front, hidden by a delay that much longer.
-    const bool lone = range.last - range.first + range.addEnd < 2;
-    if (lone && out.delay + kSamplesPerFrame <= kMostDelayOrPadding) {
-      out.prefix.push_back({SilentFrame(silenceIndex, audio), 1});
-      out.delay += kSamplesPerFrame;
+    // gets silent ones in front, hidden by a delay that much longer.
+    const bool lone = out.copyLast - range.first + range.addEnd < 2;
+    if (lone) {
+      std::vector<FrameRun> prefix = aligned(1, {}, silenceIndex, 1);
+      if (delayFor(prefix) <= kMostDelayOrPadding) out.prefix = std::move(prefix);
     }
   } else {
     // Decoders skip at least their own delay: a silent frame takes it, and the audio starts whole.
     // (It carries what a damaged first frame points back for, so that frame decodes at all.)
-    out.prefix = PrefixFrames(1, borrowed.bytes, silenceIndex, 1, audio);
-    out.delay = hiddenFrame;
+    out.prefix = aligned(1, borrowed.bytes, silenceIndex, 1);
   }
+  out.delay = static_cast<int32_t>(std::clamp<int64_t>(delayFor(out.prefix), 0, kMostDelayOrPadding));
   if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), range.addEnd});
-  const bool untouchedEnd = range.addEnd == 0 && range.last == analysis.Frames.Count;
-  out.padding = !untouchedEnd ? kDecoderDelaySamples : source.tag ? source.tag->padding : 0;
+  // Decoders play 529 samples past the padding: what lies behind the kept audio (the source's
+  // padding where the end is cut inside it) is hidden, the silence added there is not.
+  const bool untouchedEnd = range.addEnd == 0 && out.copyLast == analysis.Frames.Count;
+  out.padding = untouchedEnd
+                    ? (source.tag ? source.tag->padding : 0)
+                    : static_cast<int32_t>(std::min<int64_t>(
+                          copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples, kMostDelayOrPadding));
   out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
+  // ffmpeg rates a file as MP3 above other formats only when seven frames follow each other from
+  // its start; in a shorter one a start code of another format anywhere in the audio ties with it
+  // (and wins). A short output ends with silent frames that the padding hides.
+  const int32_t shownPadding = std::max(out.padding, kDecoderDelaySamples);
+  int32_t hiddenAtEnd = 0;
+  while (out.audioFrames + hiddenAtEnd < kFramesFfmpegTrusts &&
+         shownPadding + (hiddenAtEnd + 1) * kSamplesPerFrame <= kMostDelayOrPadding) {
+    ++hiddenAtEnd;
+  }
+  if (hiddenAtEnd > 0) {
+    out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), hiddenAtEnd});
+    out.padding = shownPadding + hiddenAtEnd * kSamplesPerFrame;
+    out.audioFrames += hiddenAtEnd;
+  }
 
   const uint8_t behindTag = SharedBehindTag(out, records);
   InfoTagFields fields;
   const bool behindTagHolds = behindTag != 0 && HoldsInfoTag(audio.WithBitrateIndex(behindTag));
-  fields.header = audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio));
+  // The tag frame has a CRC when the first copied frame has one, as lame writes it.
+  const bool copiedCrc = anchor < source.window.size() && source.window[anchor].size() > 3 &&
+                         FrameHeader::Read(source.window[anchor].data()).HasCrc();
+  fields.header = audio.WithBitrateIndex(behindTagHolds ? behindTag : SmallestInfoTagBitrate(audio)).WithCrc(copiedCrc);
   fields.constantBitrate = behindTag != 0;
   fields.frameCount = static_cast<uint32_t>(std::min<int64_t>(out.audioFrames, 0xFFFFFFFF));
   fields.delay = out.delay;
@@ -308,7 +370,8 @@ std::string ExactSaveInformation(const ExactReport& report) {
   return text;
 }
 
-ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis, const TrimPlan& plan) {
+ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis,
+                                    const TrimPlan& plan) {
   ExactPreparation preparation;
   preparation.report.requested = true;
   const ExactRange range = ExactRangeOf(analysis.Frames, plan);

@@ -71,11 +71,13 @@ TEST(Crc16, ShiftAndRangesFromCheckpoints) {
   ScannedBytesCrc scanned(file.string());
   const int64_t size = static_cast<int64_t>(data.size());
   for (int64_t at = 5; at < size; at += 300001) {
-    scanned.Scanned(at, all.subspan(static_cast<size_t>(at)).first(static_cast<size_t>(std::min<int64_t>(300001, size - at))));
+    scanned.Scanned(
+        at, all.subspan(static_cast<size_t>(at)).first(static_cast<size_t>(std::min<int64_t>(300001, size - at))));
   }
   const int64_t mib = ScannedBytesCrc::kCheckpointBytes;
-  const std::pair<int64_t, int64_t> ranges[] = {{5, size},       {5, mib + 5},     {mib, 2 * mib + 7}, {size - 1, size},
-                                                {77, 77},        {mib + 4, mib + 6}, {5, 5},             {3 * mib, size}};
+  const std::pair<int64_t, int64_t> ranges[] = {{5, size},        {5, mib + 5},   {mib, 2 * mib + 7},
+                                                {size - 1, size}, {77, 77},       {mib + 4, mib + 6},
+                                                {5, 5},           {3 * mib, size}};
   for (const auto& [from, to] : ranges) {
     EXPECT_EQ(scanned.RangeCrc(from, to), Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
         << from << ".." << to;
@@ -176,8 +178,8 @@ TEST(MainData, SilencedGranulesDecodeToSilence) {
   }
   EXPECT_GT(frames, 100u);
   testing::WriteBytes(dir / "silent.mp3", file);
-  for (const testing::Pcm& pcm : {testing::DecodeWithMpg123(dir / "silent.mp3"),
-                                  testing::DecodeWithFfmpegToPcm(dir / "silent.mp3", false)}) {
+  for (const testing::Pcm& pcm :
+       {testing::DecodeWithMpg123(dir / "silent.mp3"), testing::DecodeWithFfmpegToPcm(dir / "silent.mp3", false)}) {
     EXPECT_GT(pcm.samples.size(), 100000u);
     EXPECT_TRUE(std::all_of(pcm.samples.begin(), pcm.samples.end(), [](int16_t v) { return v == 0; }));
   }
@@ -206,10 +208,14 @@ TEST(MainData, BorrowedBytesReachAsFarAsTheFurthestFrame) {
       {"within the nearest frame", {{0, span(front1)}, {0, span(front2)}, {2, span(own)}}, "GH", 0},
       {"across two frames", {{0, span(front1)}, {0, span(front2)}, {5, span(own)}}, "DEFGH", 0},
       // The next frame starts 8 bytes on and reaches back 12: 4 bytes in front of `first`.
-      {"a later frame reaches further", {{0, span(front1)}, {0, span(front2)}, {1, span(own)}, {12, span(own)}},
-       "EFGH", 0},
-      {"more than the source holds", {{0, span(front1)}, {0, span(front2)}, {10, span(own)}},
-       std::string(2, '\0') + "ABCDEFGH", 2},
+      {"a later frame reaches further",
+       {{0, span(front1)}, {0, span(front2)}, {1, span(own)}, {12, span(own)}},
+       "EFGH",
+       0},
+      {"more than the source holds",
+       {{0, span(front1)}, {0, span(front2)}, {10, span(own)}},
+       std::string(2, '\0') + "ABCDEFGH",
+       2},
       // A frame 511 bytes or more behind `first` cannot reach in front of it.
       {"too far behind to matter", {{0, span(front1)}, {0, span(front2)}, {1, span(big)}, {511, span(own)}}, "H", 0},
   };
@@ -219,6 +225,19 @@ TEST(MainData, BorrowedBytesReachAsFarAsTheFurthestFrame) {
     EXPECT_EQ(std::string(borrowed.bytes.begin(), borrowed.bytes.end()), c.bytes);
     EXPECT_EQ(borrowed.missing, c.missing);
   }
+}
+
+// lame -p: every frame's CRC (the tag frame's too, whose side information is zeros and the tag's
+// first two bytes) is the frame CRC of its header and side information.
+TEST(Crc16, FrameCrcMatchesWhatLameWrites) {
+  const std::vector<uint8_t> file = Fixture("speech_crc160_48k.mp3");
+  const size_t frameBytes = 480;  // 160 kbps at 48 kHz, no padding at this rate
+  size_t checked = 0;
+  for (size_t at = 0; at + frameBytes <= file.size(); at += frameBytes, ++checked) {
+    ASSERT_TRUE(FrameHeader::Read(&file[at]).HasCrc());
+    EXPECT_EQ(FrameCrc16(std::span(file).subspan(at, frameBytes), 32), BigEndian16(&file[at + 4])) << at;
+  }
+  EXPECT_GT(checked, 100u);
 }
 
 TEST(LameTag, ReadsWhatLameWrote) {
@@ -287,6 +306,57 @@ TEST(LameTag, WrittenTagReadsBackWithItsChecksums) {
     // Without a tag of the source: an encoder name ffmpeg honours, no version claimed.
     EXPECT_EQ(tag->Encoder(), "LAME");
     EXPECT_TRUE(tag->GaplessForFfmpeg());
+  }
+}
+
+// A tag frame for CRC-protected audio has the CRC bit and a right CRC, and its tag where lame puts
+// it; the tag reads back the same either way.
+TEST(LameTag, TagFrameOfProtectedAudioHasItsCrc) {
+  const std::vector<uint8_t> lame = Fixture("speech_crc160_48k.mp3");
+  for (const uint8_t byte3 : {uint8_t{0x64}, uint8_t{0xC4}}) {
+    SCOPED_TRACE(int{byte3});
+    InfoTagFields fields;
+    const std::array<uint8_t, 4> audio = {0xFF, 0xFA, 0x94, byte3};  // 48 kHz, CRC
+    fields.header = FrameHeader::Read(audio.data());
+    fields.delay = 623;
+    fields.padding = 529;
+    std::vector<uint8_t> frame = BuildInfoTagFrame(fields);
+    FinishInfoTagFrame(frame, std::vector<uint8_t>(104, 7), 5000, 0x4321);
+    const FrameHeader header = FrameHeader::Read(frame.data());
+    EXPECT_TRUE(header.HasCrc());
+    const size_t side = header.IsMono() ? 17 : 32;
+    EXPECT_EQ(std::string(frame.begin() + 4 + static_cast<long>(side), frame.begin() + 8 + static_cast<long>(side)),
+              "Xing");
+    EXPECT_EQ(FrameCrc16(frame, side), BigEndian16(&frame[4]));
+    const std::optional<LameTag> tag = ParseLameTag(frame);
+    ASSERT_TRUE(tag.has_value());
+    EXPECT_EQ(tag->delay, 623);
+    if (byte3 == 0x64) {
+      // Built for lame's own settings (160 kbps, CBR), the frame is lame's up to the encoder name.
+      fields.header = FrameHeader::Read(lame.data());
+      fields.constantBitrate = true;
+      fields.frameCount = BigEndian16(&lame[46]);
+      const std::vector<uint8_t> again = BuildInfoTagFrame(fields);
+      EXPECT_TRUE(std::equal(again.begin(), again.begin() + 48, lame.begin()));
+    }
+  }
+}
+
+// Other encoders' names (ffmpeg's "Lavc", "Lavf") become "LAME": decoders that take delay and
+// padding only behind it would play the hidden frames. The settings behind the name stay.
+TEST(LameTag, WrittenEncoderNameIsAlwaysLame) {
+  const std::vector<uint8_t> file = Fixture("speech_cbr128_44k.mp3");
+  std::optional<LameTag> source = ParseLameTag(std::span(file).first(417));
+  ASSERT_TRUE(source.has_value());
+  for (const char* name : {"Lavc59.37", "Lavf58.76", "LAME3.99r"}) {
+    std::copy_n(name, 9, source->extension.begin());
+    InfoTagFields fields;
+    fields.header = FrameHeader::Read(file.data());
+    fields.source = &*source;
+    const std::optional<LameTag> written = ParseLameTag(BuildInfoTagFrame(fields));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->Encoder(), std::string(name).starts_with("LAME") ? name : "LAME");
+    EXPECT_EQ(written->extension[9], source->extension[9]);  // the method and what follows
   }
 }
 

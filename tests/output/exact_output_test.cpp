@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sample-exact output judged by real decoders. S is ffmpeg's decode of the source's audio frames
-// without gapless trimming; with the kept audio frames b..e-1, the gapless decode of the output
-// must equal S[b*1152, e*1152) sample for sample (where nothing is cut, that end is where the
-// source's own gapless decode has it), and mpg123 must play as many samples.
+// Sample-exact output judged by real decoders. S is a decoder's decode of the source's audio
+// frames without gapless trimming; with the kept audio frames b..e-1, the gapless decode of the
+// output must equal S[max(b*1152, start), min(e*1152, end)) sample for sample, start and end where
+// the source's own gapless decode has its audio (its tag's delay and padding), with ffmpeg and
+// with mpg123 alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/analyze_file.h"
-#include "format/frame_header.h"
-#include "format/layer3_format.h"
-#include "format/crc16.h"
-#include "format/lame_tag.h"
-#include "output/pcm_decoders.h"
 #include "batch/batch_run.h"
+#include "engine/analyze_file.h"
+#include "format/crc16.h"
+#include "format/frame_header.h"
+#include "format/lame_tag.h"
+#include "format/layer3_format.h"
+#include "output/pcm_decoders.h"
 #include "session/trim_session.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
@@ -35,13 +36,16 @@ struct Source {
   AnalysisState state;
   int64_t frames = 0;  // audio frames
   int channels = 0;
+  bool crc = false;  // the first audio frame has a CRC
   std::vector<int16_t> raw;
+  std::vector<int16_t> rawMpg123;  // mpg123 rounds some samples another way
   int64_t start = 0;
   int64_t end = 0;
 };
 
-std::vector<int16_t> Slice(const Source& s, int64_t from, int64_t to) {
-  return {s.raw.begin() + from * s.channels, s.raw.begin() + to * s.channels};
+std::vector<int16_t> Slice(const Source& s, int64_t from, int64_t to, bool mpg123 = false) {
+  const std::vector<int16_t>& raw = mpg123 ? s.rawMpg123 : s.raw;
+  return {raw.begin() + from * s.channels, raw.begin() + to * s.channels};
 }
 
 Source Examine(const fs::path& path) {
@@ -53,8 +57,13 @@ Source Examine(const fs::path& path) {
   EXPECT_TRUE(AnalyzeFile(s.path.string(), AnalysisMode::SingleFile, context, s.state).Ok());
   s.frames = s.state.Frames.Count;
   s.channels = s.state.Summary.ChannelMode == 3 ? 1 : 2;
+  const std::vector<uint8_t> bytes = testing::ReadBytes(path);
+  const int64_t first = s.state.Frames.Frames[0].framepos;
+  s.crc = FrameHeader::Read(&bytes[static_cast<size_t>(first)]).HasCrc();
   s.raw = testing::DecodeWithFfmpegToPcm(s.path, false).samples;
   EXPECT_EQ(static_cast<int64_t>(s.raw.size()), s.frames * kFrame * s.channels);
+  s.rawMpg123 = testing::DecodeWithMpg123(s.path, false).samples;
+  EXPECT_EQ(s.rawMpg123.size(), s.raw.size());
   s.end = s.frames * kFrame;
   if (const std::optional<LameTag> tag = ReadSourceLameTag(s.path.string(), s.state)) {
     s.start = tag->delay + kDecoderDelaySamples;
@@ -62,6 +71,7 @@ Source Examine(const fs::path& path) {
   }
   // The model of the decoder, checked on the source itself.
   EXPECT_EQ(testing::DecodeWithFfmpegToPcm(s.path, true).samples, Slice(s, s.start, s.end));
+  EXPECT_EQ(testing::DecodeWithMpg123(s.path).samples, Slice(s, s.start, s.end, true));
   return s;
 }
 
@@ -118,13 +128,12 @@ std::pair<uint16_t, uint16_t> MusicCrcs(const fs::path& file) {
   return {static_cast<uint16_t>(e[32] << 8 | e[33]), Crc16({out.data() + tagFrame, musicLength - tagFrame})};
 }
 
-// Frames b and e of the property for a cut of `cut0` and `cut1` frames.
-std::vector<int16_t> Expected(const Source& s, const Trim& t) {
-  const int64_t b = t.cut0;
-  const int64_t e = s.frames - t.cut1;
+// The property for a cut of `cut0` and `cut1` frames, with the silence added at each end.
+std::vector<int16_t> Expected(const Source& s, const Trim& t, bool mpg123 = false) {
+  const int64_t from = std::max<int64_t>(t.cut0 * kFrame, s.start);
+  const int64_t to = std::max(std::min<int64_t>((s.frames - t.cut1) * kFrame, s.end), from);
   std::vector<int16_t> pcm(static_cast<size_t>(t.add0 * kFrame * s.channels), 0);
-  const std::vector<int16_t> kept = Slice(s, b == 0 && t.add0 == 0 ? s.start : b * kFrame,
-                                          e == s.frames && t.add1 == 0 ? s.end : e * kFrame);
+  const std::vector<int16_t> kept = Slice(s, from, to, mpg123);
   pcm.insert(pcm.end(), kept.begin(), kept.end());
   pcm.resize(pcm.size() + static_cast<size_t>(t.add1 * kFrame * s.channels), 0);
   return pcm;
@@ -140,6 +149,36 @@ int32_t FurthestBorrower(const Source& s) {
     if (BackPointer(s, k) > BackPointer(s, best)) best = k;
   }
   return best;
+}
+
+// The first sample (per channel) where `got` differs from `expected` outside one frame either side
+// of a join of added silence and kept audio (where the first kept frame has nothing to overlap
+// with, and the source's own delay or padding lies inside the added silence); -1 when none does.
+int64_t FirstDifference(const std::vector<int16_t>& got, const std::vector<int16_t>& expected, const Source& s,
+                        const Trim& t) {
+  const int64_t samples = static_cast<int64_t>(expected.size()) / s.channels;
+  const int64_t joins[] = {t.add0 > 0 ? t.add0 * kFrame : -2 * kFrame,
+                           t.add1 > 0 ? samples - t.add1 * kFrame : -2 * kFrame};
+  for (int64_t k = 0; k < static_cast<int64_t>(expected.size()); ++k) {
+    const int64_t sample = k / s.channels;
+    const bool nearJoin = std::ranges::any_of(joins, [&](int64_t join) { return std::abs(sample - join) < kFrame; });
+    if (!nearJoin && got[static_cast<size_t>(k)] != expected[static_cast<size_t>(k)]) return sample;
+  }
+  return -1;
+}
+
+// Both decoders play the kept samples of their own decode of the source, and as many as the
+// write reported.
+void ExpectKeptSamples(const Source& s, const Trim& t, const fs::path& out, const WrittenFile& written) {
+  for (const bool mpg123 : {false, true}) {
+    SCOPED_TRACE(mpg123 ? "mpg123" : "ffmpeg");
+    const std::vector<int16_t> expected = Expected(s, t, mpg123);
+    const testing::Pcm pcm = mpg123 ? testing::DecodeWithMpg123(out) : testing::DecodeWithFfmpegToPcm(out, true);
+    EXPECT_EQ(pcm.errors, "");
+    ASSERT_EQ(pcm.samples.size(), expected.size());
+    EXPECT_EQ(FirstDifference(pcm.samples, expected, s, t), -1);
+    EXPECT_EQ(written.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
+  }
 }
 
 TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
@@ -158,15 +197,15 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       Method method = Method::Manual;
     };
     const Case cases[] = {
-        {{1, 1}},                 // the first frame cut, and the last
-        {{2, 0}},                 // the first two cut, nothing at the end: the source's padding
-        {{0, 2}},                 // nothing cut at the beginning: the source's delay
-        {{borrower, 20}},         // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
-        {{8, 8}},                 // in the silence at both ends
-        {{n / 2, n / 2 - 3}},     // three frames from the middle of the audio
-        {{n - 1, 0}},             // only the last frame kept
-        {{0, n - 1}},             // only the first frame kept
-        {{}, Method::M1},  // the silence detection's cut
+        {{1, 1}},              // the first frame cut, and the last
+        {{2, 0}},              // the first two cut, nothing at the end: the source's padding
+        {{0, 2}},              // nothing cut at the beginning: the source's delay
+        {{borrower, 20}},      // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
+        {{8, 8}},              // in the silence at both ends
+        {{n / 2, n / 2 - 3}},  // three frames from the middle of the audio
+        {{n - 1, 0}},          // only the last frame kept
+        {{0, n - 1}},          // only the first frame kept
+        {{}, Method::M1},      // the silence detection's cut
     };
     for (const Case& c : cases) {
       Trim t = c.trim;
@@ -177,23 +216,26 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       ASSERT_TRUE(result.Ok());
       ASSERT_TRUE(written.exact.written) << written.exact.fallback;
       EXPECT_EQ(written.exact.missingBytes, 0);
-      const std::vector<int16_t> expected = Expected(s, t);
-      const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
-      EXPECT_EQ(ffmpeg.errors, "");
-      EXPECT_TRUE(ffmpeg.samples == expected) << ffmpeg.samples.size() << " samples, expected " << expected.size();
-      const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
-      EXPECT_EQ(mpg123.samples.size(), expected.size());
+      ExpectKeptSamples(s, t, out, written);
       const auto [stored, computed] = MusicCrcs(out);
       EXPECT_EQ(stored, computed) << (summed ? "summed beside the analysis" : "summed during the write");
-      EXPECT_EQ(written.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
+      // The tag frame has a CRC where the audio has one (decoders that take the first frame's
+      // header for the stream's would pass over the tag otherwise), and a right one.
+      const std::vector<uint8_t> bytes = testing::ReadBytes(out);
+      const FrameHeader tagHeader = FrameHeader::Read(bytes.data());
+      EXPECT_EQ(tagHeader.HasCrc(), s.crc);
+      if (tagHeader.HasCrc()) {
+        EXPECT_EQ(FrameCrc16(bytes, SideInformationBytes(tagHeader)), bytes[4] << 8 | bytes[5]);
+      }
     }
   }
 }
 
-// Added silence: the output plays the silent frames and the kept frames and differs from that
-// only in the frame behind a join (the first kept frame has no frame in front to overlap with).
+// Added silence: the output plays the silent frames and the kept samples and differs from that
+// only beside a join (the first kept frame has no frame in front to overlap with). At an end that
+// is not cut the source's delay and padding stay hidden: the silence is as long as its frames.
 TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
-  const Trim trims[] = {{20, 15, 3, 4}, {30, 20, 0, 5}, {25, 25, 6, 0}, {0, 0, 2, 2}};
+  const Trim trims[] = {{20, 15, 3, 4}, {30, 20, 0, 5}, {25, 25, 6, 0}, {0, 0, 2, 2}, {0, 10, 3, 0}, {10, 0, 0, 3}};
   for (const char* fixture : {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3"}) {
     TempDir dir;
     const Source s = LoadSource(dir, fixture);
@@ -203,26 +245,138 @@ TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
       const fs::path out = dir / "out.mp3";
       const auto [result, written] = WriteExact(s, t, out);
       ASSERT_TRUE(result.Ok() && written.exact.written);
-      const std::vector<int16_t> expected = Expected(s, t);
-      const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
-      EXPECT_EQ(ffmpeg.errors, "");
-      ASSERT_EQ(ffmpeg.samples.size(), expected.size());
-      const int64_t join0 = t.add0 * kFrame;
-      const int64_t join1 = static_cast<int64_t>(expected.size()) / s.channels - t.add1 * kFrame;
-      for (int64_t k = 0; k < static_cast<int64_t>(expected.size()); ++k) {
-        const int64_t sample = k / s.channels;
-        const bool nearJoin = (t.add0 > 0 && sample >= join0 && sample < join0 + kFrame) ||
-                              (t.add1 > 0 && sample >= join1 && sample < join1 + kFrame);
-        if (!nearJoin && ffmpeg.samples[static_cast<size_t>(k)] != expected[static_cast<size_t>(k)]) {
-          ADD_FAILURE() << "sample " << sample << " differs";
-          break;
-        }
-      }
-      const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
-      EXPECT_EQ(mpg123.errors, "");
-      EXPECT_EQ(mpg123.samples.size(), expected.size());
+      ExpectKeptSamples(s, t, out, written);
     }
   }
+}
+
+// Delay and padding longer than a frame (lame never writes them; other encoders do): the source's
+// tag made to say one frame more, so that its first (last) audio frame plays nothing. A cut into
+// that frame keeps the rest of the source's delay (padding) hidden, as the source's decode does;
+// silence added behind it starts where the source's audio ends (the sound runs to the end).
+TEST(ExactOutput, CutsInsideTheSourcesDelayOrPaddingKeepItHidden) {
+  struct Edit {
+    int32_t delay, padding;
+  };
+  TempDir dir;
+  int status = 0;
+  testing::RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + testing::Quoted(dir / "in.wav") +
+                          " synth 1.5 sine 180-320 sine mix 540 pinknoise amod 5 tremolo 6 70 vol 0.5 pad 0.3 0 && "
+                          "lame --quiet -b 128 " +
+                          testing::Quoted(dir / "in.wav") + " " + testing::Quoted(dir / "lame.mp3"),
+                      status);
+  ASSERT_EQ(status, 0);
+  for (const Edit edit : {Edit{0, 1152}, Edit{1152, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "delay +" << edit.delay << ", padding +" << edit.padding);
+    const fs::path path = dir / "long.mp3";
+    std::vector<uint8_t> bytes = testing::ReadBytes(dir / "lame.mp3");
+    const size_t extension = 36 + kLameExtensionOffset;  // the tag frame's LAME extension
+    const std::optional<LameTag> tag = ParseLameTag(std::span(bytes).first(417));
+    ASSERT_TRUE(tag.has_value());
+    const auto pair = static_cast<uint32_t>((tag->delay + edit.delay) << 12 | (tag->padding + edit.padding));
+    bytes[extension + 21] = static_cast<uint8_t>(pair >> 16);
+    bytes[extension + 22] = static_cast<uint8_t>(pair >> 8);
+    bytes[extension + 23] = static_cast<uint8_t>(pair);
+    const uint16_t crc = Crc16(std::span(bytes).first(extension + 34));
+    bytes[extension + 34] = static_cast<uint8_t>(crc >> 8);
+    bytes[extension + 35] = static_cast<uint8_t>(crc);
+    testing::WriteFrames(dir, "long.mp3", bytes);
+    const Source s = Examine(path);  // checks that both decoders play what the tag now says
+    ASSERT_GT(s.end - s.start, 40 * kFrame);
+    for (Trim t : {Trim{0, 1}, Trim{0, 2}, Trim{5, 1}, Trim{1, 0}, Trim{2, 0}, Trim{1, 5}, Trim{1, 1, 0, 2},
+                   Trim{0, 1, 2, 0}, Trim{0, 0, 0, 2}}) {
+      // Silence added in front of an uncut beginning ends with the source's delay (its length is
+      // right): beyond the frame beside the join when that delay is longer than a frame.
+      if (edit.delay > 0 && t.cut0 == 0 && t.add0 > 0) continue;
+      SCOPED_TRACE(::testing::Message() << "cut " << t.cut0 << "/" << t.cut1 << " add " << t.add0 << "/" << t.add1);
+      const fs::path out = dir / "out.mp3";
+      const auto [result, written] = WriteExact(s, t, out);
+      ASSERT_TRUE(result.Ok() && written.exact.written);
+      ExpectKeptSamples(s, t, out, written);
+    }
+  }
+}
+
+// Sources of other encoders: lame without its tag, ffmpeg (its tag named "Lavc"). The shortest
+// outputs open in ffmpeg (no run of bytes in the tag frame reads as another format's start code),
+// and the tag written names "LAME", which every decoder that reads delay and padding knows.
+TEST(ExactOutput, SourcesOfOtherEncodersAndTheShortestOutputs) {
+  TempDir dir;
+  int status = 0;
+  testing::RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + testing::Quoted(dir / "in.wav") +
+                          " synth 1.6 sine 180-320 sine mix 540 pinknoise amod 5 tremolo 6 70 vol 0.5 pad 0.3 0.3",
+                      status);
+  ASSERT_EQ(status, 0);
+  const std::string in = testing::Quoted(dir / "in.wav");
+  struct Encoder {
+    const char* name;
+    std::string command;
+  };
+  const Encoder encoders[] = {
+      {"notag128.mp3", "lame --quiet -t -b 128 " + in + " " + testing::Quoted(dir / "notag128.mp3")},
+      {"lavc128.mp3",
+       "ffmpeg -nostdin -v error -i " + in + " -c:a libmp3lame -b:a 128k " + testing::Quoted(dir / "lavc128.mp3")},
+  };
+  for (const Encoder& encoder : encoders) {
+    SCOPED_TRACE(encoder.name);
+    testing::RunCommand(encoder.command, status);
+    ASSERT_EQ(status, 0);
+    const Source s = Examine(dir / encoder.name);
+    const auto n = static_cast<int32_t>(s.frames);
+    for (Trim t : {Trim{n / 2, n - n / 2 - 1}, Trim{n / 2, n - n / 2 - 2}, Trim{n / 2, n - n / 2 - 3}, Trim{1, 1},
+                   Trim{0, 0, 2, 2}}) {
+      SCOPED_TRACE(::testing::Message() << "cut " << t.cut0 << "/" << t.cut1 << " add " << t.add0 << "/" << t.add1);
+      const fs::path out = dir / "out.mp3";
+      const auto [result, written] = WriteExact(s, t, out);
+      ASSERT_TRUE(result.Ok() && written.exact.written);
+      ExpectKeptSamples(s, t, out, written);
+      std::vector<uint8_t> bytes = testing::ReadBytes(out);
+      if (bytes.size() > 10 && std::equal(bytes.begin(), bytes.begin() + 3, "ID3")) {  // ffmpeg's ID3v2 tag stays
+        const size_t size = size_t{bytes[6]} << 21 | size_t{bytes[7]} << 14 | size_t{bytes[8]} << 7 | bytes[9];
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(std::min(bytes.size(), 10 + size)));
+      }
+      const std::optional<LameTag> tag = ParseLameTag(bytes);
+      ASSERT_TRUE(tag.has_value());
+      EXPECT_TRUE(tag->Encoder().starts_with("LAME")) << tag->Encoder();
+    }
+  }
+}
+
+// The bytes a carrier holds may open with 0x80 to 0x83: zeros in front of them would complete an
+// H.263 picture start code, which in a short output ties with MP3 in ffmpeg's probe, and ffmpeg
+// would refuse an output of one kept frame.
+TEST(ExactOutput, CarriedBytesMakeNoStartCodeWithWhatIsInFront) {
+  using testing::FrameSpec;
+  const FrameSpec plain{.fill = 0x11};  // 128 kbps at 44.1 kHz: 417 bytes, silent granules
+  const FrameSpec borrower{.mainDataBegin = 300, .fill = 0x11};
+  std::vector<uint8_t> bytes = testing::Concat(
+      {testing::RepeatFrame(plain, 29), testing::BuildFrame(borrower), testing::RepeatFrame(plain, 20)});
+  // What frame 29 borrows opens with the third byte of a start code and what makes it a valid one.
+  const size_t borrowed = 29 * 417 - 300;
+  bytes[borrowed] = 0x80;
+  bytes[borrowed + 1] = 0x02;
+  bytes[borrowed + 2] = 0x10;
+  TempDir dir;
+  const fs::path source = testing::WriteFrames(dir, "borrows.mp3", bytes);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  session.UseExactOutput(true);
+  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
+  TrimState state = session.State();  // beyond the limit the controls keep: as a restored state
+  state.manualFrames = {30, 19};      // frame 29 goes behind the carrier, frame 30 is kept
+  session.Restore(state);
+  for (const Side side : kSides) session.UseMethod(side, Method::Manual);
+  WriterContext writer{port, buffer, {}};
+  const fs::path out = dir / "out.mp3";
+  WrittenFile written;
+  ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
+  ASSERT_TRUE(written.exact.written);
+  const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
+  EXPECT_EQ(ffmpeg.errors, "");
+  EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), written.exact.playSamples * 2);
+  EXPECT_EQ(testing::DecodeWithMpg123(out).samples.size(), ffmpeg.samples.size());
 }
 
 // The batch analysis keeps the seek-header frame as record 0: the exact output leaves it out and
@@ -260,8 +414,8 @@ TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
   plan.CutFrames = {borrower, 0};
   WriterContext writer{port, buffer, {}};
   const fs::path cut = dir / "cut.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer)
-                  .Ok());
+  ASSERT_TRUE(
+      WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer).Ok());
   const Source damaged = Examine(cut);
   for (Trim t : {Trim{0, 5}, Trim{1, 5}}) {
     SCOPED_TRACE(t.cut0);
@@ -290,7 +444,8 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   session.UseExactOutput(true);
   WriterContext writer{port, buffer, {}};
   WrittenFile written;
-  const Outcome result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer, ReplacePolicy::Replace, &written);
+  const Outcome result =
+      session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer, ReplacePolicy::Replace, &written);
   EXPECT_EQ(result.ending, Ending::Cancelled);
   EXPECT_FALSE(written.exact.requested);  // nothing was written to report on
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
@@ -341,9 +496,11 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {"the file mixes sample rates", testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(at48, 40)})},
+      {"the file mixes sample rates",
+       testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(at48, 40)})},
       {"the file has free-format frames",
-       testing::Concat({testing::RepeatFrame(at44, 40), testing::RepeatFrame(freeFormat, 5), testing::RepeatFrame(at44, 30)})},
+       testing::Concat(
+           {testing::RepeatFrame(at44, 40), testing::RepeatFrame(freeFormat, 5), testing::RepeatFrame(at44, 30)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -381,7 +538,9 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
 // frame is left out of the exact audio.
 TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
   const std::vector<uint8_t> song = testing::ReadBytes(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3");
-  const auto part = [&](size_t from, size_t to) { return std::vector<uint8_t>(song.begin() + from, song.begin() + to); };
+  const auto part = [&](size_t from, size_t to) {
+    return std::vector<uint8_t>(song.begin() + from, song.begin() + to);
+  };
   std::vector<uint8_t> junk(333);
   uint32_t seed = 7;
   for (uint8_t& b : junk) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
@@ -393,8 +552,8 @@ TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
   const Case cases[] = {
       {"truncated inside the last frame", part(0, song.size() - 300), true},
       {"junk between frames", testing::Concat({part(0, 20000), junk, part(20000, song.size())}), false},
-      {"zeros inside an early frame", testing::Concat({part(0, 3000), std::vector<uint8_t>(200, 0), part(3000, song.size())}),
-       false},
+      {"zeros inside an early frame",
+       testing::Concat({part(0, 3000), std::vector<uint8_t>(200, 0), part(3000, song.size())}), false},
       {"an early frame cut short", testing::Concat({part(0, 4000), part(4300, song.size())}), false},
   };
   for (const Case& c : cases) {

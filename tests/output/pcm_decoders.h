@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Real decoders as the judges of exact output: 16-bit PCM from ffmpeg with and without gapless
-// trimming, and the number of samples mpg123 plays (gapless trimming is its default).
+// trimming, and from mpg123 (gapless trimming is its default).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,10 @@ inline Pcm DecodeWithFfmpegToPcm(const std::filesystem::path& file, bool gapless
                         file.string() + ".ffmpeg-errors");
 }
 
-inline Pcm DecodeWithMpg123(const std::filesystem::path& file) {
-  return PcmFromCommand("mpg123 -q -s " + Quoted(file), file.string() + ".mpg123-errors");
+// `gapless` false: --no-gapless, so all audio frames are played (the seek-header frame is skipped).
+inline Pcm DecodeWithMpg123(const std::filesystem::path& file, bool gapless = true) {
+  return PcmFromCommand("mpg123 -q -s " + std::string(gapless ? "" : "--no-gapless ") + Quoted(file),
+                        file.string() + ".mpg123-errors");
 }
 
 }  // namespace tarnwick::testing
