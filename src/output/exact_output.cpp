@@ -387,8 +387,12 @@ ExactPreparation PrepareExactOutput(const std::string& sourcePath, const Analysi
   return preparation;
 }
 
+double PlaySeconds(const ExactReport& report) {
+  return report.sampleRate > 0 ? static_cast<double>(report.playSamples) / report.sampleRate : 0.0;
+}
+
 std::string PlayLengthText(const ExactReport& report) {
-  const double seconds = report.sampleRate > 0 ? static_cast<double>(report.playSamples) / report.sampleRate : 0.0;
+  const double seconds = PlaySeconds(report);
   return FormatThousands(report.playSamples) + " samples (" + FormatFixed(seconds, 3, true) + " sec)";
 }
 

@@ -100,6 +100,8 @@ struct ExactReport {
 ExactReport ReportOf(const ExactOutput& output);
 // "5,123,456 samples (116.178 sec)"
 std::string PlayLengthText(const ExactReport& report);
+// The play length in seconds (0 without a sample rate).
+double PlaySeconds(const ExactReport& report);
 // Notes beyond the play length: the fallback, or the bytes the source lacked.
 std::vector<std::string> ExactNotes(const ExactReport& report);
 

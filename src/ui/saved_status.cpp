@@ -25,12 +25,10 @@ void SavedStatus::ShowSaved(const std::string& target, int64_t framesWritten, ui
   const QString path = QString::fromStdString(target);
   const QString prefix = QStringLiteral("Saved: ");
   // A sample-exact output plays exactly so many samples in a gapless player: that is its length.
-  const double exactSeconds =
-      exact.sampleRate > 0 ? static_cast<double>(exact.playSamples) / exact.sampleRate : 0.0;
   const QString details =
       exact.written ? QStringLiteral(" \u2014 gapless %1 samples, %2 s")
                           .arg(QString::fromStdString(FormatThousands(exact.playSamples)),
-                               QString::fromStdString(FormatFixed(exactSeconds, 3, true)))
+                               QString::fromStdString(FormatFixed(PlaySeconds(exact), 3, true)))
                     : QStringLiteral(" \u2014 %1 %2, %3 s")
                           .arg(QString::fromStdString(FormatThousands(framesWritten)),
                                framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
