@@ -70,6 +70,15 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
 
   for (const Side side : kSides) {
     const Method method = settings.checkedMethod[Index(side)];
+    if (method == Method::Level) {
+      // A source that cannot be read for the level method is not written.
+      if (const Outcome level = session.UseLevel(side, settings.levelThresholdDb[Index(side)]); !level.Ok()) {
+        turn.analysed = false;
+        turn.errorText = BatchNoteOf(level, session.Analysis());
+        return turn;
+      }
+      continue;
+    }
     const std::optional<double>& seconds = settings.manualSeconds[Index(side)];
     const std::optional<int32_t>& audioFrames = settings.manualAudioFrames[Index(side)];
     if (method == Method::Manual && audioFrames) {

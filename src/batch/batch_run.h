@@ -42,6 +42,8 @@ struct BatchSettings {
   std::array<std::optional<int32_t>, 2> manualAudioFrames;
   std::array<int32_t, 2> leaveFrames{};
   uint8_t leaveMethod = LeaveMethod::JustLeave;
+  // Per side, with the level method: its threshold in dBFS; each file decodes its own ends.
+  std::array<double, 2> levelThresholdDb{kDefaultLevelThresholdDb, kDefaultLevelThresholdDb};
   RemovalChoice removal;
   RemovalByDefault removalByDefault;
   uint8_t onErrorChoice = OnError::TryToContinue;

@@ -53,7 +53,7 @@ std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const fram
   first = std::min(first, size);
   // The frames that hold the two granules in front of `first`.
   const int32_t whole = first - std::max(kTwoGranulesSamples / std::max(samplesPerFrame, 1), 1);
-  if (whole <= firstAudio) return Priming{firstAudio, firstAudio};
+  if (whole <= firstAudio) return Priming{firstAudio, firstAudio, firstAudio};
   // How far in front of frame `whole`'s area the main data of the whole frames begins.
   int64_t reach = 0;
   int64_t lentInside = 0;
@@ -74,7 +74,7 @@ std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const fram
   // The lenders must follow the first frame fed, which only opens the stream.
   if (start < whole) start = std::max(start - 1, firstAudio);
   const int32_t period = SynthesisPeriodFrames(samplesPerFrame);
-  return Priming{firstAudio + (start - firstAudio) / period * period, whole};
+  return Priming{firstAudio + (start - firstAudio) / period * period, whole, start};
 }
 
 }  // namespace tarnwick

@@ -17,12 +17,14 @@ inline constexpr std::array<Side, 2> kSides{Side::Begin, Side::End};
 // Every per-side array holds the beginning first.
 constexpr size_t Index(Side side) { return static_cast<size_t>(side); }
 
-// Manual is the value the user set by hand; M1 to M3 are the silence detection's methods. A new
-// method goes after M3, and kMethodCount grows with it.
-enum class Method : uint8_t { Manual = 0, M1 = 1, M2 = 2, M3 = 3 };
+// Manual is the value the user set by hand; M1 to M3 are the silence detection's methods on the
+// frames' global gains; Level decodes the ends and finds where the sound reaches a level
+// (decode/level_detection.h). A new method goes after Level, and kMethodCount grows with it.
+enum class Method : uint8_t { Manual = 0, M1 = 1, M2 = 2, M3 = 3, Level = 4 };
 
-inline constexpr size_t kMethodCount = 4;
-inline constexpr std::array<Method, kMethodCount> kMethods{Method::Manual, Method::M1, Method::M2, Method::M3};
+inline constexpr size_t kMethodCount = 5;
+inline constexpr std::array<Method, kMethodCount> kMethods{Method::Manual, Method::M1, Method::M2, Method::M3,
+                                                           Method::Level};
 // The methods that read the frames' global gains.
 inline constexpr std::array<Method, 3> kGainMethods{Method::M1, Method::M2, Method::M3};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 #include "common/number_text.h"
 #include "engine/source_file.h"
@@ -160,6 +161,11 @@ ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
   range.copyFirst = cutBegin && range.addBegin == 0 ? range.first - 1 : range.first;
   range.windowFirst = std::max(range.firstAudio, range.copyFirst - kWindowBefore);
   range.windowEnd = std::clamp(range.copyFirst + kWindowAfter, range.windowFirst, range.last);
+  // Samples are hidden only at the outer edges of the output, and only in the records the plan
+  // meant: not behind added silence, nor in a record in front of an incomplete last one left out.
+  if (range.addBegin == 0) range.hideBegin = std::clamp(plan.CutSamples[0], 0, kSamplesPerFrame - 1);
+  if (range.addEnd == 0 && range.last == kept.last) range.hideEnd = std::clamp(plan.CutSamples[1], 0, kSamplesPerFrame - 1);
+  if (range.last <= range.first) range.hideBegin = range.hideEnd = 0;
   return range;
 }
 
@@ -246,8 +252,10 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   const int64_t sourceStart = source.tag ? source.tag->delay + kDecoderDelaySamples : 0;
   const int64_t sourceEnd =
       n * kSamplesPerFrame - (source.tag ? std::max(source.tag->padding - kDecoderDelaySamples, 0) : 0);
-  const int64_t startSample = std::max(b * kSamplesPerFrame, sourceStart);
-  const int64_t endSample = std::max(std::min(e * kSamplesPerFrame, sourceEnd), startSample);
+  // A cut inside a frame (the level method) hides the samples of the outermost kept frames in
+  // front of it and behind it as well.
+  int64_t startSample = std::max(b * kSamplesPerFrame + range.hideBegin, sourceStart);
+  int64_t endSample = std::max(std::min(e * kSamplesPerFrame - range.hideEnd, sourceEnd), startSample);
   // Frames that lie wholly in the source's padding play nothing there and are not copied (silence
   // added behind them would start after their samples).
   const int64_t copiedEnd = std::min(e, std::max((endSample + kSamplesPerFrame - 1) / kSamplesPerFrame, b + 1));
@@ -290,15 +298,23 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
     // (It carries what a damaged first frame points back for, so that frame decodes at all.)
     out.prefix = aligned(1, borrowed.bytes, silenceIndex, 1);
   }
+  if (delayFor(out.prefix) > kMostDelayOrPadding && startSample > std::max(b * kSamplesPerFrame, sourceStart)) {
+    // Even one carrier and the hidden samples do not fit the field: the frame's edge instead.
+    startSample = std::max(b * kSamplesPerFrame, sourceStart);
+    out.beginAtFrameEdge = true;
+  }
   out.delay = static_cast<int32_t>(std::clamp<int64_t>(delayFor(out.prefix), 0, kMostDelayOrPadding));
   if (range.addEnd > 0) out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), range.addEnd});
   // Decoders play 529 samples past the padding: what lies behind the kept audio (the source's
   // padding where the end is cut inside it) is hidden, the silence added there is not.
-  const bool untouchedEnd = range.addEnd == 0 && out.copyLast == analysis.Frames.Count;
-  out.padding = untouchedEnd
-                    ? (source.tag ? source.tag->padding : 0)
-                    : static_cast<int32_t>(std::min<int64_t>(
-                          copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples, kMostDelayOrPadding));
+  const bool untouchedEnd = range.addEnd == 0 && out.copyLast == analysis.Frames.Count && range.hideEnd == 0;
+  const auto paddingFor = [&] { return copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples; };
+  if (!untouchedEnd && paddingFor() > kMostDelayOrPadding && range.hideEnd > 0) {
+    endSample = std::max(std::min(e * kSamplesPerFrame, sourceEnd), startSample);
+    out.endAtFrameEdge = true;
+  }
+  out.padding = untouchedEnd ? (source.tag ? source.tag->padding : 0)
+                             : static_cast<int32_t>(std::min<int64_t>(paddingFor(), kMostDelayOrPadding));
   out.audioFrames = FrameCount(out.prefix) + (out.copyLast - out.copyFirst) + FrameCount(out.suffix);
   // ffmpeg rates a file as MP3 above other formats only when seven frames follow each other from
   // its start; in a shorter one a start code of another format anywhere in the audio ties with it
@@ -356,6 +372,8 @@ ExactReport ReportOf(const ExactOutput& output) {
   report.playSamples = output.playSamples;
   report.sampleRate = output.sampleRate;
   report.missingBytes = output.missingBytes;
+  report.beginAtFrameEdge = output.beginAtFrameEdge;
+  report.endAtFrameEdge = output.endAtFrameEdge;
   return report;
 }
 
@@ -400,6 +418,13 @@ std::vector<std::string> ExactNotes(const ExactReport& report) {
   std::vector<std::string> notes;
   if (report.requested && !report.written) {
     notes.push_back("not sample-exact: " + report.fallback + "; written as a plain trim");
+  }
+  for (const auto& [atEdge, field, end] : {std::tuple{report.beginAtFrameEdge, "delay", "beginning"},
+                                          std::tuple{report.endAtFrameEdge, "padding", "end"}}) {
+    if (atEdge) {
+      notes.push_back(std::string("the ") + end + " is cut at the edge of a frame: the samples to hide there do not fit the " +
+                      field + " field");
+    }
   }
   if (report.missingBytes > 0) {
     notes.push_back("the source lacks " + std::to_string(report.missingBytes) +

@@ -49,6 +49,10 @@ struct ExactRange {
   int64_t copyFirst = 0;   // first - 1 when the beginning is cut and no silence added, else first
   int64_t windowFirst = 0;  // records whose bytes the plan reads: windowFirst..windowEnd-1
   int64_t windowEnd = 0;
+  // Samples of the first and the last kept record hidden in front of and behind the kept audio
+  // (the plan's CutSamples where no silence is added at that end).
+  int32_t hideBegin = 0;
+  int32_t hideEnd = 0;
 };
 ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan);
 
@@ -80,6 +84,10 @@ struct ExactOutput {
   int64_t playSamples = 0;  // what a gapless decoder plays
   int32_t sampleRate = 0;
   int32_t missingBytes = 0;  // reservoir bytes the first copied frame borrows that the source lacks
+  // The samples to hide at that end did not fit the delay or padding field: the kept audio starts
+  // (ends) at the edge of the frame that holds the cut instead, keeping those samples.
+  bool beginAtFrameEdge = false;
+  bool endAtFrameEdge = false;
 };
 
 ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& range, const ExactSourceBytes& source);
@@ -96,6 +104,8 @@ struct ExactReport {
   int64_t playSamples = 0;
   int32_t sampleRate = 0;
   int32_t missingBytes = 0;
+  bool beginAtFrameEdge = false;
+  bool endAtFrameEdge = false;
 };
 ExactReport ReportOf(const ExactOutput& output);
 // "5,123,456 samples (116.178 sec)"

@@ -35,10 +35,15 @@ struct TrimSettings {
 struct TrimPlan {
   std::array<int32_t, 2> CutFrames{};  // whole frames removed at each end of the frame table
   std::array<int32_t, 2> AddFrames{};  // artificial silent frames written at each end
+  // Samples hidden beyond the whole frames cut, inside the outermost kept frame of that end
+  // (below one frame's samples): only an exact output hides them, with its delay and padding.
+  std::array<int32_t, 2> CutSamples{};
 
-  // True when any frame is cut or added; otherwise only removed blocks could change the file.
+  // True when any frame or sample is cut or added; otherwise only removed blocks could change the
+  // file.
   bool ChangesFrames() const {
-    return CutFrames[0] > 0 || CutFrames[1] > 0 || AddFrames[0] > 0 || AddFrames[1] > 0;
+    return CutFrames[0] > 0 || CutFrames[1] > 0 || AddFrames[0] > 0 || AddFrames[1] > 0 || CutSamples[0] > 0 ||
+           CutSamples[1] > 0;
   }
 };
 
@@ -84,7 +89,8 @@ TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, 
                             char localDecimalPoint);
 
 // Auto-use byte: low nibble for the beginning, high nibble for the end; 0 none, 1 Manual,
-// 2..4 Methods 1..3; anything else is cleared when it is read.
+// 2..4 Methods 1..3, 5 the level method; anything else is cleared when it is read. A file written
+// before the level method holds none of 5, so it reads as it did.
 uint8_t AutoUseNibble(uint8_t autoUse, Side side);
 // The method the side's nibble auto-uses; none for 0 and for a value this program does not know.
 std::optional<Method> AutoUseMethod(uint8_t autoUse, Side side);

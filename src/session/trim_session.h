@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "decode/ffmpeg_alignment.h"
+#include "decode/level_detection.h"
+#include "decode/pcm_shape.h"
 #include "engine/analyze_file.h"
 #include "engine/silence.h"
 #include "output/batch_writer.h"
@@ -90,6 +93,30 @@ class TrimSession {
   // text is "n/a".
   void UseMethod(Side side, Method method);
 
+  // The level method on `side` with a threshold in dBFS (bounded to -90..-1): the ends of the
+  // loaded file are decoded unless they were for that threshold, then the side takes the result.
+  // Fails only when the source cannot be read; a file no decoder takes gives 0 frames.
+  Outcome UseLevel(Side side, double thresholdDb);
+  // Decodes the ends for the level method without choosing it (what the analysis and the picture
+  // show). Nothing is decoded again for a side already detected with its threshold.
+  Outcome DetectLevel(std::array<double, 2> thresholdDb);
+  // The level method's result on `side` for the loaded file; null until it was detected.
+  const LevelSide* LevelAt(Side side) const;
+  double LevelThresholdDb(Side side) const { return levelDb_[Index(side)].value_or(kDefaultLevelThresholdDb); }
+  // The decoded stream's rate, channels and samples per frame; all 0 when no decoder takes the file
+  // or nothing was detected yet.
+  const PcmShape& LevelShape() const { return pcm_; }
+  // The samples per frame every sample count of the level method is converted with.
+  int32_t SamplesPerFrame() const { return pcm_.samplesPerFrame; }
+  // The level method's sample on `side` as a player counts it: sample 0 is the first one ffmpeg
+  // (or any decoder honouring the source's LAME tag) plays (decode/ffmpeg_alignment.h). At the
+  // beginning the first sample of the sound, at the end its last; the limit without sound.
+  int64_t LevelPlayedSample(Side side) const;
+  double LevelPlayedSeconds(Side side) const;
+  // The samples from that end of the frame table up to the sound: at the beginning the sound's first
+  // sample, at the end the samples behind its last one. 0 until detected.
+  int64_t LevelCutSamples(Side side) const;
+
   // The auto-use choice: the stored byte, a nibble per side. It is kept as read until a rule
   // below reads it; a nibble this program does not know counts as none and is then cleared.
   void SetAutoUse(uint8_t autoUse) { autoUse_ = autoUse; }
@@ -104,7 +131,9 @@ class TrimSession {
   // empty text; batch mode ends.
   void ResetForNewFile();
   // After one file was analysed: each side takes its auto-use method (none: Manual with 0 frames).
-  void ApplyAutoUse();
+  // A side that auto-uses the level method detects it with the side's last threshold; a source
+  // that cannot be read then fails (both sides are set as far as they can be).
+  Outcome ApplyAutoUse();
   // Several files loaded: the batch limit, no detection frames until each file finds its own, and
   // each side on its auto-use method (Manual keeps its entry; otherwise 0 frames).
   void EnterBatchMode();
@@ -137,6 +166,10 @@ class TrimSession {
   void SetChoices(const TrimChoices& choices) { choices_ = choices; }
   void UseExactOutput(bool exact) { choices_.exact = exact; }
 
+  // The frames (and, for the level method with exact output, the samples) each end loses. The
+  // level method cuts at its sample, less the leave-silence frames, when the output is exact and no
+  // silence is added at that end; otherwise it rounds outward to whole frames, keeping the frames
+  // its first sound needs to decode whole (the bit reservoir and the granule overlap in front).
   TrimPlan Plan() const;
   // The blocks left out of the loaded file: the choices' removal, less unknown data that is known
   // tags where removing it is only the default.
@@ -160,6 +193,9 @@ class TrimSession {
   // The side on Manual with `frames` and `text`.
   void SetManual(Side side, int32_t frames, std::string text);
   std::string SecondsText(int32_t frames) const;
+  // The whole frames the level method cuts at `side` when the cut rounds outward.
+  int32_t LevelOutwardFrames(Side side) const;
+  void SetLevelFrames();
 
   std::string path_;
   // With exact output chosen before the load, the file is summed beside its analysis.
@@ -171,6 +207,12 @@ class TrimSession {
   std::array<std::string, 2> texts_;
   uint8_t autoUse_ = 0;
   bool batch_ = false;
+  // The level method's result for the loaded file: the threshold each side was detected with.
+  LevelResult level_;
+  std::array<std::optional<double>, 2> levelDb_;
+  std::array<double, 2> lastLevelDb_{kDefaultLevelThresholdDb, kDefaultLevelThresholdDb};
+  PcmShape pcm_;
+  FfmpegAlignment played_;
   TrimChoices choices_;
 };
 

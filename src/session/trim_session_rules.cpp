@@ -65,7 +65,11 @@ void TrimSession::ResetForNewFile() {
   }
 }
 
-void TrimSession::ApplyAutoUse() {
+Outcome TrimSession::ApplyAutoUse() {
+  Outcome outcome = Outcome::Success();
+  if (AutoUsed(Side::Begin) == Method::Level || AutoUsed(Side::End) == Method::Level) {
+    outcome = DetectLevel(lastLevelDb_);
+  }
   const AppliedAutoUse applied = tarnwick::ApplyAutoUse(autoUse_, silence_);
   autoUse_ = applied.autoUse;
   for (const Side side : kSides) {
@@ -74,6 +78,7 @@ void TrimSession::ApplyAutoUse() {
     trim_.TrimFrames[s] = applied.trimFrames[s];
     texts_[s] = SecondsText(trim_.TrimFrames[s]);
   }
+  return outcome;
 }
 
 void TrimSession::EnterBatchMode() {
@@ -82,6 +87,7 @@ void TrimSession::EnterBatchMode() {
   CleanAutoUse();
   for (const Side side : kSides) {
     for (const Method gainMethod : kGainMethods) silence_.At(gainMethod, side) = 0;
+    silence_.At(Method::Level, side) = 0;
     const Method method = AutoUsed(side).value_or(Method::Manual);
     // Only a Manual auto-use keeps the hand-set value; every other side starts from 0.
     if (AutoUsed(side) != Method::Manual) silence_.At(Method::Manual, side) = 0;

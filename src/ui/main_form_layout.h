@@ -27,7 +27,8 @@ inline constexpr int kMethodRow = kStepRow + 32;
 inline constexpr int kMethodPitch = 26;
 // "leave silence:" stands above its spin edit, so that "frames = 359.964 s" (9999 frames at
 // 32 kHz, the longest) has room right of the spin edit at 96 and at 120 dpi.
-inline constexpr int kLeaveRow = kMethodRow + 4 * kMethodPitch + 6;
+inline constexpr int kMethodRows = 5;  // Manual, Methods 1 to 3, Level
+inline constexpr int kLeaveRow = kMethodRow + kMethodRows * kMethodPitch + 6;
 inline constexpr int kCaptionHeight = 18;
 inline constexpr int kLeaveSpinRow = kLeaveRow + kCaptionHeight;
 inline constexpr int kLeaveSpinWidth = 60;  // four digits and the arrows

@@ -53,8 +53,11 @@ constexpr auto kMethodRows = std::to_array<MethodRow>({
      "delete frames with almost equal amplification", "explanation of Method 2 and Auto-use"},
     {{"Rmet31", "Rmet32"}, {"Cuse31", "Cuse32"}, {"ButWada4", "ButWada8"}, "Method 3",
      "detect the point where amplification starts to grows significantly", "explanation of Method 3 and Auto-use"},
+    {{"Rlevel1", "Rlevel2"}, {"Cuse41", "Cuse42"}, {"ButWada9", "ButWada10"}, "Level",
+     "decode the end and cut where the sound reaches the level", "explanation of the level method and Auto-use"},
 });
-static_assert(kMethodRows.size() == kMethodCount, "every method has its row of controls");
+static_assert(kMethodRows.size() == kMethodCount && layout::kMethodRows == kMethodCount,
+              "every method has its row of controls");
 
 // An exclusive radio button cannot be unchecked on its own.
 void SetChecked(QRadioButton* radio, bool checked) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/message_box.h"
 #include "output/trim_plan.h"
 #include "ui/leave_method_box.h"
 #include "ui/side_box.h"
@@ -138,7 +139,18 @@ void TrimControls::Step(Side side, StepKind kind, TrimGesture gesture) {
 void TrimControls::MethodClicked(Side side, Method method) {
   if (updating_ || locked_) return;
   updating_ = true;
-  Record(TrimGesture::None, [&] { session_.UseMethod(side, method); });
+  Outcome detected = Outcome::Success();
+  Record(TrimGesture::None, [&] {
+    // The level method decodes the ends of a loaded file the first time it is chosen.
+    if (method == Method::Level && !session_.BatchMode()) {
+      detected = session_.UseLevel(side, session_.LevelThresholdDb(side));
+    } else {
+      session_.UseMethod(side, method);
+    }
+  });
+  if (!detected.Ok()) {
+    ShowMessageBox(port_, "Error processing file:\r\n " + detected.TextWithReason(), MessageStyle::Warning, "Warning!");
+  }
   if (session_.BatchMode() && method != Method::Manual) {
     ShowTrim(side);  // "n/a": each file of the batch finds its own frames
   } else {
@@ -195,7 +207,9 @@ void TrimControls::ShowAnalysedFile() {
   updating_ = true;
   if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
   ShowLeaveFrames();
-  session_.ApplyAutoUse();
+  if (const Outcome applied = session_.ApplyAutoUse(); !applied.Ok()) {
+    ShowMessageBox(port_, "Error processing file:\r\n " + applied.TextWithReason(), MessageStyle::Warning, "Warning!");
+  }
   for (const Side side : kSides) Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
   ShowAutoUse();
   ShowLeaveMethod(LeaveMethod::JustLeave);

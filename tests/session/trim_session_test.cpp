@@ -144,6 +144,7 @@ TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
       {0x00, {std::nullopt, std::nullopt}, {false, false}},
       {0x21, {Method::Manual, Method::M1}, {true, false}},
       {0x14, {Method::M3, Method::Manual}, {false, true}},
+      {0x52, {Method::M1, Method::Level}, {false, false}},  // the level method decodes the ends on load
       {0x9F, {std::nullopt, std::nullopt}, {false, false}},  // unknown nibbles count as none
   };
   for (const Case& c : cases) {
@@ -165,13 +166,15 @@ TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
     }
 
     Load(session, "cbr96_stereo_44k.mp3");
-    session.ApplyAutoUse();
+    ASSERT_TRUE(session.ApplyAutoUse().Ok());
     EXPECT_EQ(session.AutoUse(), c.autoUse == 0x9F ? 0x00 : c.autoUse);
     for (const Side side : kSides) {
       const size_t s = Index(side);
       const int32_t manual = c.used[s] == Method::Manual ? typed[s].manual : 0;
       const Method method = c.used[s].value_or(Method::Manual);
       const int32_t frames = c.used[s] ? session.Silence().At(method, side) : 0;
+      EXPECT_EQ(session.LevelAt(side) != nullptr, c.used[Index(Side::Begin)] == Method::Level ||
+                                                      c.used[Index(Side::End)] == Method::Level);
       ExpectSide(session, side, {frames, method, manual, FramesToSecondsText(frames, 0)}, "applied");
     }
   }
