@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-cli analyze: what the program sees in MP3 files, as text or as JSON lines.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -31,6 +32,7 @@ struct Options {
   AnalysisMode mode = AnalysisMode::SingleFile;
   bool json = false;
   bool records = false;
+  double levelDb = kDefaultLevelThresholdDb;
   std::vector<std::string> files;
 };
 
@@ -42,7 +44,8 @@ std::optional<int> ParseOptions(std::span<char*> args, Options& options) {
                    "Text output per file: the file name, the information line, the frame count, every block found "
                    "around the audio with its offset and size (and the tags that unknown data is, when it is "
                    "exactly APEv2 or ID3v2 tags), the play-time warning if any, and the frames and seconds of "
-                   "silence methods 1 to 3 at the beginning and the end.\nErrors go to stderr as 'FILE: error "
+                   "silence methods 1 to 3 at the beginning and the end, and the level method's first and last sound "
+                   "sample with its seconds (samples as a player counts them, from the first one it plays).\nErrors go to stderr as 'FILE: error "
                    "text'. Ctrl+C stops at the next frame batch.\n\nExit status: 0 every file was analysed, 1 some "
                    "file failed, 2 wrong usage.");
   line.Group("Options");
@@ -53,10 +56,21 @@ std::optional<int> ParseOptions(std::span<char*> args, Options& options) {
             [&] { options.mode = AnalysisMode::Batch; });
   line.Flag("--json",
             "one JSON object per file and line, with the keys file, ok, error, warning, info, frames, play_time, "
-            "layout, summary, silence, and lame_encoder, encoder_delay and encoder_padding (in samples; null "
-            "without a LAME tag)",
+            "layout, summary, silence, lame_encoder, encoder_delay and encoder_padding (in samples; null "
+            "without a LAME tag), and level_threshold_db, level_begin_sample and level_end_sample (null when no "
+            "decoder takes the audio)",
             [&] { options.json = true; });
   line.Flag("--records", "with --json: add 'records', every frame record", [&] { options.records = true; });
+  line.Value("--level", "DB", "the level method's threshold in dBFS, from -90 to -1 (default -50)",
+             [&](const std::string& text) {
+               double db = 0.0;
+               const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), db);
+               if (failure != std::errc() || end != text.data() + text.size() || !(db >= kLowestLevelThresholdDb) ||
+                   !(db <= kHighestLevelThresholdDb)) {
+                 throw UsageError("--level needs a number of dBFS from -90 to -1, got '" + text + "'");
+               }
+               options.levelDb = db;
+             });
   if (const std::optional<int> ended = line.Parse(args, options.files)) return ended;
   if (options.records && !options.json) return line.Usage("--records needs --json");
   if (options.files.empty()) return line.Usage("no FILE given");
@@ -71,7 +85,13 @@ struct FileResult {
   const AnalysisState& state;
   const SilenceResult& silence;
   const std::optional<LameTag>& lameTag;
+  const TrimSession& session;  // its level method detected, when a decoder takes the audio
 };
+
+bool LevelShown(const TrimSession& session) {
+  return session.LevelShape().Valid() && session.LevelAt(Side::Begin) != nullptr &&
+         session.LevelAt(Side::End) != nullptr;
+}
 
 double FrameSeconds(const FileSummary& summary) { return FrameDuration[summary.MainFrequencyIndex & 3]; }
 
@@ -100,6 +120,20 @@ void PrintText(const FileResult& r) {
     std::printf("  method %d: beginning %d frames (%s sec), end %d frames (%s sec)\n", static_cast<int>(Index(method)),
                 begin, Seconds(begin * frameSeconds).c_str(), end, Seconds(end * frameSeconds).c_str());
   }
+  const TrimSession& session = r.session;
+  if (!LevelShown(session)) {
+    std::printf("  level: the audio cannot be decoded\n");
+    return;
+  }
+  const auto where = [&](Side side) {
+    const bool found = session.LevelAt(side)->found;
+    return std::string(found ? "" : "no sound within the limit, ") + "sample " +
+           FormatThousands(session.LevelPlayedSample(side)) + " (" + Seconds(session.LevelPlayedSeconds(side)) +
+           " sec)";
+  };
+  std::printf("  level %s dBFS: beginning %s, end %s\n",
+              FormatFixed(session.LevelThresholdDb(Side::Begin), 1, true).c_str(), where(Side::Begin).c_str(),
+              where(Side::End).c_str());
 }
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
@@ -170,7 +204,8 @@ void PrintJson(const FileResult& r, bool withRecords) {
                     ",\"warning\":" + textOrNull(r.state.Warning);
   if (!ok) {
     out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null"
-           ",\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null";
+           ",\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null"
+           ",\"level_threshold_db\":null,\"level_begin_sample\":null,\"level_end_sample\":null";
     if (withRecords) out += ",\"records\":null";
     std::printf("%s}\n", out.c_str());
     return;
@@ -184,6 +219,10 @@ void PrintJson(const FileResult& r, bool withRecords) {
   out += ",\"lame_encoder\":" + (tag ? JsonString(tag->Encoder()) : "null") +
          ",\"encoder_delay\":" + (tag ? Int(tag->delay) : "null") +
          ",\"encoder_padding\":" + (tag ? Int(tag->padding) : "null");
+  const bool level = LevelShown(r.session);
+  out += ",\"level_threshold_db\":" + FormatFixed(r.session.LevelThresholdDb(Side::Begin), 1, true) +
+         ",\"level_begin_sample\":" + (level ? Int(r.session.LevelPlayedSample(Side::Begin)) : "null") +
+         ",\"level_end_sample\":" + (level ? Int(r.session.LevelPlayedSample(Side::End)) : "null");
   std::fputs(out.c_str(), stdout);
   if (withRecords) {
     std::fputs(",\"records\":", stdout);
@@ -213,15 +252,18 @@ int RunAnalyze(std::span<char*> args) {
     const AnalysisState& state = session.Analysis();
     std::optional<LameTag> lameTag;
     if (outcome.Ok() && options.json) lameTag = ReadSourceLameTag(file, state);
-    const FileResult result{file, outcome, state, session.Silence(), lameTag};
-    if (!outcome.Ok()) {
-      const std::string why = outcome.TextWithReason();
+    Outcome level = Outcome::Success();
+    if (outcome.Ok()) level = session.DetectLevel({options.levelDb, options.levelDb});
+    const Outcome& shown = outcome.Ok() ? level : outcome;
+    const FileResult result{file, shown, state, session.Silence(), lameTag, session};
+    if (!shown.Ok()) {
+      const std::string why = shown.TextWithReason();
       std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(why).c_str());
       status = 1;
     }
     if (options.json) {
       PrintJson(result, options.records);
-    } else if (outcome.Ok()) {
+    } else if (shown.Ok()) {
       PrintText(result);
     }
     std::fflush(stdout);

@@ -257,6 +257,7 @@ int RunBatch(std::span<char*> args) {
   for (const Side side : kSides) {
     const SideChoice& choice = options.sides[Index(side)];
     settings.checkedMethod[Index(side)] = choice.method;
+    settings.levelThresholdDb[Index(side)] = choice.levelThresholdDb;
     if (choice.method != Method::Manual) continue;
     if (choice.frames) {
       settings.manualAudioFrames[Index(side)] = static_cast<int32_t>(std::clamp<int64_t>(*choice.frames, 0, INT32_MAX));

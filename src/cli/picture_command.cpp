@@ -139,7 +139,11 @@ int RunPicture(std::span<char*> args) {
   const std::string& warning = session.Analysis().Warning;
   if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(warning).c_str());
 
-  ApplyTrimOptions(parsed.trim, session);
+  if (const Outcome applied = ApplyTrimOptions(parsed.trim, session); !applied.Ok()) {
+    std::fprintf(stderr, "tarnwick-cli picture: %s: Error processing file: %s\n", parsed.file.c_str(),
+                 OneLine(applied.TextWithReason()).c_str());
+    return 1;
+  }
   GainPicture picture = BuildGainPicture(PictureSubject::OneFile, session);
   picture.caption = std::filesystem::path(parsed.file).filename().string();
   if (!picture.HasStrips()) std::fprintf(stderr, "note: %s\n", picture.message.c_str());

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/trim_options.h"
+#include "common/number_text.h"
 #include "common/replacement_file.h"
 #include "engine/analyze_file.h"
 #include "output/replace_question.h"
@@ -104,7 +105,11 @@ int RunTrim(std::span<char*> args) {
   const std::string& warning = session.Analysis().Warning;
   if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", OneLine(warning).c_str());
 
-  ApplyTrimOptions(options, session);
+  if (const Outcome applied = ApplyTrimOptions(options, session); !applied.Ok()) {
+    std::fprintf(stderr, "tarnwick-cli trim: %s: Error processing file: %s\n", file.c_str(),
+                 OneLine(applied.TextWithReason()).c_str());
+    return 1;
+  }
   const TrimPlan plan = session.Plan();
   if (!ConfirmSave(port, plan, session.Analysis().Layout, session.Removal())) {
     std::fputs("Nothing written.\n", report);
@@ -133,8 +138,18 @@ int RunTrim(std::span<char*> args) {
   const char* sideNames[2] = {"beginning:", "end:"};
   for (const Side side : kSides) {
     const size_t s = Index(side);
-    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], FramesAndSeconds(plan.CutFrames[s], f).c_str(),
-                FramesAndSeconds(plan.AddFrames[s], f).c_str());
+    // Samples inside a frame are cut only where the exact output could hide them.
+    const bool atEdge = side == Side::Begin ? written.exact.beginAtFrameEdge : written.exact.endAtFrameEdge;
+    const int32_t samples = written.exact.written && !atEdge ? plan.CutSamples[s] : 0;
+    const int32_t perFrame = session.SamplesPerFrame();
+    std::string cut = FramesAndSeconds(plan.CutFrames[s], f);
+    if (samples > 0 && perFrame > 0 && written.exact.sampleRate > 0) {
+      const double seconds =
+          static_cast<double>(int64_t{plan.CutFrames[s]} * perFrame + samples) / written.exact.sampleRate;
+      cut = std::to_string(plan.CutFrames[s]) + (plan.CutFrames[s] == 1 ? " frame" : " frames") + " and " +
+            std::to_string(samples) + " samples (" + FormatFixed(seconds, 3, true) + " s)";
+    }
+    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], cut.c_str(), FramesAndSeconds(plan.AddFrames[s], f).c_str());
   }
   if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
     std::fputs("note:      the incomplete last frame was left out (silent frames follow it)\n", report);

@@ -23,6 +23,20 @@ bool ParseSide(std::string_view text, SideChoice& side, std::string& error) {
     side.method = *MethodAt(static_cast<size_t>(text[1] - '0'));
     return true;
   }
+  if (text == "level" || text.starts_with("level:")) {
+    side.method = Method::Level;
+    if (text == "level") return true;
+    const std::string_view number = text.substr(6);
+    double db = 0.0;
+    const auto [end, failure] = std::from_chars(number.data(), number.data() + number.size(), db);
+    if (failure != std::errc() || end != number.data() + number.size() || !(db >= kLowestLevelThresholdDb) ||
+        !(db <= kHighestLevelThresholdDb)) {
+      error = "a level threshold is a number of dBFS from -90 to -1: '" + std::string(text) + "'";
+      return false;
+    }
+    side.levelThresholdDb = db;
+    return true;
+  }
   side.method = Method::Manual;
   if (text.starts_with("frames:")) {
     side.frames = ReadCount(text.substr(7), 2147483647);
@@ -30,7 +44,7 @@ bool ParseSide(std::string_view text, SideChoice& side, std::string& error) {
     return side.frames.has_value();
   }
   if (!ParseSeconds(text, SystemDecimalPoint()).ok) {
-    error = "expected m1, m2, m3, seconds or frames:N, got '" + std::string(text) + "'";
+    error = "expected m1, m2, m3, level, level:DB, seconds or frames:N, got '" + std::string(text) + "'";
     return false;
   }
   side.secondsText = std::string(text);
@@ -57,10 +71,14 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
 
 }  // namespace
 
-void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
+Outcome ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
+  session.SetChoices(
+      TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact});
   for (const Side which : kSides) {
     const SideChoice& side = options.sides[Index(which)];
-    if (side.method != Method::Manual) {
+    if (side.method == Method::Level) {
+      if (Outcome level = session.UseLevel(which, side.levelThresholdDb); !level.Ok()) return level;
+    } else if (side.method != Method::Manual) {
       session.UseMethod(which, side.method);
     } else if (side.frames) {
       session.SetManualFrames(which, *side.frames);
@@ -68,8 +86,7 @@ void ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
       session.TypeTrim(which, side.secondsText, SystemDecimalPoint());
     }
   }
-  session.SetChoices(
-      TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact});
+  return Outcome::Success();
 }
 
 namespace {
@@ -103,8 +120,9 @@ std::string BlockKeys(const RemovalChoice& removal, bool all) {
 void AddTrimOptions(CommandLine& line, TrimOptions& options, TrimOptionsFor use, const std::string& group) {
   line.Group(group);
   const std::string sideHelp =
-      "what to cut at that end: m1, m2, m3 (that detection method's frames), seconds (bounded by the file's "
-      "limit), or frames:N (default m1)";
+      "what to cut at that end: m1, m2, m3 (that detection method's frames), level or level:DB (where the sound "
+      "reaches DB dBFS, default -50, from -90 to -1; to the sample in exact output, else outward to whole frames), "
+      "seconds (bounded by the file's limit), or frames:N (default m1)";
   for (const Side side : kSides) {
     line.Value(side == Side::Begin ? "--begin" : "--end", "VALUE", sideHelp, [&options, side](const std::string& text) {
       std::string error;

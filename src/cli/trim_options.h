@@ -19,6 +19,7 @@ namespace tarnwick::cli {
 // One end's choice: a detection method, typed seconds, or a frame count.
 struct SideChoice {
   Method method = Method::M1;
+  double levelThresholdDb = kDefaultLevelThresholdDb;  // with Level: "level:-45"
   std::string secondsText;            // with Manual: the text as typed, read like the trim box
   std::optional<int64_t> frames;      // with Manual: "frames:N"
 };
@@ -46,8 +47,9 @@ enum class TrimOptionsFor { File, Picture };
 void AddTrimOptions(CommandLine& line, TrimOptions& options, TrimOptionsFor use, const std::string& group);
 
 // Each end's trim (a method's detection, or the typed value bounded as the trim box does) and the
-// leave-silence and removal choices, on a loaded session.
-void ApplyTrimOptions(const TrimOptions& options, TrimSession& session);
+// leave-silence and removal choices, on a loaded session. Fails when the level method cannot read
+// the source.
+Outcome ApplyTrimOptions(const TrimOptions& options, TrimSession& session);
 
 // --on-error fail|prompt|continue: what a recoverable analysis error does (OnError); its default
 // is the value `onError` holds.

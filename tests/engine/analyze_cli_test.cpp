@@ -145,9 +145,9 @@ TEST(AnalyzeCli, JsonGivesTheEncoderDelayAndPaddingOfALameTag) {
     const char* expected;
   };
   const Case cases[] = {
-      {"speech_cbr128_44k.mp3", "--json", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1251}"},
-      {"speech_crc160_48k.mp3", "--json --batch", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1248}"},
-      {"speech_notag96_44k.mp3", "--json", "\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null}"},
+      {"speech_cbr128_44k.mp3", "--json", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1251,\"level_threshold_db\":-50,"},
+      {"speech_crc160_48k.mp3", "--json --batch", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1248,\"level_threshold_db\":-50,"},
+      {"speech_notag96_44k.mp3", "--json", "\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null,\"level_threshold_db\":-50,"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(dir, std::string(c.options) + " " + Quoted(FixturePath(c.fixture)));

@@ -124,7 +124,7 @@ TEST(CommandLine, WrongUseIsSaidWithExitStatus2) {
       {{"-o"}, "option -o needs a value"},
       {{"--on-error"}, "--on-error needs fail, prompt or continue"},
       {{"--on-error", "maybe"}, "unknown --on-error choice 'maybe' (--on-error is fail, prompt or continue)"},
-      {{"--begin", "--yes"}, "expected m1, m2, m3, seconds or frames:N, got '--yes'"},
+      {{"--begin", "--yes"}, "expected m1, m2, m3, level, level:DB, seconds or frames:N, got '--yes'"},
       {{"--end", "frames:x"}, "a frame count must be a whole number from 0: 'frames:x'"},
       {{"--leave", "1,10000"}, "--leave needs two frame counts from 0 to 9999, as in 2,8"},
       {{"--leave", "3"}, "--leave needs two frame counts from 0 to 9999, as in 2,8"},
@@ -135,7 +135,7 @@ TEST(CommandLine, WrongUseIsSaidWithExitStatus2) {
       {{"-5"}, "unknown option '-5'"},
       {{"--exact=yes"}, "option --exact takes no value"},
       // Read in order: a wrong value before --help is said, and nothing behind --help is read.
-      {{"--begin", "x", "--help"}, "expected m1, m2, m3, seconds or frames:N, got 'x'"},
+      {{"--begin", "x", "--help"}, "expected m1, m2, m3, level, level:DB, seconds or frames:N, got 'x'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
