@@ -144,6 +144,12 @@ int RunPicture(std::span<char*> args) {
                  OneLine(applied.TextWithReason()).c_str());
     return 1;
   }
+  // The waveform of both ends: the level method decodes them when no side chose it already.
+  if (session.LevelAt(Side::Begin) == nullptr) {
+    if (const Outcome level = session.DetectLevel({kDefaultLevelThresholdDb, kDefaultLevelThresholdDb}); !level.Ok()) {
+      std::fprintf(stderr, "note: no waveform: %s\n", OneLine(level.TextWithReason()).c_str());
+    }
+  }
   GainPicture picture = BuildGainPicture(PictureSubject::OneFile, session);
   picture.caption = std::filesystem::path(parsed.file).filename().string();
   if (!picture.HasStrips()) std::fprintf(stderr, "note: %s\n", picture.message.c_str());

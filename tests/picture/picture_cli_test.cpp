@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "decode/level_detection.h"
 #include "output/test_analysis.h"
 #include "picture/painter/picture_colours.h"
 #include "picture/model/gain_picture.h"
@@ -136,6 +137,61 @@ TEST(CliPicture, DrawsTheTrimTheOptionsChoose) {
   EXPECT_FALSE(Shaded(image.pixel(middleOf(40), begin.plot.top)));
   EXPECT_NE(image.pixel(begin.added.left + 1, begin.added.top + begin.added.height / 2) & 0xFFFFFF,
             picture::colour::kAdded);
+}
+
+// A second of digital silence, then a tone: the level method's waveform in the beginning strip
+// rises in the column of 1 s (less a column either way) and stays below the threshold before it,
+// and the picture file draws its threshold line and "L" mark there.
+TEST(CliPicture, DrawsTheWaveformRisingWhereTheSoundStarts) {
+  TempDir dir;
+  const fs::path wav = dir / "tone.wav", mp3 = dir / "tone.mp3";
+  int status = 0;
+  testing::RunCommand("sox -R -D -n -r 44100 -c 2 -b 16 " + testing::Quoted(wav) +
+                          " synth 2 sine 440 vol 0.5 pad 1 1 2>&1 && lame --quiet -b 128 " + testing::Quoted(wav) +
+                          " " + testing::Quoted(mp3) + " 2>&1",
+                      status);
+  ASSERT_EQ(status, 0);
+  const int width = 900;
+  const CliRun run = Picture(testing::Quoted(mp3) + " -o " + testing::Quoted(dir / "w.png") + " --width " +
+                             std::to_string(width) + " --begin m1 --end m1");
+  ASSERT_EQ(run.status, 0) << run.out;
+
+  TrimSession session;
+  GainPicture picture = LibraryPicture(session, mp3);
+  ASSERT_EQ(picture.strips[Index(Side::Begin)].waveform, nullptr);  // nothing decoded for method 1
+  ASSERT_TRUE(session.DetectLevel({kDefaultLevelThresholdDb, kDefaultLevelThresholdDb}).Ok());
+  picture = BuildGainPicture(PictureSubject::OneFile, session);
+  const GainStrip& strip = picture.strips[Index(Side::Begin)];
+  ASSERT_NE(strip.waveform, nullptr);
+  const PictureLayout layout = LayOutPicture(width, kPictureDefaultHeight);
+  const StripLayout& rows = layout.strips[Index(Side::Begin)];
+  const StripScale scale(rows.plot, DefaultView(strip), Side::Begin);
+  const std::vector<PeakColumn> columns = WaveformColumns(strip, scale);
+  ASSERT_EQ(columns.size(), static_cast<size_t>(rows.plot.width));
+  // 1 s into the played audio: lame's delay and the decoder's lie in front of it, in frames.
+  const double oneSecond = (44100.0 + 576 + 529) / 1152;
+  const int rise = static_cast<int>(scale.BorderX(oneSecond)) - rows.plot.left;
+  const float threshold = LevelThreshold(kDefaultLevelThresholdDb);
+  ASSERT_GT(rise, 2);
+  for (int c = 0; c < rise - 1; ++c) {
+    ASSERT_TRUE(columns[static_cast<size_t>(c)].decoded) << c;
+    EXPECT_LT(columns[static_cast<size_t>(c)].high, threshold) << c;
+  }
+  for (int c = rise + 1; c < rise + 6; ++c) EXPECT_GT(columns[static_cast<size_t>(c)].high, 0.3f) << c;
+
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString((dir / "w.png").string()), "PNG"));
+  int markColumns = 0;
+  for (int x = rise - 1; x <= rise + 1; ++x) {
+    markColumns += PixelsOf(image, picture::colour::kLevel, rows.plot.left + x, rows.plot) > rows.plot.height / 2;
+  }
+  EXPECT_EQ(markColumns, 1) << "the L line stands in the column of 1 s";
+  const int middle = rows.plot.top + rows.plot.height / 2;
+  int thresholdPixels = 0;
+  for (int x = rows.plot.left; x < rows.plot.left + rise - 2; ++x) {
+    for (int y = rows.plot.top; y < middle; ++y) thresholdPixels += (image.pixel(x, y) & 0xFFFFFF) == picture::colour::kLevel;
+  }
+  EXPECT_GT(thresholdPixels, (rise - 2) / 3) << "the threshold's dashed line runs through the silence";
 }
 
 TEST(CliPicture, WritesSvgThroughTheSamePainter) {

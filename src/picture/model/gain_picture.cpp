@@ -70,8 +70,22 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
 }
 
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session) {
-  return BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(), session.Choices(),
-                          session.LoadNumber());
+  GainPicture picture = BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(),
+                                         session.Choices(), session.LoadNumber());
+  const int32_t perFrame = session.SamplesPerFrame();
+  if (!picture.HasStrips() || perFrame <= 0) return picture;
+  for (const Side side : kSides) {
+    const LevelSide* level = session.LevelAt(side);
+    if (level == nullptr) continue;
+    GainStrip& strip = picture.strips[Index(side)];
+    strip.waveform = &level->peaks;
+    strip.samplesPerFrame = perFrame;
+    strip.totalSamples = int64_t{picture.frames->Count} * perFrame;
+    strip.threshold = LevelThreshold(session.LevelThresholdDb(side));
+    // The border in front of the first sound sample, behind the last one.
+    if (level->found) strip.levelMark = static_cast<double>(session.LevelCutSamples(side)) / perFrame;
+  }
+  return picture;
 }
 
 std::string FrameTipText(const GainPicture& picture, Side side, int32_t k) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "decode/peak_envelope.h"
 #include "engine/analyze_file.h"
 #include "engine/silence.h"
 #include "output/trim_plan.h"
@@ -52,6 +53,14 @@ struct GainStrip {
   // Frames the methods walked from this end, the one they stopped at included: beyond them a
   // frame's unequal gains decide nothing, so only these are marked for it.
   int32_t examined = 0;
+  // The level method's decoded waveform of this end, when it was detected: the session's own
+  // (a picture lives no longer than its load), drawn over the gains with the threshold as a line
+  // and an "L" where the sound starts (ends). Null when the level method has not decoded this end.
+  const PeakEnvelope* waveform = nullptr;
+  int64_t totalSamples = 0;  // samples of all the table's records, as the waveform counts them
+  int32_t samplesPerFrame = 0;
+  float threshold = 0;       // full scale 1.0
+  double levelMark = -1;     // frames from this end to the sound's edge, fractional; -1 without sound
 };
 
 struct GainPicture {

@@ -120,4 +120,16 @@ std::vector<AxisTick> AxisTicks(const StripScale& scale, double frameSeconds, in
   return ticks;
 }
 
+std::vector<PeakColumn> WaveformColumns(const GainStrip& strip, const StripScale& scale) {
+  const PixelRect& plot = scale.Plot();
+  if (strip.waveform == nullptr || strip.samplesPerFrame <= 0 || plot.width <= 0) return {};
+  const auto sampleAt = [&](double x) {
+    const double samples = scale.PositionAt(x) * strip.samplesPerFrame;
+    return std::llround(scale.StripSide() == Side::Begin ? samples : static_cast<double>(strip.totalSamples) - samples);
+  };
+  const int64_t from = sampleAt(plot.left), to = sampleAt(plot.Right());
+  if (to <= from) return {};
+  return PeaksPerColumn(*strip.waveform, from, to, plot.width);
+}
+
 }  // namespace tarnwick

@@ -96,6 +96,10 @@ class StripScale {
   Side side_;
 };
 
+// The level method's waveform under each column of the strip's plot, left to right; empty when the
+// strip has none (columns where nothing was decoded are marked so).
+std::vector<PeakColumn> WaveformColumns(const GainStrip& strip, const StripScale& scale);
+
 // y of the top of a column that reaches `gain` (0..255) in the plot.
 int GainY(const PixelRect& plot, int gain);
 

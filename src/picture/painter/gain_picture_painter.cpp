@@ -82,6 +82,49 @@ void PaintGains(QPainter& painter, const PixelRect& plot, const std::vector<Gain
   draw(unequal, colour::kUnequalGains);
 }
 
+// Half the height a sample of magnitude `peak` reaches from the plot's middle line: on a dB scale
+// from -90 dBFS (nothing) to full scale, so that a threshold of -50 dBFS stands clear of zero.
+int WaveformReach(const PixelRect& plot, float peak) {
+  constexpr double kFloorDb = -90.0;
+  if (peak <= 0) return 0;
+  const double db = std::clamp(20.0 * std::log10(static_cast<double>(peak)), kFloorDb, 0.0);
+  // The top and bottom rows stay the gains' own.
+  return static_cast<int>(std::lround((db - kFloorDb) / -kFloorDb * std::max(plot.height / 2 - 2, 0)));
+}
+
+// The waveform of the level method (peak per column, mirrored about the middle), its threshold as
+// two lines and an "L" at the border where the sound starts (ends).
+void PaintWaveform(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip) {
+  const std::vector<PeakColumn> columns = WaveformColumns(strip, scale);
+  if (columns.empty()) return;
+  const PixelRect& plot = scale.Plot();
+  const int middle = plot.top + plot.height / 2;
+  std::vector<QLine> lines;
+  lines.reserve(columns.size());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    if (!columns[c].decoded) continue;
+    const int reach = WaveformReach(plot, std::max(std::fabs(columns[c].low), std::fabs(columns[c].high)));
+    if (reach == 0) continue;
+    const int x = plot.left + static_cast<int>(c);
+    lines.emplace_back(x, middle - reach, x, middle + reach);
+  }
+  painter.setPen(QPen(Colour(colour::kWaveform, colour::kWaveformAlpha), 1));
+  if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  const int reach = WaveformReach(plot, strip.threshold);
+  painter.setPen(QPen(Colour(colour::kLevel), 1, Qt::DashLine));
+  painter.drawLine(plot.left, middle - reach, plot.Right() - 1, middle - reach);
+  painter.drawLine(plot.left, middle + reach, plot.Right() - 1, middle + reach);
+  if (strip.levelMark < 0) return;
+  const double x = scale.BorderX(strip.levelMark);
+  if (x < plot.left || x > plot.Right()) return;
+  const int column = std::clamp(static_cast<int>(std::lround(x)), plot.left, plot.Right() - 1);
+  painter.setPen(QPen(Colour(colour::kLevel), 1));
+  painter.drawLine(column, plot.top, column, plot.Bottom() - 1);
+  const QString text = QStringLiteral("L");
+  const int width = painter.fontMetrics().horizontalAdvance(text);
+  painter.drawText(QRect(column - width / 2, rows.added.top, width + 1, rows.added.height), Qt::AlignCenter, text);
+}
+
 // A label centred on x in `row`, kept inside the strip and right of `takenUntil`.
 int PlaceLabel(QPainter& painter, const PixelRect& row, int x, const QString& text, int takenUntil) {
   const int width = painter.fontMetrics().horizontalAdvance(text);
@@ -182,6 +225,7 @@ void PaintStrip(QPainter& painter, const StripLayout& rows, const GainPicture& p
 
   painter.setFont(SizedFont(font, kLabelPixels));
   PaintAdded(painter, rows, scale, strip);
+  PaintWaveform(painter, rows, scale, strip);
   PaintHandle(painter, rows, scale, strip.trim);
   PaintMarks(painter, rows, scale, strip);
   PaintAxis(painter, rows, scale, picture.FrameSeconds());

@@ -19,6 +19,9 @@ inline constexpr uint32_t kStay = 0x51CF66;         // leave-silence frames left
 inline constexpr uint32_t kAdded = 0x2F9E44;        // artificial silent frames
 inline constexpr uint32_t kMark = 0xE8590C;         // the methods' cut points
 inline constexpr uint32_t kHandle = 0x1C7ED6;       // the trim point
+inline constexpr uint32_t kWaveform = 0x087F5B;     // the level method's decoded waveform
+inline constexpr uint32_t kLevel = 0x9C36B5;        // its threshold and the "L" at the sound's edge
+inline constexpr int kWaveformAlpha = 170;
 // Opacity (0..255) of what is laid over the frames: the shade of the silence left, and the
 // background over the frames that will be cut.
 inline constexpr int kStayAlpha = 80;
