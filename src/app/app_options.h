@@ -11,6 +11,12 @@ namespace tarnwick {
 
 // The file's name inside the data folder.
 inline constexpr const char* kSettingsFileName = "tarnwick.ini";
+// Its companion beside it, "threshold_db=-45": the level method's threshold, written only when it
+// is not the default, so that the settings file itself keeps the layout older versions read.
+inline constexpr const char* kLevelSettingsFileName = "tarnwick-level.ini";
+inline constexpr int32_t kDefaultLevelSetting = -50;  // dBFS
+inline constexpr int32_t kLowestLevelSetting = -90;
+inline constexpr int32_t kHighestLevelSetting = -1;
 // The folder text that replaces any text too long for the file, and the start value of the two
 // dialog folders until the settings are read.
 inline constexpr const char* kRootFolderText = "/";
@@ -59,6 +65,7 @@ struct AppOptions {
   uint8_t RememberLeave = 0;  // 0 never, 1 within one run, 2 also across runs
   std::string SameNameDir;
   std::array<std::string, 5> RecentFiles;  // entry 0 the most recent; the file holds entry 4 first
+  int32_t LevelThresholdDb = kDefaultLevelSetting;  // in the companion file, not in the settings file
 
   friend bool operator==(const AppOptions&, const AppOptions&) = default;
 };

@@ -174,6 +174,7 @@ void ApplyDefaults(AppOptions& o, ScreenSize screen, const std::string& homeFold
   o.RememberLeave = 1;
   o.BatchSaveDir = o.LastSaveDir;
   o.BatchSaveMode = 0;
+  o.LevelThresholdDb = kDefaultLevelSetting;
 }
 
 }  // namespace tarnwick

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -47,11 +49,45 @@ Outcome ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) 
   return file.Commit(ReplacePolicy::Replace);
 }
 
+std::string CompanionOf(const std::string& path) {
+  return (fs::path(path).parent_path() / kLevelSettingsFileName).string();
+}
+
+// The threshold the companion file holds; empty without a readable one in range.
+std::optional<int32_t> ReadLevelCompanion(const std::string& path) {
+  const std::optional<std::vector<uint8_t>> bytes = ReadFileStart(CompanionOf(path), 64);
+  if (!bytes) return std::nullopt;
+  const std::string text(bytes->begin(), bytes->end());
+  constexpr std::string_view kKey = "threshold_db=";
+  if (!text.starts_with(kKey)) return std::nullopt;
+  int32_t value = 0;
+  const char* first = text.data() + kKey.size();
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end == first || (end != last && *end != '\n')) return std::nullopt;
+  if (value < kLowestLevelSetting || value > kHighestLevelSetting) return std::nullopt;
+  return value;
+}
+
+// The companion holds a threshold other than the default; with the default there is none.
+Outcome WriteLevelCompanion(const std::string& path, int32_t thresholdDb) {
+  const std::string companion = CompanionOf(path);
+  if (thresholdDb == kDefaultLevelSetting) {
+    std::error_code ec;
+    fs::remove(companion, ec);
+    return ec ? Outcome::Failure("Disk error.", ec) : Outcome::Success();
+  }
+  const std::string text = "threshold_db=" + std::to_string(thresholdDb) + "\n";
+  return ReplaceFile(companion, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 }  // namespace
 
 Outcome WriteSettings(const std::string& path, AppOptions& options) {
   LimitSettingsTexts(options);
-  return ReplaceFile(path, EncodeSettings(options));
+  options.LevelThresholdDb = std::clamp(options.LevelThresholdDb, kLowestLevelSetting, kHighestLevelSetting);
+  if (Outcome written = ReplaceFile(path, EncodeSettings(options)); !written.Ok()) return written;
+  return WriteLevelCompanion(path, options.LevelThresholdDb);
 }
 
 Outcome SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen,
@@ -64,6 +100,7 @@ uint8_t ReadSettings(const std::string& path, AppOptions& options, ScreenSize sc
   if (const auto bytes = ReadFileStart(path, kMaxSettingsFileBytes)) {
     if (auto read = DecodeSettings(*bytes)) {
       options = std::move(*read);
+      options.LevelThresholdDb = ReadLevelCompanion(path).value_or(kDefaultLevelSetting);
       return StartupCode::None;
     }
   }

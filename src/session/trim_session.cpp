@@ -145,6 +145,13 @@ void TrimSession::SetLevelFrames() {
   }
 }
 
+Outcome TrimSession::SetLevelThreshold(double thresholdDb) {
+  const double db = std::clamp(thresholdDb, kLowestLevelThresholdDb, kHighestLevelThresholdDb);
+  lastLevelDb_ = {db, db};
+  if (!Loaded() || (!levelDb_[0] && !levelDb_[1])) return Outcome::Success();
+  return DetectLevel(lastLevelDb_);
+}
+
 Outcome TrimSession::UseLevel(Side side, double thresholdDb) {
   std::array<double, 2> wanted = lastLevelDb_;
   wanted[Index(side)] = thresholdDb;

@@ -102,7 +102,11 @@ class TrimSession {
   Outcome DetectLevel(std::array<double, 2> thresholdDb);
   // The level method's result on `side` for the loaded file; null until it was detected.
   const LevelSide* LevelAt(Side side) const;
-  double LevelThresholdDb(Side side) const { return levelDb_[Index(side)].value_or(kDefaultLevelThresholdDb); }
+  // The threshold the side was detected with, or the one it will be.
+  double LevelThresholdDb(Side side) const { return levelDb_[Index(side)].value_or(lastLevelDb_[Index(side)]); }
+  // One threshold for both sides from now on (the window's choice): a loaded file's ends already
+  // decoded are decoded again for it, and a side on the level method takes the new result.
+  Outcome SetLevelThreshold(double thresholdDb);
   // The decoded stream's rate, channels and samples per frame; all 0 when no decoder takes the file
   // or nothing was detected yet.
   const PcmShape& LevelShape() const { return pcm_; }

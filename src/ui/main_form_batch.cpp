@@ -29,6 +29,7 @@ BatchSettings Tmainform::CurrentBatchSettings() const {
   for (const Side side : kSides) {
     const size_t s = Index(side);
     settings.checkedMethod[s] = session_.Trim().SelectedMethod[s];
+    settings.levelThresholdDb[s] = options_.LevelThresholdDb;
     if (settings.checkedMethod[s] != Method::Manual) continue;
     // The trim box holds seconds: each file turns them into frames of its own duration.
     const ParsedSeconds parsed = ParseSeconds(session_.TrimText(side), point);

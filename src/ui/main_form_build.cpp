@@ -92,6 +92,9 @@ void Tmainform::ConnectHandlers() {
   });
   for (const Side side : kSides) connect(&trim_->Box(side), &SideBox::helpClicked, this, &Tmainform::HelpClick);
   connect(m.options, &OptionsMenu::pictureToggled, this, &Tmainform::ShowPicture);
+  connect(m.options, &OptionsMenu::levelThresholdChanged, this, [this] {
+    if (!IsBusy()) trim_->UseLevelThreshold();
+  });
 
   connect(m.QuitAction, &QAction::triggered, this, &QWidget::close);
   // Every Save starts with an empty status line, so a failed or cancelled one leaves it empty.

@@ -75,6 +75,7 @@ void Tmainform::FormCreate() {
 
   session_.SetAutoUse(options_.AutoUse);
   menus_->options->ShowOptions();
+  trim_->UseLevelThreshold();  // nothing is loaded yet: only remembered
   ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);
   ProcessPendingEvents();
 }

@@ -27,8 +27,8 @@ constexpr auto kHelpTexts = std::to_array<const char*>({
     "amplification increases >1\r\n- single amplification increase is > twice average\r\n- 4 subsequent "
     "amplification oscillations above average\r\n\nCheck auto-use checkbox to apply this method\r\nautomatically "
     "next time you load a file.",
-    "Level:\r\n\nDecodes the audio at each end and cuts where the sound\r\nfirst reaches the level of -50 dBFS "
-    "in any channel and\r\nholds for 5 ms (quiet gaps of up to 10 ms count as held).\r\nWithout exact output "
+    "Level:\r\n\nDecodes the audio at each end and cuts where the sound\r\nfirst reaches the threshold "
+    "(Options, default -50 dBFS)\r\nin any channel and holds for 5 ms (quiet gaps of up to 10 ms count as held).\r\nWithout exact output "
     "the cut rounds outward to whole\r\nframes, so no sound is cut; with exact output it is made\r\nat the sample, "
     "less the silence left.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load "
     "a new file."});

@@ -2,8 +2,10 @@
 #include "ui/options_menu.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "output/trim_plan.h"
 #include "ui/file_dialogs.h"
@@ -63,6 +65,8 @@ void OptionsMenu::BuildItems() {
   MenuExact_ = NamedAction(menu_, "MenuExact", QStringLiteral(" Sample-e&xact output (gapless)"));
   MenuExact_->setToolTip(HintText(kExactHint));
   MenuExact_->setWhatsThis(HintText(kExactHelp));
+  MenuLevel_ = NamedAction(menu_, "MenuLevel", QStringLiteral(" &Level method threshold..."));
+  MenuLevel_->setToolTip(QStringLiteral("the level in dBFS at which the level method hears sound (both sides)"));
   MenuPicture_ = NamedAction(menu_, "MenuPicture", QStringLiteral(" Show gain &picture"));
   MenuPicture_->setToolTip(QString::fromLatin1(kPictureHint));
   MenuPicture_->setStatusTip(QString::fromLatin1(kPictureHint));
@@ -90,6 +94,7 @@ void OptionsMenu::ConnectItems() {
   connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, OptFlag::SubfolderBit); });
   connect(MenuExact_, &QAction::triggered, this,
           [this] { ToggleLeaveMethodBit(MenuExact_, LeaveMethod::ExactOutputBit); });
+  connect(MenuLevel_, &QAction::triggered, this, &OptionsMenu::ChooseLevelThreshold);
   connect(MenuPicture_, &QAction::triggered, this, [this] {
     ToggleLeaveMethodBit(MenuPicture_, kLeaveMethodPictureBit);
     emit pictureToggled(MenuPicture_->isChecked());
@@ -110,6 +115,7 @@ void OptionsMenu::ShowOptions() {
   MenuDefCall_->setChecked((options_.OptFlags & OptFlag::M3uBit) == 0);
   MenuM3u_->setChecked((options_.OptFlags & OptFlag::M3uBit) != 0);
   MenuExact_->setChecked((options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0);
+  ShowLevelThreshold();
   options_.RememberLeave = static_cast<uint8_t>(options_.RememberLeave % 3);
   for (size_t i = 0; i < rememberItem_.size(); ++i) rememberItem_[i]->setChecked(i == options_.RememberLeave);
 }
@@ -168,6 +174,22 @@ void OptionsMenu::ToggleLeaveMethodBit(QAction* item, uint8_t bit) {
   } else {
     options_.LeaveMethod = static_cast<uint8_t>(options_.LeaveMethod & ~bit);
   }
+}
+
+void OptionsMenu::ShowLevelThreshold() {
+  options_.LevelThresholdDb = std::clamp(options_.LevelThresholdDb, kLowestLevelSetting, kHighestLevelSetting);
+  MenuLevel_->setText(QStringLiteral(" &Level method threshold (%1 dBFS)...").arg(options_.LevelThresholdDb));
+}
+
+void OptionsMenu::ChooseLevelThreshold() {
+  bool ok = false;
+  const int db = QInputDialog::getInt(window_, QStringLiteral("level method"),
+                                      QStringLiteral("Sound starts where a sample reaches (dBFS):"),
+                                      options_.LevelThresholdDb, kLowestLevelSetting, kHighestLevelSetting, 1, &ok);
+  if (!ok || db == options_.LevelThresholdDb) return;
+  options_.LevelThresholdDb = db;
+  ShowLevelThreshold();
+  emit levelThresholdChanged();
 }
 
 }  // namespace tarnwick::ui

@@ -36,6 +36,8 @@ class OptionsMenu : public QObject {
  signals:
   // The gain picture item was clicked; its bit already follows it.
   void pictureToggled(bool shown);
+  // The level method's threshold was chosen anew (AppOptions.LevelThresholdDb holds it).
+  void levelThresholdChanged();
 
  private:
   void BuildItems();
@@ -46,6 +48,8 @@ class OptionsMenu : public QObject {
   void MultiCallClick(bool useM3u);
   void ToggleOptionBit(QAction* item, uint8_t bit);
   void ToggleLeaveMethodBit(QAction* item, uint8_t bit);
+  void ChooseLevelThreshold();
+  void ShowLevelThreshold();
 
   AppOptions& options_;
   FileDialogs& dialogs_;
@@ -61,6 +65,7 @@ class OptionsMenu : public QObject {
   QAction* MenuAutoIncSub_ = nullptr;
   QAction* MenuExact_ = nullptr;    // sample-exact output, bit 2 of AppOptions.LeaveMethod
   QAction* MenuPicture_ = nullptr;  // the gain picture, bit 3 of AppOptions.LeaveMethod
+  QAction* MenuLevel_ = nullptr;    // the level method's threshold, AppOptions.LevelThresholdDb
 };
 
 }  // namespace tarnwick::ui

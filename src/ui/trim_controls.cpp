@@ -202,6 +202,21 @@ void TrimControls::ShowNoFile() {
   leaveBox_->ShowMethod(std::nullopt);
 }
 
+void TrimControls::UseLevelThreshold() {
+  const Outcome detected = session_.SetLevelThreshold(options_.LevelThresholdDb);
+  if (!detected.Ok()) {
+    ShowMessageBox(port_, "Error processing file:\r\n " + detected.TextWithReason(), MessageStyle::Warning, "Warning!");
+  }
+  if (!session_.Loaded() || session_.BatchMode()) return;
+  updating_ = true;
+  for (const Side side : kSides) {
+    if (session_.Trim().SelectedMethod[Index(side)] == Method::Level) ShowTrimValue(side);
+  }
+  RefreshLabels();
+  updating_ = false;
+  emit changed();
+}
+
 void TrimControls::ShowAnalysedFile() {
   ClearHistory();
   updating_ = true;

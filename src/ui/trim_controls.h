@@ -62,6 +62,10 @@ class TrimControls : public QObject {
   // A step asked for by a key on the gain picture, as the step button does it.
   void StepFromPicture(Side side, StepKind kind) { Step(side, kind, TrimGesture::Picture); }
 
+  // The level method's threshold (AppOptions.LevelThresholdDb) for both sides: a loaded file's
+  // ends are decoded again and a side on the level method shows its new trim.
+  void UseLevelThreshold();
+
   // Undo and redo of the user's trim changes (trim_history.h). Loading, a batch and Close clear
   // both lists. Undo and Redo put the session back exactly and show it.
   bool CanUndo() const { return history_.CanUndo(); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 
 #include "app/settings_codec.h"
@@ -58,6 +60,43 @@ std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   return names;
+}
+
+// The level method's threshold lives in a companion file beside the settings file, there only
+// while it is not the default: the settings file keeps its bytes, so an older file (without a
+// companion) loads unchanged with the default, and a companion that cannot be read counts as none.
+TEST(SettingsFile, TheLevelThresholdLivesBesideTheSettingsFile) {
+  TempDir dir;
+  const std::string path = dir / kSettingsFileName;
+  AppOptions plain = NonDefaultOptions();
+  ASSERT_TRUE(WriteSettings(path, plain).Ok());
+  const std::vector<uint8_t> plainBytes = testing::ReadBytes(path);
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{kSettingsFileName});
+
+  AppOptions level = NonDefaultOptions();
+  level.LevelThresholdDb = -45;
+  ASSERT_TRUE(WriteSettings(path, level).Ok());
+  EXPECT_EQ(testing::ReadBytes(path), plainBytes);
+  AppOptions read;
+  EXPECT_EQ(ReadSettings(path, read, kScreen, kHome), StartupCode::None);
+  EXPECT_EQ(read, level);
+
+  struct Case {
+    const char* companion;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{"threshold_db=-90\n", -90}, Case{"threshold_db=-1", -1}, Case{"threshold_db=-91\n", -50},
+                        Case{"threshold_db=0\n", -50}, Case{"threshold_db=-4x\n", -50}, Case{"-45\n", -50}}) {
+    testing::WriteBytes(dir / kLevelSettingsFileName, std::vector<uint8_t>(c.companion, c.companion + std::strlen(c.companion)));
+    EXPECT_EQ(ReadSettings(path, read, kScreen, kHome), StartupCode::None) << c.companion;
+    EXPECT_EQ(read.LevelThresholdDb, c.expected) << c.companion;
+  }
+
+  // Back to the default: the companion goes, and the file reads as an older one does.
+  ASSERT_TRUE(WriteSettings(path, plain).Ok());
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{kSettingsFileName});
+  EXPECT_EQ(ReadSettings(path, read, kScreen, kHome), StartupCode::None);
+  EXPECT_EQ(read, plain);
 }
 
 TEST(SettingsFile, RoundTripOfNonDefaultValues) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven by object name: loading, the trim controls, options, Esc, close, drops.
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -293,6 +294,47 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(window.find<QCheckBox>("Cuse22"), Qt::LeftButton);
     QVERIFY(!window.find<QCheckBox>("Cuse02")->isChecked());
     QCOMPARE(window.form().Options().AutoUse, uint8_t{0x30});
+  }
+
+  // The level method is the fifth choice of each side: it decodes the loaded file's ends when it is
+  // chosen, its Auto-use box stores nibble 5, and its threshold comes from the settings' companion
+  // file (written only for a threshold other than the default).
+  void levelMethodIsAFifthChoiceWithARememberedThreshold() {
+    {
+      WindowHarness first(data_);
+      QVERIFY(first.ShowAndActivate());
+    }
+    QVERIFY(QFile::exists(data_ + QStringLiteral("/tarnwick.ini")));
+    QVERIFY(!QFile::exists(data_ + QStringLiteral("/tarnwick-level.ini")));
+    {
+      QFile companion(data_ + QStringLiteral("/tarnwick-level.ini"));
+      QVERIFY(companion.open(QIODevice::WriteOnly));
+      companion.write("threshold_db=-20\n");
+    }
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    QCOMPARE(window.form().Options().LevelThresholdDb, -20);
+    QCOMPARE(window.find<QAction>("MenuLevel")->text(), QStringLiteral(" &Level method threshold (-20 dBFS)..."));
+    Open(window, Copy(QStringLiteral("speech_cbr128_44k.mp3"), QStringLiteral("speech.mp3")));
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QCOMPARE(window.form().Session().LevelAt(tarnwick::Side::Begin), nullptr);
+
+    QTest::mouseClick(window.find<QRadioButton>("Rlevel1"), Qt::LeftButton);
+    QCOMPARE(window.form().Trim().SelectedMethod[0], tarnwick::Method::Level);
+    QVERIFY(window.form().Session().LevelAt(tarnwick::Side::Begin) != nullptr);
+    QCOMPARE(window.form().Session().LevelThresholdDb(tarnwick::Side::Begin), -20.0);
+    const int32_t frames = window.form().Silence().At(tarnwick::Method::Level, tarnwick::Side::Begin);
+    QVERIFY(frames > 0);
+    QCOMPARE(window.form().Trim().TrimFrames[0], frames);
+    QVERIFY(window.find<QRadioButton>("Rlevel1")->isChecked());
+
+    QTest::mouseClick(window.find<QCheckBox>("Cuse42"), Qt::LeftButton);
+    QCOMPARE(window.form().Options().AutoUse, uint8_t{0x50});
+    // The next file takes the level method at the end by itself.
+    Open(window, Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("two.mp3")));
+    QCOMPARE(window.form().Trim().SelectedMethod[1], tarnwick::Method::Level);
+    QVERIFY(window.form().Session().LevelAt(tarnwick::Side::End) != nullptr);
+    QVERIFY(window.find<QRadioButton>("Rlevel2")->isChecked());
   }
 
   void rememberLeaveNeverAndSession() {
