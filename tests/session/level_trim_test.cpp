@@ -288,5 +288,36 @@ TEST_F(LevelTrim, AnalyzeGivesTheLevelSamples) {
   EXPECT_NE(Cli("trim --begin level:-0.5 -o " + Quoted(dir_ / "x.mp3") + " " + Quoted(source)), 0);
 }
 
+// A batch takes the same options: each file decodes its own ends, and its exact output holds the
+// source's samples from its own first to its own last sound sample.
+TEST_F(LevelTrim, BatchCutsEachFileAtItsOwnSamples) {
+  const fs::path folder = dir_ / "album", out = dir_ / "trimmed";
+  fs::create_directories(folder);
+  fs::create_directories(out);
+  std::vector<fs::path> sources;
+  for (const size_t file : {size_t{0}, size_t{2}}) {
+    const fs::path made = Build(kFiles[file]);
+    sources.push_back(folder / made.filename());
+    fs::rename(made, sources.back());
+  }
+  ASSERT_EQ(Cli("batch --exact --yes --begin level:-40 --end level --save-as dir:" + Quoted(out) + " " + Quoted(folder)), 0);
+  for (const fs::path& source : sources) {
+    SCOPED_TRACE(source.filename().string());
+    FakeUserPort port;
+    ScanBuffer buffer;
+    AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+    TrimSession session;
+    ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+    ASSERT_TRUE(session.UseLevel(Side::Begin, -40).Ok());
+    ASSERT_TRUE(session.UseLevel(Side::End, kDefaultLevelThresholdDb).Ok());
+    const int64_t from = session.LevelPlayedSample(Side::Begin), to = session.LevelPlayedSample(Side::End) + 1;
+    const int channels = session.LevelShape().channels;
+    const std::vector<float> decoded = testing::FfmpegFloats(source);
+    ASSERT_LE(to * channels, static_cast<int64_t>(decoded.size()));
+    const std::vector<float> expected(decoded.begin() + from * channels, decoded.begin() + to * channels);
+    EXPECT_TRUE(testing::FfmpegFloats(out / source.filename()) == expected);
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick
