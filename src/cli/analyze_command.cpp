@@ -19,7 +19,6 @@
 #include "engine/info_text.h"
 #include "engine/known_tags.h"
 #include "engine/silence.h"
-#include "format/frame_duration.h"
 #include "output/exact_output.h"
 #include "session/trim_session.h"
 
@@ -73,7 +72,7 @@ struct FileResult {
   const std::optional<LameTag>& lameTag;
 };
 
-double FrameSeconds(const FileSummary& summary) { return FrameDuration[summary.MainFrequencyIndex & 3]; }
+double FrameSeconds(const FileSummary& summary) { return summary.Timing().FrameSeconds(); }
 
 void PrintText(const FileResult& r) {
   const SourceLayout& l = r.state.Layout;

@@ -31,8 +31,6 @@
 
 namespace tarnwick {
 
-inline constexpr int32_t kSamplesPerFrame = kMpeg1Layer3.samplesPerFrame;
-
 // One frame the writer makes itself, written `count` times in a row.
 struct FrameRun {
   std::vector<uint8_t> frame;
@@ -50,7 +48,7 @@ struct ExactRange {
   int64_t windowFirst = 0;  // records whose bytes the plan reads: windowFirst..windowEnd-1
   int64_t windowEnd = 0;
 };
-ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan);
+ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan, MpegVersion version);
 
 // Why an output cannot be exact (empty when it can): one sample rate and no free format.
 std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange& range);

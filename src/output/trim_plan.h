@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/silence.h"
+#include "format/layer3_format.h"
 
 namespace tarnwick {
 
@@ -60,9 +61,9 @@ ParsedSeconds ParseSeconds(std::string_view text, char localDecimalPoint);
 char SystemDecimalPoint();
 
 // `frames` as seconds with at most three decimals: 38 frames at 44.1 kHz show as "0.993".
-std::string FramesToSecondsText(int64_t frames, uint8_t frequencyIndex);
+std::string FramesToSecondsText(int64_t frames, FrameTiming timing);
 // Round(seconds / frame duration), ties to even; empty beyond the 32-bit frame count.
-std::optional<int32_t> SecondsToFrames(double seconds, uint8_t frequencyIndex);
+std::optional<int32_t> SecondsToFrames(double seconds, FrameTiming timing);
 
 // The result of typing or stepping in a trim box: the side's frames and, when the box must be
 // rewritten, its new text.
@@ -73,14 +74,14 @@ struct TrimBoxResult {
 
 // Typing `text` into a trim box: an unreadable text gives 0 frames and stays as typed; a value
 // outside 0..limit, however large, is bounded and the box rewritten.
-TrimBoxResult TrimFromText(std::string_view text, uint8_t frequencyIndex, int32_t limit, char localDecimalPoint);
+TrimBoxResult TrimFromText(std::string_view text, FrameTiming timing, int32_t limit, char localDecimalPoint);
 
 // The one-frame step buttons.
-int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, uint8_t frequencyIndex);
+int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, FrameTiming timing);
 
 // The about-one-second step buttons, starting from the box text. The offsets 0.51 and 1.51 step
 // between whole seconds although the shown values sit just below or above them.
-TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, uint8_t frequencyIndex,
+TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, FrameTiming timing,
                             char localDecimalPoint);
 
 // Auto-use byte: low nibble for the beginning, high nibble for the end; 0 none, 1 Manual,

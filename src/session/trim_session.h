@@ -70,8 +70,8 @@ class TrimSession {
   // False when the loaded file was replaced, edited or resized since its analysis: it has to be
   // analysed again before anything is written from it.
   bool SourceUnchanged() const;
-  // The sample-rate index every seconds value of this file is converted with.
-  uint8_t FrequencyIndex() const { return analysis_.Summary.MainFrequencyIndex; }
+  // The frame duration every seconds value of this file is converted with.
+  FrameTiming Timing() const { return analysis_.Summary.Timing(); }
 
   // The trimming rules (trim_session_rules.cpp). Every rule that sets a side's frames keeps them
   // within Limit() and leaves TrimText(side) showing them, as the trim box is to show them.

@@ -13,8 +13,8 @@
 namespace tarnwick::ui {
 namespace {
 
-QString SecondsOf(int32_t frames, uint8_t frequencyIndex) {
-  return QString::fromStdString(FramesToSecondsText(frames, frequencyIndex));
+QString SecondsOf(int32_t frames, FrameTiming timing) {
+  return QString::fromStdString(FramesToSecondsText(frames, timing));
 }
 
 }  // namespace
@@ -285,13 +285,13 @@ void TrimControls::CentreTotals() {
 }
 
 void TrimControls::RefreshLabels() {
-  const uint8_t frequency = session_.FrequencyIndex();
-  for (const Side side : kSides) Box(side).ShowLeaveSeconds(SecondsOf(options_.LeaveFrames[Index(side)], frequency));
+  const FrameTiming timing = session_.Timing();
+  for (const Side side : kSides) Box(side).ShowLeaveSeconds(SecondsOf(options_.LeaveFrames[Index(side)], timing));
   if (files_.Multi) return;
   for (const Side side : kSides) {
     const size_t s = Index(side);
     const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[s] - options_.LeaveFrames[s]);
-    Box(side).ShowTotal(QStringLiteral("trim:") + SecondsOf(net, frequency) + QStringLiteral(" s"));
+    Box(side).ShowTotal(QStringLiteral("trim:") + SecondsOf(net, timing) + QStringLiteral(" s"));
   }
   emit changed();
 }

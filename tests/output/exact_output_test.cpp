@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sample-exact output judged by real decoders. S is a decoder's decode of the source's audio
 // frames without gapless trimming; with the kept audio frames b..e-1, the gapless decode of the
-// output must equal S[max(b*1152, start), min(e*1152, end)) sample for sample, start and end where
+// output must equal S[max(b*F, start), min(e*F, end)) sample for sample (F the samples of a frame,
+// 1152 or 576), start and end where
 // the source's own gapless decode has its audio (its tag's delay and padding), with ffmpeg and
 // with mpg123 alike.
 #include <gtest/gtest.h>
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 using testing::FakeUserPort;
 using testing::TempDir;
 
-constexpr int64_t kFrame = 1152;
-
 // One fixture copied into the test's folder, its decode without trimming and where ffmpeg's
 // gapless decode of it starts and ends (in samples per channel).
 struct Source {
@@ -36,6 +35,7 @@ struct Source {
   AnalysisState state;
   int64_t frames = 0;  // audio frames
   int channels = 0;
+  int64_t frameSamples = 1152;  // samples per channel in a frame
   bool crc = false;  // the first audio frame has a CRC
   std::vector<int16_t> raw;
   std::vector<int16_t> rawMpg123;  // mpg123 rounds some samples another way
@@ -57,9 +57,11 @@ Source Examine(const fs::path& path) {
   EXPECT_TRUE(AnalyzeFile(s.path.string(), AnalysisMode::SingleFile, context, s.state).Ok());
   s.frames = s.state.Frames.Count;
   s.channels = s.state.Summary.ChannelMode == 3 ? 1 : 2;
+  s.frameSamples = s.state.Summary.Timing().SamplesPerFrame();
   const std::vector<uint8_t> bytes = testing::ReadBytes(path);
   const int64_t first = s.state.Frames.Frames[0].framepos;
   s.crc = FrameHeader::Read(&bytes[static_cast<size_t>(first)]).HasCrc();
+  const int64_t kFrame = s.frameSamples;
   s.raw = testing::DecodeWithFfmpegToPcm(s.path, false).samples;
   EXPECT_EQ(static_cast<int64_t>(s.raw.size()), s.frames * kFrame * s.channels);
   s.rawMpg123 = testing::DecodeWithMpg123(s.path, false).samples;
@@ -130,6 +132,7 @@ std::pair<uint16_t, uint16_t> MusicCrcs(const fs::path& file) {
 
 // The property for a cut of `cut0` and `cut1` frames, with the silence added at each end.
 std::vector<int16_t> Expected(const Source& s, const Trim& t, bool mpg123 = false) {
+  const int64_t kFrame = s.frameSamples;
   const int64_t from = std::max<int64_t>(t.cut0 * kFrame, s.start);
   const int64_t to = std::max(std::min<int64_t>((s.frames - t.cut1) * kFrame, s.end), from);
   std::vector<int16_t> pcm(static_cast<size_t>(t.add0 * kFrame * s.channels), 0);
@@ -156,6 +159,7 @@ int32_t FurthestBorrower(const Source& s) {
 // with, and the source's own delay or padding lies inside the added silence); -1 when none does.
 int64_t FirstDifference(const std::vector<int16_t>& got, const std::vector<int16_t>& expected, const Source& s,
                         const Trim& t) {
+  const int64_t kFrame = s.frameSamples;
   const int64_t samples = static_cast<int64_t>(expected.size()) / s.channels;
   const int64_t joins[] = {t.add0 > 0 ? t.add0 * kFrame : -2 * kFrame,
                            t.add1 > 0 ? samples - t.add1 * kFrame : -2 * kFrame};
@@ -282,7 +286,7 @@ TEST(ExactOutput, CutsInsideTheSourcesDelayOrPaddingKeepItHidden) {
     bytes[extension + 35] = static_cast<uint8_t>(crc);
     testing::WriteFrames(dir, "long.mp3", bytes);
     const Source s = Examine(path);  // checks that both decoders play what the tag now says
-    ASSERT_GT(s.end - s.start, 40 * kFrame);
+    ASSERT_GT(s.end - s.start, 40 * s.frameSamples);
     for (Trim t : {Trim{0, 1}, Trim{0, 2}, Trim{5, 1}, Trim{1, 0}, Trim{2, 0}, Trim{1, 5}, Trim{1, 1, 0, 2},
                    Trim{0, 1, 2, 0}, Trim{0, 0, 0, 2}}) {
       // Silence added in front of an uncut beginning ends with the source's delay (its length is

@@ -264,7 +264,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(window.form().Trim().TrimFrames[0], 38281 + step);
     }
     QCOMPARE(box->text(), QStringLiteral("1000.0"));
-    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin), tarnwick::FramesToSecondsText(38284, 0));
+    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin), tarnwick::FramesToSecondsText(38284, tarnwick::FrameTiming{}));
     QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38283);
   }
@@ -550,7 +550,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(timer->interval(), 220);
     const int32_t frames = window.form().Trim().TrimFrames[1];
     QCOMPARE(window.find<QLineEdit>("TrimBox2")->text(),
-             QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
+             QString::fromStdString(tarnwick::FramesToSecondsText(frames, tarnwick::FrameTiming{})));
     QVERIFY(window.find<QRadioButton>("Rmanual2")->isChecked());
     QTest::qWait(300);
     QCOMPARE(window.form().Trim().TrimFrames[1], frames);

@@ -141,7 +141,7 @@ class WindowPictureTest : public QObject {
       const int32_t frames = from + 20;
       QCOMPARE(window.form().Trim().TrimFrames[Index(c.side)], frames);
       QCOMPARE(window.form().Silence().At(tarnwick::Method::Manual, c.side), frames);
-      QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
+      QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, tarnwick::FrameTiming{})));
       QVERIFY(window.find<QRadioButton>(c.manual)->isChecked());
       QCOMPARE(window.form().Trim().SelectedMethod[Index(c.side)], tarnwick::Method::Manual);
 
@@ -152,7 +152,7 @@ class WindowPictureTest : public QObject {
       QCOMPARE(strip.cut, frames - 5);
       QCOMPARE(strip.stay, 5);
       QCOMPARE(window.find<QLabel>(c.total)->text(),
-               QStringLiteral("trim:") + QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, 0)) +
+               QStringLiteral("trim:") + QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, tarnwick::FrameTiming{})) +
                    QStringLiteral(" s"));
 
       // Dragged past the half of the file: bounded by the limit, as a typed value is.
