@@ -159,8 +159,12 @@ ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan, MpegVers
   range.addBegin = std::max(plan.AddFrames[0], 0);
   range.addEnd = std::max(plan.AddFrames[1], 0);
   const bool cutBegin = range.first > range.firstAudio;
-  range.copyFirst = cutBegin && range.addBegin == 0 ? range.first - 1 : range.first;
+  // The first kept granule overlaps the one in front, which must itself decode whole: it overlaps
+  // the granule in front of it, and its samples fill the synthesis history. A frame of the lower
+  // rates holds one granule, so two frames go in front there.
   const bool lowRate = Layer3FormatOf(version).mainDataBeginBits == 8;
+  range.copyFirst = cutBegin && range.addBegin == 0 ? std::max(range.firstAudio, range.first - (lowRate ? 2 : 1))
+                                                     : range.first;
   range.windowFirst = std::max(range.firstAudio, range.copyFirst - (lowRate ? kLowRateWindow : kWindowBefore));
   range.windowEnd = std::clamp(range.copyFirst + (lowRate ? kLowRateWindow : kWindowAfter), range.windowFirst, range.last);
   return range;
@@ -280,7 +284,8 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
     out.prefix = aligned(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1);
   } else if (range.first > range.firstAudio) {
     // Chained carriers, or one that holds all when they and an aligning frame do not fit the delay.
-    out.prefix = aligned(0, borrowed.bytes, shared, kMostChainedCarriers);
+    // At the lower rates mpg123 decodes the frame behind a chain of carriers wrong: one holds all.
+    out.prefix = aligned(0, borrowed.bytes, shared, samplesPerFrame == 576 ? 1 : kMostChainedCarriers);
     if (delayFor(out.prefix) > kMostDelayOrPadding) out.prefix = aligned(0, borrowed.bytes, shared, 1);
   } else if (source.tag) {
     // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame

@@ -44,7 +44,7 @@ struct ExactRange {
   int64_t last = 0;
   int32_t addBegin = 0;
   int32_t addEnd = 0;
-  int64_t copyFirst = 0;   // first - 1 when the beginning is cut and no silence added, else first
+  int64_t copyFirst = 0;   // first - 1 (lower rates: - 2) when the beginning is cut and no silence added, else first
   int64_t windowFirst = 0;  // records whose bytes the plan reads: windowFirst..windowEnd-1
   int64_t windowEnd = 0;
 };
