@@ -357,7 +357,7 @@ class WindowPictureTest : public QObject {
     item->trigger();
     QVERIFY(!picture->isVisible());
     QCOMPARE(window.form().Options().LeaveMethod & 0x0C, 0x04);
-    QWidget* client = window.form().centralWidget();
+    QWidget* client = window.find<QWidget>("client");
     QGroupBox* remove = window.find<QGroupBox>("BoxRemove");
     const int fixedHeight = (client->width() - remove->width()) / 2 + 1 + remove->geometry().top() + remove->height();
     QTRY_COMPARE(client->height(), fixedHeight);
