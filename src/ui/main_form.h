@@ -166,6 +166,7 @@ class Tmainform : public QMainWindow {
   void SyncSessionChoices();
   void EnterWriteState(bool busy);
   void ConnectPlayHandlers();
+  void ShowMultiplePlayState();
   template <typename Command>
   void HandToPlayer(Command command);
   bool WritePreviewFile(bool second, const std::string& path);

@@ -53,9 +53,9 @@ void Tmainform::LoadNamesInWindow() {
 }
 
 void Tmainform::SingleMode() {
-  menus_->PlayMulLoadMenu->setEnabled(false);
-  menus_->PlayMulSaveMenu->setEnabled(false);
   files_.Loaded.clear();
+  files_.Saved.clear();
+  ShowMultiplePlayState();
   // The saved target belongs to the file it was written from.
   if (files_.Names.front() != files_.Current) lastSavedTarget_.clear();
   files_.Current = files_.Names.front();
@@ -88,17 +88,17 @@ void Tmainform::MultiMode() {
   top_->playsrcbut->setEnabled(true);
   top_->LabInfo->setText(QStringLiteral("batch processing"));
   top_->LabFilename->setText(QString::number(files_.Count) + QStringLiteral(" files loaded"));
-  menus_->PlayMulLoadMenu->setEnabled(true);
-  menus_->MenuQue1->setEnabled(true);
+  files_.Saved.clear();
+  ShowMultiplePlayState();
 
   EnableTrimControls(true);
   trim_->ShowBatch();
 
   top_->savebut->setEnabled(true);
   menus_->savemenu->setEnabled(true);
+  menus_->CloseMenu->setEnabled(true);  // a batch closes as a file does
   menus_->playmenu->setEnabled(false);
   top_->playbut->setEnabled(false);
-  menus_->MenuQue1->setEnabled(true);
 }
 
 void Tmainform::AddRecent(const std::string& name) {
@@ -167,6 +167,8 @@ void Tmainform::CloseWork() {
     action->setEnabled(false);
   }
   files_.Loaded.clear();
+  files_.Saved.clear();
+  ShowMultiplePlayState();
   ProcessPendingEvents();
 }
 

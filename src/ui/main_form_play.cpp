@@ -36,6 +36,15 @@ bool Tmainform::WritePreviewFile(bool second, const std::string& path) {
   return outcome.Ok();
 }
 
+// The commands that play several files follow what is loaded: the loaded files of a batch, and
+// the files the batch that is loaded saved. Close and a single file end both.
+void Tmainform::ShowMultiplePlayState() {
+  const bool loaded = files_.Multi && files_.Loaded.size() >= 2;
+  const bool saved = !files_.Saved.empty();
+  for (QAction* action : {menus_->PlayMulLoadMenu, menus_->MenuQue1}) action->setEnabled(loaded);
+  for (QAction* action : {menus_->PlayMulSaveMenu, menus_->MenuQue2}) action->setEnabled(saved);
+}
+
 void Tmainform::ConnectPlayHandlers() {
   const auto playSource = [this] {
     HandToPlayer([this](PlayContext& context) {
