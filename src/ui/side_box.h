@@ -38,8 +38,12 @@ class SideBox : public QGroupBox {
   void ShowTrimText(const QString& text);
   void ShowMethod(std::optional<Method> method);   // that radio button checked, or none
   void ShowAutoUse(std::optional<Method> method);  // that Auto-use box checked, or none
+  // The leave-silence spin edit and "frames = 0.261 s" beside it: the label is always worked out
+  // from the value the spin edit holds (a value out of its range is clamped), at the frame length
+  // of the sample-rate index given last.
   void ShowLeaveFrames(int frames);
-  void ShowLeaveSeconds(const QString& seconds);  // "frames = 0.261 s" beside the spin edit
+  void ShowLeaveFrequency(uint8_t frequencyIndex);
+  int LeaveFrames() const;
   // The net trim below the rest, centred together with the sum sign.
   void ShowTotal(const QString& text);
   void ShowTotal(const QString& text, bool enabled);
@@ -70,8 +74,10 @@ class SideBox : public QGroupBox {
   void BuildMethodRows();
   void BuildLeaveRows();
   void Connect();
+  void ShowLeaveSeconds();
 
   Side side_;
+  uint8_t leaveFrequency_ = 0;
   bool typingHeld_ = false;
   QLineEdit* trimBox_ = nullptr;
   std::array<QPushButton*, 4> stepButton_{};  // in StepKind order
