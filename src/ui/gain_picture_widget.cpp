@@ -19,8 +19,9 @@ namespace tarnwick::ui {
 const char* const kGainPictureHelp =
     "Gain picture:\n\n"
     "The gain of every frame at the beginning and at the end of the file, as the silence\n"
-    "detection reads it. Grey frames are silent by their gain alone; a red tick marks\n"
-    "frames whose gains are not equal (the methods stop there).\n\n"
+    "detection reads it: the louder, the taller. Frames silent by their gain alone are a low\n"
+    "grey line; a red tick marks frames whose gains are not equal (the methods stop there).\n"
+    "The line under the strips names each colour and mark.\n\n"
     "M1, M2, M3 show where each method would cut; the blue handle is the trim. Drag it,\n"
     "or click, to set the trim in whole frames. Dimmed frames will be cut, green shading\n"
     "is silence left in place, and the green block the silent frames added.\n\n"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows 80 % of the span
 constexpr int kWheelNotch = 120;
-constexpr int kHandleReach = 4;        // pixels either side of the handle that grab it
+constexpr int kHandleReach = 2;        // pixels either side of the handle's grip that grab it
 constexpr int kParentMargin = 4;
 
 }  // namespace
@@ -85,7 +86,7 @@ void GainPictureWidget::paintEvent(QPaintEvent*) {
   const GainPicture picture = source_();
   QPainter painter(this);
   const PictureLayout layout = Layout();
-  picture::PaintGainPicture(painter, layout, picture, Views(picture), columns_, font());
+  picture::PaintGainPicture(painter, layout, picture, Views(picture), columns_, font(), picture::ColoursFor(palette()));
   if (!hasFocus()) return;
   // The focus: a dashed frame around the strip the keys act on, or around the whole picture.
   const PixelRect& frame = picture.HasStrips() ? layout.strips[Index(focusSide_)].whole : layout.whole;
@@ -118,12 +119,14 @@ void GainPictureWidget::ChooseTrimAt(Side side, double x) {
 
 void GainPictureWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  dragSide_ = StripAt(Layout(), event->position());
+  const PictureLayout layout = Layout();
+  dragSide_ = StripAt(layout, event->position());
   lastChosen_ = -1;
   emit gestureStarted();
   if (dragSide_) {
     focusSide_ = *dragSide_;
-    ChooseTrimAt(*dragSide_, event->position().x());
+    // A press on the handle grabs it where it is; elsewhere it moves the handle there.
+    if (!OnHandle(layout, *dragSide_, event->position().x())) ChooseTrimAt(*dragSide_, event->position().x());
   }
   update();
 }
@@ -141,10 +144,14 @@ void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
     unsetCursor();
     return;
   }
-  const StripScale scale = ScaleOf(layout, picture, *side);
-  const int handle = scale.BorderColumn(picture.strips[Index(*side)].trim);
-  const bool onHandle = handle >= 0 && std::abs(event->position().x() - handle) <= kHandleReach;
-  setCursor(onHandle ? Qt::SizeHorCursor : Qt::PointingHandCursor);
+  setCursor(OnHandle(layout, *side, event->position().x()) ? Qt::SizeHorCursor : Qt::PointingHandCursor);
+}
+
+bool GainPictureWidget::OnHandle(const PictureLayout& layout, Side side, double x) {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return false;
+  const HandleColumns grip = HandleGrip(ScaleOf(layout, picture, side), picture.strips[Index(side)].trim);
+  return grip.width > 0 && x >= grip.left - kHandleReach && x < grip.left + grip.width + kHandleReach;
 }
 
 void GainPictureWidget::mouseReleaseEvent(QMouseEvent* event) {

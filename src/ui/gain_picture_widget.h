@@ -62,6 +62,8 @@ class GainPictureWidget : public QWidget {
 
  private:
   std::optional<Side> StripAt(const PictureLayout& layout, QPointF at) const;
+  // Whether x is on `side`'s handle (its grip and a little around it).
+  bool OnHandle(const PictureLayout& layout, Side side, double x);
   StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, Side side);
   void ChooseTrimAt(Side side, double x);
   void FitToParent();
