@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/gain_picture_widget.h"
 
+#include <QAction>
 #include <QFocusEvent>
+#include <QKeySequence>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,7 +30,8 @@ const char* const kGainPictureHelp =
     "The mouse wheel zooms; pointing at a frame tells its number, time and gain.\n\n"
     "Keys: Tab moves from the beginning's handle to the end's; the arrows move the handle by\n"
     "one frame, with Shift by about one second; Home and End move it to 0 and to the most\n"
-    "that may be trimmed; + and - zoom.";
+    "that may be trimmed; + and - zoom; C zooms to the cut, F zooms to fit (both also in the\n"
+    "picture's context menu).";
 
 namespace {
 
@@ -36,6 +39,7 @@ constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows
 constexpr int kWheelNotch = 120;
 constexpr int kHandleReach = 2;        // pixels either side of the handle's grip that grab it
 constexpr int kParentMargin = 4;
+constexpr double kCutContextSeconds = 3.0;  // shown either side of the cut by "Zoom to the cut"
 
 }  // namespace
 
@@ -44,6 +48,34 @@ GainPictureWidget::GainPictureWidget(std::function<GainPicture()> source, QWidge
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  const auto zoom = [this](const char* name, const QString& caption, Qt::Key key, void (GainPictureWidget::*slot)()) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(QKeySequence(key));
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+  };
+  zoom("ZoomCutAction", QStringLiteral("Zoom to the &cut"), Qt::Key_C, &GainPictureWidget::ZoomToCut);
+  zoom("ZoomFitAction", QStringLiteral("Zoom to &fit"), Qt::Key_F, &GainPictureWidget::ZoomToFit);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void GainPictureWidget::ZoomToCut() {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return;
+  Views(picture);
+  const int32_t context = FramesFor(kCutContextSeconds, picture.frequencyIndex);
+  for (const Side side : kSides) views_[Index(side)] = CutView(picture.strips[Index(side)], context);
+  update();
+}
+
+void GainPictureWidget::ZoomToFit() {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return;
+  Views(picture);
+  for (const Side side : kSides) views_[Index(side)] = FitView(picture.strips[Index(side)]);
+  update();
 }
 
 std::array<StripView, 2> GainPictureWidget::Views(const GainPicture& picture) {

@@ -298,6 +298,31 @@ TEST(StripScale, HandleGripStaysInsideThePlot) {
   EXPECT_EQ(HandleGrip(StripScale(plot, {50, 100}, Side::Begin), 10).width, 0);  // outside the view
 }
 
+TEST(StripView, ZoomToTheCutAndToFit) {
+  GainStrip strip;
+  strip.frames = 1000;
+  struct Case {
+    const char* name;
+    int32_t cut, trim;
+    StripView expected;
+  } cases[] = {
+      {"cut at 0", 0, 0, {0, 10}},                    // the closest zoom at the edge
+      {"cut inside", 300, 300, {220, 160}},           // 80 frames either side
+      {"silence kept after the cut", 300, 340, {220, 200}},
+      {"near the half", 990, 995, {835, 165}},        // kept inside the strip
+  };
+  for (const Case& c : cases) {
+    strip.cut = c.cut;
+    strip.trim = c.trim;
+    EXPECT_EQ(CutView(strip, c.cut == 0 ? 0 : 80), c.expected) << c.name;
+  }
+  EXPECT_EQ(FitView(strip), (StripView{0, 1000}));
+  GainStrip tiny;
+  tiny.frames = 6;
+  EXPECT_EQ(CutView(tiny, 80), (StripView{0, 6}));
+  EXPECT_EQ(FitView(tiny), (StripView{0, 6}));
+}
+
 TEST(AxisTicks, RoundSecondsFromTheStripsEndOfTheFile) {
   const double frame = 1152.0 / 44100.0;
   const PixelRect plot{10, 0, 460, 40};

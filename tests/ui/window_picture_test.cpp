@@ -254,6 +254,48 @@ class WindowPictureTest : public QObject {
     QVERIFY(QToolTip::text().startsWith(QStringLiteral("frame ")));
   }
 
+  // C shows the frames around each cut, 3 s either side; F each half whole. Both also from the
+  // picture's context menu.
+  void zoomKeysShowTheCutOrTheWholeHalf() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    // Forty seconds: twelve copies of a file without tags or a seek-header frame, back to back.
+    const QString path = work_->path() + QStringLiteral("/long.mp3");
+    QFile one(QStringLiteral(TARNWICK_FIXTURE_DIR "/speech_notag96_44k.mp3"));
+    QVERIFY(one.open(QIODevice::ReadOnly));
+    const QByteArray bytes = one.readAll();
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    for (int k = 0; k < 12; ++k) out.write(bytes);
+    out.close();
+    Open(window, path);
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("5"));
+    window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("2"));
+    GainPictureWidget* picture = Picture(window);
+    picture->setFocus();
+    const GainPicture model = window.form().CurrentPicture();
+    const auto strip = [&model](Side side) { return model.strips[Index(side)]; };
+    QCOMPARE(strip(Side::Begin).cut, window.form().Trim().TrimFrames[0]);
+    // 3 s in frames, from the 5 s the beginning's trim box holds.
+    const auto context = static_cast<int32_t>(std::lround(strip(Side::Begin).trim * 3.0 / 5.0));
+    const std::array<StripView, 2> cut = {StripView{strip(Side::Begin).cut - context, 2 * context},
+                                         StripView{0, strip(Side::End).cut + context}};
+    const std::array<StripView, 2> whole = {StripView{0, strip(Side::Begin).frames},
+                                           StripView{0, strip(Side::End).frames}};
+    QVERIFY(picture->Views(model) != whole);  // 15 s at first
+
+    QTest::keyClick(picture, Qt::Key_C);
+    QCOMPARE(picture->Views(model), cut);
+    QTest::keyClick(picture, Qt::Key_F);
+    QCOMPARE(picture->Views(model), whole);
+    picture->findChild<QAction*>(QStringLiteral("ZoomCutAction"))->trigger();
+    QCOMPARE(picture->Views(model), cut);
+    picture->findChild<QAction*>(QStringLiteral("ZoomFitAction"))->trigger();
+    QCOMPARE(picture->Views(model), whole);
+    QVERIFY(picture->actions().size() == 2 && picture->contextMenuPolicy() == Qt::ActionsContextMenu);
+  }
+
   // The picture takes its background and text from the palette: a dark palette gives a dark
   // picture (no white background), a light one a light picture; the marks stay visible on both.
   void coloursComeFromThePalette() {

@@ -57,6 +57,15 @@ std::optional<Side> StripWithPlotAt(const PictureLayout& layout, int x, int y) {
 
 StripView DefaultView(const GainStrip& strip) { return {0, strip.defaultSpan}; }
 
+StripView FitView(const GainStrip& strip) { return ClampView({0, strip.frames}, strip); }
+
+StripView CutView(const GainStrip& strip, int32_t contextFrames) {
+  const int64_t first = std::max<int64_t>(0, int64_t{std::min(strip.cut, strip.trim)} - contextFrames);
+  const int64_t last = int64_t{std::max(strip.cut, strip.trim)} + contextFrames;
+  const auto span = static_cast<int32_t>(std::clamp<int64_t>(last - first, kMinimumViewFrames, strip.frames));
+  return ClampView({static_cast<int32_t>(first), span}, strip);
+}
+
 StripView ClampView(StripView view, const GainStrip& strip) {
   const int32_t least = std::min(kMinimumViewFrames, strip.frames);
   view.span = std::clamp(view.span, least, strip.frames);

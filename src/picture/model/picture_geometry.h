@@ -63,6 +63,11 @@ struct StripView {
 inline constexpr int32_t kMinimumViewFrames = 10;  // the closest zoom
 
 StripView DefaultView(const GainStrip& strip);
+// The whole strip: its half of the file.
+StripView FitView(const GainStrip& strip);
+// The frames around the cut: from `contextFrames` before the first of the cut and the handle to
+// `contextFrames` after the last of them.
+StripView CutView(const GainStrip& strip, int32_t contextFrames);
 // `view` kept inside the strip (after the strip changed under it).
 StripView ClampView(StripView view, const GainStrip& strip);
 // `view` with its span times `factor` (below 1 zooms in), between kMinimumViewFrames and the
