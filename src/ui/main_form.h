@@ -170,6 +170,7 @@ class Tmainform : public QMainWindow {
   template <typename Command>
   void HandToPlayer(Command command);
   bool WritePreviewFile(bool second, const std::string& path);
+  std::vector<std::string> WriteCutFiles(const std::string& dataDir);
   void ViewBlock(ViewedBlock block);
   void multisaveproc();
   BatchSettings CurrentBatchSettings() const;

@@ -210,7 +210,8 @@ void Tmainform::FormClose() {
   options_.MainTop = pos().y();
   if (dataDir_.empty()) return;
   std::error_code ignored;
-  for (const char* name : {kPreviewFileName, kPreviewFile2Name, kPlayListName, kPlayListName8}) {
+  for (const char* name : {kPreviewFileName, kPreviewFile2Name, kCutFileNames[0], kCutFileNames[1], kPlayListName,
+                           kPlayListName8}) {
     std::filesystem::remove(dataDir_ + name, ignored);
   }
   WriteSettingsQuietly();

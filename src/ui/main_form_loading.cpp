@@ -67,7 +67,7 @@ void Tmainform::SingleMode() {
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
   trim_->RefreshLabels();
-  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
 }
@@ -82,7 +82,8 @@ void Tmainform::MultiMode() {
   removalBox_->setEnabled(true);
   removalBox_->ShowForBatch((options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
   trim_->ShowTotals(QStringLiteral("trim:n/a"), false);
-  for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1,
+                          menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   top_->playsrcbut->setEnabled(true);
@@ -140,7 +141,7 @@ void Tmainform::reloadbutClick() {
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
   trim_->RefreshLabels();
-  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
 }
@@ -162,8 +163,8 @@ void Tmainform::CloseWork() {
   savedStatus_->Clear();
   analysisFailed_ = false;
   for (QWidget* widget : std::initializer_list<QWidget*>{top_->playsrcbut, top_->playbut}) widget->setEnabled(false);
-  for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
-                          menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu,
+                          menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   files_.Loaded.clear();

@@ -85,7 +85,7 @@ MainMenus::MainMenus(QMainWindow* window, AppOptions& options, FileDialogs& dial
   this->options = new OptionsMenu(window->menuBar(), savemenu, options, dialogs, window);
   BuildPlayMenus(window);
   SetKeys(window);
-  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu,
+  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu, PlayCutMenu,
                           PlayMulLoadMenu, PlayMulSaveMenu, MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
     action->setEnabled(false);
   }
@@ -121,6 +121,8 @@ void MainMenus::BuildPlayMenus(QMainWindow* window) {
   playsrcmenu = NamedAction(menuplaytop, "playsrcmenu", QStringLiteral("Play &source (loaded file)"));
   playmenu = NamedAction(menuplaytop, "playmenu", QStringLiteral("Play &target (saved file)"));
   PlayPreviewMenu = NamedAction(menuplaytop, "PlayPreviewMenu", QStringLiteral("Play pre&view"));
+  PlayCutMenu = NamedAction(menuplaytop, "PlayCutMenu", QStringLiteral("Play the &cut"));
+  PlayCutMenu->setToolTip(QStringLiteral("hear 3 s before and after each cut of the current trim"));
   PlayMulLoadMenu = NamedAction(menuplaytop, "PlayMulLoadMenu", QStringLiteral("Play &multiple loaded files"));
   PlayMulSaveMenu = NamedAction(menuplaytop, "PlayMulSaveMenu", QStringLiteral("Play multiple s&aved files"));
 
