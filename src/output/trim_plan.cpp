@@ -2,6 +2,7 @@
 #include "output/trim_plan.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <stdexcept>
@@ -168,6 +169,23 @@ AppliedAutoUse ApplyAutoUse(uint8_t autoUse, const SilenceResult& silence) {
     }
   }
   return applied;
+}
+
+std::vector<FrameRange> CutListeningRanges(const TrimPlan& plan, int32_t count, int32_t context) {
+  if (count <= 0) return {};
+  const int64_t cuts[] = {std::clamp<int64_t>(plan.CutFrames[0], 0, count),
+                          std::clamp<int64_t>(int64_t{count} - plan.CutFrames[1], 0, count)};
+  std::vector<FrameRange> ranges;
+  for (const int64_t cut : cuts) {
+    const auto first = static_cast<int32_t>(std::max<int64_t>(cut - context, 0));
+    const auto end = static_cast<int32_t>(std::min<int64_t>(cut + context, count));
+    if (!ranges.empty() && first <= ranges.back().end) {
+      ranges.back().end = std::max(ranges.back().end, end);
+    } else if (end > first) {
+      ranges.push_back({first, end});
+    }
+  }
+  return ranges;
 }
 
 }  // namespace tarnwick

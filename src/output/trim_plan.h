@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/silence.h"
 #include "format/layer3_format.h"
@@ -42,6 +43,18 @@ struct TrimPlan {
     return CutFrames[0] > 0 || CutFrames[1] > 0 || AddFrames[0] > 0 || AddFrames[1] > 0;
   }
 };
+
+// Records [first, end) of the frame table.
+struct FrameRange {
+  int32_t first = 0;
+  int32_t end = 0;
+  friend bool operator==(const FrameRange&, const FrameRange&) = default;
+};
+
+// The frames that let the user hear where `plan` cuts a file of `count` frames: `context` frames
+// either side of the first kept frame and of the end of the last one, within the file. Ranges that
+// meet or overlap become one; nothing for an empty file.
+std::vector<FrameRange> CutListeningRanges(const TrimPlan& plan, int32_t count, int32_t context);
 
 TrimPlan ComputeTrimPlan(const std::array<int32_t, 2>& trimFrames, const std::array<int32_t, 2>& leaveFrames,
                          uint8_t leaveMethod);

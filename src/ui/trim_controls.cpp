@@ -262,8 +262,13 @@ void TrimControls::ShowAutoUse() {
   for (const Side side : kSides) Box(side).ShowAutoUse(session_.AutoUsed(side));
 }
 
+// The spin edits take the remembered frames; a value they cannot hold (from a damaged settings
+// file) is kept as they clamp it, so the trim uses what they show.
 void TrimControls::ShowLeaveFrames() {
-  for (const Side side : kSides) Box(side).ShowLeaveFrames(options_.LeaveFrames[Index(side)]);
+  for (const Side side : kSides) {
+    Box(side).ShowLeaveFrames(options_.LeaveFrames[Index(side)]);
+    options_.LeaveFrames[Index(side)] = Box(side).LeaveFrames();
+  }
 }
 
 // A stored value 3 is no method: it is cleared to `inPlaceOfThree` (one file and a batch differ).
@@ -286,7 +291,7 @@ void TrimControls::CentreTotals() {
 
 void TrimControls::RefreshLabels() {
   const FrameTiming timing = session_.Timing();
-  for (const Side side : kSides) Box(side).ShowLeaveSeconds(SecondsOf(options_.LeaveFrames[Index(side)], timing));
+  for (const Side side : kSides) Box(side).ShowLeaveTiming(timing);
   if (files_.Multi) return;
   for (const Side side : kSides) {
     const size_t s = Index(side);

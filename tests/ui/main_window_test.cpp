@@ -645,7 +645,7 @@ class MainWindowTest : public QObject {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
     window.action("MenuPicture")->trigger();  // without the gain picture the window has its fixed size
-    QWidget* client = window.form().centralWidget();
+    QWidget* client = window.find<QWidget>("client");
     QCOMPARE(client->width(), 5 * window.find<QPushButton>("openbut")->width());
     QGroupBox* remove = window.find<QGroupBox>("BoxRemove");
     QCOMPARE(client->height(),
