@@ -2,7 +2,6 @@
 #include "batch/batch_run.h"
 
 #include "common/message_box.h"
-#include "format/frame_duration.h"
 #include "output/batch_writer.h"
 #include "output/replace_question.h"
 
@@ -33,8 +32,10 @@ bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& sessi
       if (*frames != 0) return false;
     } else if (const std::optional<double>& seconds = settings.manualSeconds[s]) {
       // Each file turns the seconds into frames of its own duration (UseBatchSeconds).
-      for (uint8_t frequencyIndex = 0; frequencyIndex < FrameDuration.size(); ++frequencyIndex) {
-        if (SecondsToFrames(*seconds, frequencyIndex) != 0) return false;
+      for (const MpegVersion version : {MpegVersion::Mpeg1, MpegVersion::Mpeg2, MpegVersion::Mpeg25}) {
+        for (uint8_t rateIndex = 0; rateIndex < 3; ++rateIndex) {
+          if (SecondsToFrames(*seconds, FrameTiming{version, rateIndex}) != 0) return false;
+        }
       }
     } else if (session.State().manualFrames[s] != 0) {
       return false;
@@ -91,7 +92,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   }
   const TrimPlan plan = session.Plan();
   turn.plan = plan;
-  turn.frequencyIndex = session.FrequencyIndex();
+  turn.timing = session.Timing();
   turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
                settings.noChangeMode == NoChangeMode::Always ||
                (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
@@ -152,7 +153,7 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
     if (turn.write) report.target = turn.target;
     report.errorText = errorText;
     report.plan = turn.plan;
-    report.frequencyIndex = turn.frequencyIndex;
+    report.timing = turn.timing;
     report.exact = exact;
     ended(report);
   }

@@ -85,7 +85,7 @@ struct BatchFileReport {
   std::string target;          // the output's name; empty when nothing was to be written
   std::string errorText;       // as BatchErrors holds it
   TrimPlan plan;               // the frames cut and added; zero when the analysis failed
-  uint8_t frequencyIndex = 0;  // with `analysed`: the sample-rate index the plan's seconds are in
+  FrameTiming timing;          // with `analysed`: the frame duration the plan's seconds are in
   int64_t bytesWritten = 0;
   ExactReport exact;
 };
@@ -103,7 +103,7 @@ struct BatchFileTurn {
   std::string target;
   std::string errorText;    // the analysis's note for the file
   TrimPlan plan;            // with `analysed`: the frames cut and added
-  uint8_t frequencyIndex = 0;  // with `analysed`: the file's sample-rate index
+  FrameTiming timing;          // with `analysed`: the file's frame duration
   PreparedBatchFile prepared;
 };
 

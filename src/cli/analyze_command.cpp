@@ -20,7 +20,6 @@
 #include "engine/info_text.h"
 #include "engine/known_tags.h"
 #include "engine/silence.h"
-#include "format/frame_duration.h"
 #include "output/exact_output.h"
 #include "session/trim_session.h"
 
@@ -93,7 +92,7 @@ bool LevelShown(const TrimSession& session) {
          session.LevelAt(Side::End) != nullptr;
 }
 
-double FrameSeconds(const FileSummary& summary) { return FrameDuration[summary.MainFrequencyIndex & 3]; }
+double FrameSeconds(const FileSummary& summary) { return summary.Timing().FrameSeconds(); }
 
 void PrintText(const FileResult& r) {
   const SourceLayout& l = r.state.Layout;

@@ -22,8 +22,8 @@
 namespace tarnwick::cli {
 namespace {
 
-std::string FramesAndSeconds(int32_t frames, uint8_t frequencyIndex) {
-  return std::to_string(frames) + (frames == 1 ? " frame (" : " frames (") + FramesToSecondsText(frames, frequencyIndex) +
+std::string FramesAndSeconds(int32_t frames, FrameTiming timing) {
+  return std::to_string(frames) + (frames == 1 ? " frame (" : " frames (") + FramesToSecondsText(frames, timing) +
          " s)";
 }
 
@@ -134,7 +134,7 @@ int RunTrim(std::span<char*> args) {
     }
     return 1;
   }
-  const uint8_t f = session.FrequencyIndex();
+  const FrameTiming f = session.Timing();
   const char* sideNames[2] = {"beginning:", "end:"};
   for (const Side side : kSides) {
     const size_t s = Index(side);

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "format/frame_duration.h"
 #include "common/number_text.h"
 
 namespace tarnwick {
@@ -33,8 +32,9 @@ uint8_t MostFrequentIndex(const std::array<int32_t, N>& counts) {
 
 }  // namespace
 
-FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension) {
+FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension, MpegVersion version) {
   FileSummary s;
+  s.Version = version;
   for (int32_t k = 0; k < table.Count; ++k) CountFrame(s, table.Frames[static_cast<size_t>(k)]);
   CompleteSummary(s, firstModeExtension);
   return s;
@@ -52,15 +52,17 @@ void CompleteSummary(FileSummary& s, uint8_t firstModeExtension) {
 
 double PlayTimeSeconds(const FileSummary& summary) {
   double total = 0;
-  for (size_t i = 0; i < summary.FrequencyCounts.size(); ++i) total += summary.FrequencyCounts[i] * FrameDuration[i];
+  for (size_t i = 0; i < summary.FrequencyCounts.size(); ++i) {
+    total += summary.FrequencyCounts[i] * FrameTiming{summary.Version, static_cast<uint8_t>(i)}.FrameSeconds();
+  }
   return total;
 }
 
 std::string FreeFormatWarning(const FileSummary& summary) {
   const int32_t freeFrames = summary.BitrateCounts[0];
   if (freeFrames == 0) return {};
-  const size_t rate = summary.FrequencyIndex < 2 ? summary.FrequencyIndex : 2;
-  const auto ms = static_cast<int32_t>(std::lround(1000.0 * FrameDuration[rate] * freeFrames));
+  const FrameTiming timing{summary.Version, static_cast<uint8_t>(summary.FrequencyIndex < 2 ? summary.FrequencyIndex : 2)};
+  const auto ms = static_cast<int32_t>(std::lround(1000.0 * timing.FrameSeconds() * freeFrames));
   std::string s = FormatZeroPadded(ms, 4);
   s.insert(s.end() - 3, '.');
   int removed = 0;

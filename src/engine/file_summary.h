@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/frame_record.h"
+#include "format/layer3_format.h"
 
 namespace tarnwick {
 
@@ -21,12 +22,17 @@ struct FileSummary {
   uint8_t MainChannelMode = 0;      // most frequent channel mode (lowest on a tie)
   uint8_t SilenceBitrateIndex = 0;  // BitrateIndex - 1, or 0; silent frames use this + 1
   uint8_t FirstModeExtension = 0;   // mode-extension bits of the second audio frame (single-file mode)
+  MpegVersion Version = MpegVersion::Mpeg1;  // every stored frame's: a file is one version
+
+  // The frame duration every conversion of the file uses: its version at the most frequent rate.
+  FrameTiming Timing() const { return {Version, MainFrequencyIndex}; }
 
   bool operator==(const FileSummary&) const = default;
 };
 
-// Counts the table's records and derives the shared and most frequent indexes.
-FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension);
+// Counts the table's records (of `version`) and derives the shared and most frequent indexes.
+FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension,
+                            MpegVersion version = MpegVersion::Mpeg1);
 
 // The same in steps, for the scan that counts each record as it stores it: add (or take back) one
 // record's counts, then derive the indexes once all are counted.

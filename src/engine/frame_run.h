@@ -17,11 +17,11 @@
 
 namespace tarnwick {
 
-// True when the header at `p` passes every check of the scan: MPEG-1 Layer III with a bitrate
-// index other than 15 and a sample-rate index other than 3.
-[[gnu::always_inline]] inline bool IsStorableHeader(const uint8_t* p) {
+// True when the header at `p` passes every check of the scan: Layer III of the file's version
+// `version` with a bitrate index other than 15 and a sample-rate index other than 3.
+[[gnu::always_inline]] inline bool IsStorableHeader(const uint8_t* p, MpegVersion version) {
   const FrameHeader header = FrameHeader::Read(p);
-  return header.IsMpeg1Layer3() && header.HasValidIndexes();
+  return header.IsLayer3Of(version) && header.HasValidIndexes();
 }
 
 // The record's bitrate, sample-rate and channel-mode indexes as one number below 256: the scan
@@ -31,17 +31,17 @@ namespace tarnwick {
 }
 
 // Decodes the frames from position `i` of `window` (whose byte 0 is at file offset `offset`) into
-// out[0], out[1], ... while the header at `i` is storable, `i` is below `end` and fewer than
+// out[0], out[1], ... while the header at `i` is storable (of `version`), `i` is below `end` and fewer than
 // `limit` records are made; `i` ends behind the last frame stored. Every record's `framelen` is the
 // distance to the next one, which here is its announced length; the last one's is left at 0 for
 // its successor to set. Returns the number of records made.
 [[gnu::always_inline]] inline size_t DecodeFrameRun(std::span<const uint8_t> window, int64_t offset, int64_t end,
                                                     int64_t& i, frametype* out, size_t limit,
-                                                    std::array<int32_t, 256>& tally) {
+                                                    std::array<int32_t, 256>& tally, MpegVersion version) {
   const uint8_t* bytes = window.data();
   int64_t unusedFirstFrameOffset = 0;  // only touched while the table is empty
   size_t n = 0;
-  while (n < limit && i < end && IsStorableHeader(bytes + i)) {
+  while (n < limit && i < end && IsStorableHeader(bytes + i, version)) {
     frametype& f = out[n++];
     DecodeFrameHeader(window, static_cast<size_t>(i), offset, false, unusedFirstFrameOffset, f);
     const int32_t length = f.estimatedlen;

@@ -14,6 +14,7 @@
 #include "engine/frame_run.h"
 #include "engine/memory_advice.h"
 #include "engine/scan_blocks.h"
+#include "engine/version_probe.h"
 
 namespace tarnwick {
 namespace {
@@ -25,19 +26,31 @@ struct Check {
   const char* message = nullptr;
 };
 
-Check CheckCandidate(FrameHeader header) {
+// The version message of a candidate of another version than the file's. A file of MPEG-1 frames
+// names the version it does not take, as it always has; one of the lower rates names both.
+const char* OtherVersionMessage(MpegVersion candidate, MpegVersion file) {
+  if (candidate == MpegVersion::Reserved) return "Unknown mpeg version.";
+  switch (file) {
+    case MpegVersion::Mpeg2:
+      return candidate == MpegVersion::Mpeg1 ? "Mpeg version 1 frame in an mpeg version 2 file."
+                                             : "Mpeg version 2.5 frame in an mpeg version 2 file.";
+    case MpegVersion::Mpeg25:
+      return candidate == MpegVersion::Mpeg1 ? "Mpeg version 1 frame in an mpeg version 2.5 file."
+                                             : "Mpeg version 2 frame in an mpeg version 2.5 file.";
+    case MpegVersion::Mpeg1:
+    case MpegVersion::Reserved: break;
+  }
+  return candidate == MpegVersion::Mpeg25 ? "Mpeg version 2.5 not supported." : "Mpeg version 2 not supported.";
+}
+
+Check CheckCandidate(FrameHeader header, MpegVersion fileVersion) {
   switch (header.Layer()) {
     case MpegLayer::Reserved: return {Rejection::Layer, "Unknown mpeg layer version."};
     case MpegLayer::Layer2: return {Rejection::Layer, "Seems like mp2, not mp3 file."};
     case MpegLayer::Layer1: return {Rejection::Layer, "Seems like mp1, not mp3 file."};
     case MpegLayer::Layer3: break;
   }
-  switch (header.Version()) {
-    case MpegVersion::Mpeg25: return {Rejection::Version, "Mpeg version 2.5 not supported."};
-    case MpegVersion::Reserved: return {Rejection::Version, "Unknown mpeg version."};
-    case MpegVersion::Mpeg2: return {Rejection::Version, "Mpeg version 2 not supported."};
-    case MpegVersion::Mpeg1: break;
-  }
+  if (header.Version() != fileVersion) return {Rejection::Version, OtherVersionMessage(header.Version(), fileVersion)};
   if (header.BitrateIndex() == 15) return {Rejection::Bitrate, "Invalid bitrate detected."};
   if (header.SampleRateIndex() == 3) return {Rejection::Frequency, "Invalid frequency detected."};
   return {};
@@ -156,6 +169,8 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
   const int64_t fileSize = file.Size();
   std::array<int32_t, 4> rejections{};
   ScanResult result;
+  const MpegVersion version = ProbeLayer3Version(file, scanStart);
+  result.counts.Version = version;
   frames.clear();
   StoredFrames stored{frames, fileSize - scanStart};
   std::array<frametype, kYieldEveryFrames> run;  // the records of one run, stored together
@@ -191,11 +206,11 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
       }
 
       int32_t toYield = RecordsToYield(stored.count);
-      if (stored.count >= 2 && IsStorableHeader(bytes + i)) {
+      if (stored.count >= 2 && IsStorableHeader(bytes + i, version)) {
         // Past the first two records no candidate has first-frame work to do, and a storable
         // header leaves a batch with no rejection note.
         const auto limit = static_cast<size_t>(std::min(toYield, INT32_MAX - stored.count));
-        const size_t n = DecodeFrameRun(window, block.offset, end, i, run.data(), limit, stored.tally);
+        const size_t n = DecodeFrameRun(window, block.offset, end, i, run.data(), limit, stored.tally, version);
         if (n == 0) {  // the table cannot count one more record
           result.outcome = Outcome::Failure(kDiskErrorText);
           return result;
@@ -209,7 +224,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
                                                      stored.count == 0, result.firstFrameOffset, record);
         if (single && stored.count < 2) result.firstModeExtension = header.ModeExtensionInPlace();
 
-        const Check check = CheckCandidate(header);
+        const Check check = CheckCandidate(header, version);
         if (!single) {
           // The last candidate's layer or version verdict is what a batch keeps as its note.
           if (check.kind == Rejection::Layer || check.kind == Rejection::Version) {

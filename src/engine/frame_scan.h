@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frame scan: walks the audio region block by block, decodes every sync candidate, checks it
-// and stores the MPEG-1 Layer III frames.
+// and stores the Layer III frames of the file's version.
 #pragma once
 
 #include <array>

@@ -9,19 +9,23 @@
 
 namespace tarnwick {
 
-std::string BitrateText(uint8_t bitrateIndex) {
+std::string BitrateText(uint8_t bitrateIndex, MpegVersion version) {
   if (bitrateIndex == 0 || bitrateIndex == 255) return "var.kbps";
   if (bitrateIndex >= 15) return "? kbps";
-  return std::to_string(kMpeg1Layer3.bitrateKbps[bitrateIndex]) + " kbps";
+  return std::to_string(Layer3FormatOf(version).bitrateKbps[bitrateIndex]) + " kbps";
 }
 
 std::string FrequencyText(const FileSummary& summary) {
-  switch (summary.FrequencyIndex) {
-    case 0: return "44.1 KHz, ";
-    case 1: return "48 KHz, ";
-    case 2: return "32 KHz, ";
-    default: return "var.freq, ";
+  if (summary.FrequencyIndex > 2) return "var.freq, ";
+  // Kilohertz with as many decimals as they need: "44.1", "48", "22.05", "11.025", "8".
+  const int32_t hz = FrameTiming{summary.Version, summary.FrequencyIndex}.SampleRateHz();
+  std::string text = std::to_string(hz / 1000);
+  if (int32_t rest = hz % 1000; rest != 0) {
+    std::string decimals = std::to_string(1000 + rest).substr(1);
+    while (decimals.back() == '0') decimals.pop_back();
+    text += "." + decimals;
   }
+  return text + " KHz, ";
 }
 
 std::string ChannelModeText(uint8_t channelMode) {
@@ -44,7 +48,7 @@ std::string PlayTimeText(const FileSummary& summary) {
 }
 
 std::string InfoLine(const FileSummary& summary) {
-  return FrequencyText(summary) + ChannelModeText(summary.ChannelMode) + BitrateText(summary.BitrateIndex) + ", " +
+  return FrequencyText(summary) + ChannelModeText(summary.ChannelMode) + BitrateText(summary.BitrateIndex, summary.Version) + ", " +
          PlayTimeText(summary);
 }
 

@@ -10,9 +10,11 @@
 
 namespace tarnwick {
 
-// "128 kbps" for indexes 1..14, "var.kbps" for 0 (variable) and 255, "? kbps" otherwise.
-std::string BitrateText(uint8_t bitrateIndex);
-// "44.1 KHz, ", "48 KHz, ", "32 KHz, ", or "var.freq, " for a mixed file; the separator is part of it.
+// "128 kbps" for indexes 1..14 (by the version's table), "var.kbps" for 0 (variable) and 255,
+// "? kbps" otherwise.
+std::string BitrateText(uint8_t bitrateIndex, MpegVersion version = MpegVersion::Mpeg1);
+// "44.1 KHz, ", "48 KHz, ", "22.05 KHz, ", "11.025 KHz, " ..., or "var.freq, " for a mixed file;
+// the separator is part of it.
 std::string FrequencyText(const FileSummary& summary);
 // "STEREO, ", "JOINT STEREO, ", "DUAL CHANNEL, ", "MONO, ", or "MIXED STEREO, ".
 std::string ChannelModeText(uint8_t channelMode);

@@ -66,12 +66,25 @@ class FrameHeader {
   // depends on besides the version.
   constexpr uint8_t LengthKey() const { return Field(9, 7); }
 
-  // The only kind of frame the scan keeps and the writer makes: sync, version 11, layer 01. The
-  // scan asks this and the next for every frame, so both compare whole bytes.
-  constexpr bool IsMpeg1Layer3() const { return bytes_[0] == 0xFF && (bytes_[1] & 0xFE) == 0xFA; }
+  // Sync, the version bits and layer 01 (Layer III) as the second byte has them (CRC bit clear):
+  // the scan compares every candidate's first two bytes with this for the file's version.
+  static constexpr uint8_t Layer3SecondByte(MpegVersion version) {
+    return static_cast<uint8_t>(0xE2 | static_cast<uint8_t>(version) << 3);
+  }
+  // The kind of frame the scan keeps and the writer makes: sync, `version`, layer 01. The scan
+  // asks this and the next for every frame, so both compare whole bytes.
+  constexpr bool IsLayer3Of(MpegVersion version) const {
+    return bytes_[0] == 0xFF && (bytes_[1] & 0xFE) == Layer3SecondByte(version);
+  }
+  constexpr bool IsMpeg1Layer3() const { return IsLayer3Of(MpegVersion::Mpeg1); }
+  // Layer III of MPEG-1, 2 or 2.5: a frame whose side information the analysis can read.
+  constexpr bool IsLayer3() const {
+    return HasSync() && Layer() == MpegLayer::Layer3 && Version() != MpegVersion::Reserved;
+  }
   // Neither the invalid bitrate index 15 nor the reserved sample-rate index 3.
   constexpr bool HasValidIndexes() const { return (bytes_[2] & 0xF0) != 0xF0 && (bytes_[2] & 0x0C) != 0x0C; }
 
+  constexpr FrameHeader WithVersion(MpegVersion version) const { return With(19, 2, static_cast<uint8_t>(version)); }
   constexpr FrameHeader WithCrc(bool crc) const { return With(16, 1, crc ? 0 : 1); }
   constexpr FrameHeader WithBitrateIndex(uint8_t index) const { return With(12, 4, index); }
   constexpr FrameHeader WithSampleRateIndex(uint8_t index) const { return With(10, 2, index); }

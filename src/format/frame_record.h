@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One record per accepted MPEG-1 Layer III frame, and the table of them.
+// One record per accepted Layer III frame, and the table of them.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@ namespace tarnwick {
 // of 2 GiB and more are addressed correctly; every other field keeps its format width.
 #pragma pack(push, 1)
 struct frametype {
-  uint8_t freqb = 0;          // sample-rate index: 0 = 44100, 1 = 48000, 2 = 32000, 3 reserved
+  uint8_t freqb = 0;          // sample-rate index of the file's version (MPEG-1: 0 = 44100, 1 = 48000, 2 = 32000), 3 reserved
   uint8_t stereo = 0;         // channel mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
   uint8_t kbps = 0;           // bitrate index: 0 free format, 1..14 = 32..320 kbps, 15 invalid
   uint8_t amplify0 = 0;       // integer mean of the frame's global gains

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the bytes at a sync position into a frame record. The decoder judges nothing: the scan
-// decides from the header's layer and version whether the candidate is an MPEG-1 Layer III frame.
+// decides from the header's layer and version whether the candidate is a frame of the file.
 #pragma once
 
 #include <array>
@@ -37,20 +37,22 @@ namespace header_decoder_detail {
 inline constexpr std::array<const char*, 4> kSeekTags = {"Xing", "Info", "VBRI", "FBRI"};
 inline constexpr size_t kSeekWindowPositions = 40;
 
-// The frame length by the header's length key (bitrate, sample-rate and padding bits), worked out
-// once: the scan needs it for every frame.
+// The frame length by the header's version bits and length key (bitrate, sample-rate and padding
+// bits), worked out once: the scan needs it for every frame.
 inline constexpr auto kFrameLengthByKey = [] {
-  std::array<int16_t, 128> table{};
-  for (size_t key = 0; key < table.size(); ++key) {
-    const FrameHeader header = FrameHeader()
-                                   .WithBitrateIndex(static_cast<uint8_t>(key >> 3))
-                                   .WithSampleRateIndex(static_cast<uint8_t>(key >> 1))
-                                   .WithPadding((key & 1) != 0);
-    table[key] = static_cast<int16_t>(FrameLength(header));
+  std::array<std::array<int16_t, 128>, 4> tables{};
+  for (size_t version = 0; version < tables.size(); ++version) {
+    for (size_t key = 0; key < 128; ++key) {
+      const FrameHeader header = FrameHeader()
+                                     .WithVersion(static_cast<MpegVersion>(version))
+                                     .WithBitrateIndex(static_cast<uint8_t>(key >> 3))
+                                     .WithSampleRateIndex(static_cast<uint8_t>(key >> 1))
+                                     .WithPadding((key & 1) != 0);
+      tables[version][key] = static_cast<int16_t>(FrameLength(header));
+    }
   }
-  return table;
+  return tables;
 }();
-
 // A global_gain is 8 bits that may straddle two bytes: the byte pair at `b` read big-endian and
 // shifted right by `shift`.
 [[gnu::always_inline]] inline uint8_t GainAt(const uint8_t* b, int shift) {
@@ -99,27 +101,48 @@ inline FrameHeader DecodeFrameHeader(std::span<const uint8_t> buffer, size_t ind
   const uint8_t kbps = header.BitrateIndex();
   const uint8_t stereo = header.ChannelMode();
 
-  // Side information, always read with the MPEG-1 layout. Each granule/channel block is 59 bits;
-  // global_gain sits 21 bits into it; the first block starts after 20 bits (two channels) or 18
-  // bits (mono). Gains in the order granule 0 channel 0, g0 ch1, g1 ch0, g1 ch1; mono g0, g1, 0, 0.
+  // Side information. MPEG-1 (and the reserved version, read as MPEG-1): two granules, each
+  // granule/channel block 59 bits with global_gain 21 bits into it; the first block starts after
+  // 20 bits (two channels) or 18 bits (mono). Gains in the order granule 0 channel 0, g0 ch1, g1
+  // ch0, g1 ch1; mono g0, g1, 0, 0. MPEG-2 and 2.5 (one granule, 8-bit main_data_begin): each
+  // channel block 63 bits with global_gain 21 bits into it, the first after 10 bits (two
+  // channels) or 9 (mono). Their one granule is recorded twice, so that the record, its mean gain
+  // and the checks on it mean what they mean for a two-granule frame.
   const uint8_t* b = p + 4 + (crc ? 2 : 0);
-  const auto mainDataEnd = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
+  const bool lowRate = header.Version() == MpegVersion::Mpeg2 || header.Version() == MpegVersion::Mpeg25;
+  uint16_t mainDataEnd = 0;
   uint32_t gains = 0;
   uint8_t meanGain = 0;
   size_t windowStart = 0;
-  if (!header.IsMono()) {
-    const uint8_t g0 = GainAt(b + 5, 7), g1 = GainAt(b + 12, 4), g2 = GainAt(b + 19, 1), g3 = GainAt(b + 27, 6);
-    gains = uint32_t{g0} | uint32_t{g1} << 8 | uint32_t{g2} << 16 | uint32_t{g3} << 24;
-    meanGain = static_cast<uint8_t>((g0 + g1 + g2 + g3) / 4);
-    windowStart = static_cast<size_t>(b - p) + 29;
+  if (!lowRate) {
+    mainDataEnd = static_cast<uint16_t>(b[0] * 2 + (b[1] >> 7));
+    if (!header.IsMono()) {
+      const uint8_t g0 = GainAt(b + 5, 7), g1 = GainAt(b + 12, 4), g2 = GainAt(b + 19, 1), g3 = GainAt(b + 27, 6);
+      gains = uint32_t{g0} | uint32_t{g1} << 8 | uint32_t{g2} << 16 | uint32_t{g3} << 24;
+      meanGain = static_cast<uint8_t>((g0 + g1 + g2 + g3) / 4);
+      windowStart = static_cast<size_t>(b - p) + 29;
+    } else {
+      const uint8_t g0 = GainAt(b + 4, 1), g1 = GainAt(b + 12, 6);
+      gains = uint32_t{g0} | uint32_t{g1} << 8;
+      meanGain = static_cast<uint8_t>((g0 + g1) / 2);
+      windowStart = static_cast<size_t>(b - p) + 14;
+    }
   } else {
-    const uint8_t g0 = GainAt(b + 4, 1), g1 = GainAt(b + 12, 6);
-    gains = uint32_t{g0} | uint32_t{g1} << 8;
-    meanGain = static_cast<uint8_t>((g0 + g1) / 2);
-    windowStart = static_cast<size_t>(b - p) + 14;
+    mainDataEnd = b[0];
+    if (!header.IsMono()) {
+      const uint8_t g0 = GainAt(b + 3, 1), g1 = GainAt(b + 11, 2);
+      gains = uint32_t{g0} | uint32_t{g1} << 8 | uint32_t{g0} << 16 | uint32_t{g1} << 24;
+      meanGain = static_cast<uint8_t>((g0 + g1) / 2);
+      windowStart = static_cast<size_t>(b - p) + 14;
+    } else {
+      const uint8_t g0 = GainAt(b + 3, 2);
+      gains = uint32_t{g0} | uint32_t{g0} << 8;
+      meanGain = g0;
+      windowStart = static_cast<size_t>(b - p) + 6;
+    }
   }
   // The announced length; a free-format frame's is the step past its header.
-  const int32_t estimatedlen = kbps != 0 ? kFrameLengthByKey[header.LengthKey()] : AnnouncedFrameLength(header);
+  const int32_t estimatedlen = kbps != 0 ? kFrameLengthByKey[static_cast<size_t>(header.Version())][header.LengthKey()] : AnnouncedFrameLength(header);
   const int64_t framepos = bufferOffset + static_cast<int64_t>(index);
   WriteRecord(frame, header.SampleRateIndex(), stereo, kbps, meanGain, header.ModeExtensionInPlace(), mainDataEnd,
               framepos, estimatedlen, gains);

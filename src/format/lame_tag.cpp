@@ -56,7 +56,7 @@ bool LameTag::GaplessForFfmpeg() const {
 std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame) {
   if (frame.size() < 4) return std::nullopt;
   const FrameHeader header = FrameHeader::Read(frame.data());
-  if (!header.IsMpeg1Layer3()) return std::nullopt;
+  if (!header.IsLayer3()) return std::nullopt;
   // Encoders put the tag where the side information ends without CRC, also in a frame with CRC
   // (and decoders look for it there); behind the CRC is tried as well.
   const bool crc = header.HasCrc();
@@ -106,9 +106,10 @@ uint8_t SmallestInfoTagBitrate(FrameHeader header) {
 }
 
 std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
-  // MPEG-1 Layer III without padding, whatever the fields say. Decoders that take the first
+  // Layer III of the audio's version without padding, whatever the fields say. Decoders that take the first
   // frame's header for the stream's want its CRC bit to be the audio's.
   const FrameHeader header = FrameHeader()
+                                 .WithVersion(fields.header.Version())
                                  .WithCrc(fields.header.HasCrc())
                                  .WithBitrateIndex(fields.header.BitrateIndex())
                                  .WithSampleRateIndex(fields.header.SampleRateIndex())
@@ -137,7 +138,7 @@ std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
     std::memcpy(extension, "LAME", 4);
     if (fields.constantBitrate) {
       extension[kMethodAt] = kConstantBitrateMethod;
-      extension[kBitrateAt] = static_cast<uint8_t>(std::min<int>(kMpeg1Layer3.bitrateKbps[header.BitrateIndex()], 255));
+      extension[kBitrateAt] = static_cast<uint8_t>(std::min<int>(Layer3FormatOf(header.Version()).bitrateKbps[header.BitrateIndex()], 255));
     }
   }
   const auto delay = static_cast<uint32_t>(std::clamp(fields.delay, 0, kMostDelayOrPadding));

@@ -43,8 +43,7 @@ inline constexpr Layer3Format kMpeg1Layer3 = {
     .mainDataBeginBits = 9,
 };
 
-// The lower sample rates (LSF): one granule a frame. The scan keeps no such frame yet; the
-// reservoir of a decoded range reads their side information.
+// The lower sample rates (LSF): one granule a frame.
 inline constexpr std::array<uint16_t, 16> kLowSampleRateBitrateKbps = {0,  8,  16, 24,  32,  40,  48,  56,
                                                                       64, 80, 96, 112, 128, 144, 160, 0};
 inline constexpr Layer3Format kMpeg2Layer3 = {
@@ -74,6 +73,22 @@ constexpr const Layer3Format& Layer3FormatOf(MpegVersion version) {
   }
   return kMpeg1Layer3;
 }
+
+// What the duration of a file's frames depends on: its version and its (main) sample-rate index.
+// Every conversion between frames, samples and seconds goes through one of these.
+struct FrameTiming {
+  MpegVersion version = MpegVersion::Mpeg1;
+  uint8_t rateIndex = 0;  // the reserved 3 is timed as 0
+
+  constexpr const Layer3Format& Format() const { return Layer3FormatOf(version); }
+  constexpr int32_t SamplesPerFrame() const { return Format().samplesPerFrame; }
+  constexpr int32_t SampleRateHz() const { return Format().sampleRateHz[rateIndex & 3]; }
+  constexpr double FrameSeconds() const { return Format().FrameSeconds(rateIndex); }
+  constexpr bool operator==(const FrameTiming&) const = default;
+};
+
+// The timing of the frames like the one `header` opens.
+constexpr FrameTiming TimingOf(FrameHeader header) { return {header.Version(), header.SampleRateIndex()}; }
 
 // The length of the frame `header` opens, its padding byte included.
 constexpr int32_t FrameLength(FrameHeader header) {

@@ -48,6 +48,10 @@ size_t MainDataCapacity(size_t frameBytes, FrameHeader header) {
 }
 
 void SetMainDataBegin(std::span<uint8_t> frame, uint16_t bytes) {
+  if (Layer3FormatOf(FrameHeader::Read(frame.data()).Version()).mainDataBeginBits == 8) {
+    frame[kHeaderBytes] = static_cast<uint8_t>(bytes);
+    return;
+  }
   frame[kHeaderBytes] = static_cast<uint8_t>(bytes >> 1);
   frame[kHeaderBytes + 1] = static_cast<uint8_t>((frame[kHeaderBytes + 1] & 0x7F) | (bytes & 1) << 7);
 }

@@ -11,7 +11,8 @@ namespace tarnwick {
 namespace {
 
 constexpr size_t kMaxWrittenFrame = 16384;
-constexpr uint8_t kVbrHeaderBitrateIndex = 3;  // 48 kbps
+constexpr size_t kVbrHeaderMinimum = 152;
+constexpr uint8_t kMpeg1VbrHeaderBitrateIndex = 3;  // 48 kbps
 
 void PutBigEndian32(uint8_t* out, uint32_t value) {
   out[0] = static_cast<uint8_t>(value >> 24);
@@ -20,35 +21,46 @@ void PutBigEndian32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value);
 }
 
-// A frame the writer makes: MPEG-1 Layer III without CRC, padding or private bit.
-FrameHeader MadeHeader(uint8_t bitrateIndex, uint8_t frequencyIndex) {
-  return FrameHeader().WithBitrateIndex(bitrateIndex).WithSampleRateIndex(frequencyIndex);
+// A frame the writer makes: Layer III without CRC, padding or private bit.
+FrameHeader MadeHeader(uint8_t bitrateIndex, FrameTiming timing) {
+  return FrameHeader().WithVersion(timing.version).WithBitrateIndex(bitrateIndex).WithSampleRateIndex(timing.rateIndex);
 }
 
 }  // namespace
 
-size_t SilentFrameLength(uint8_t bitrateIndex, uint8_t frequencyIndex) {
-  const auto bytes = static_cast<size_t>(FrameLength(MadeHeader(bitrateIndex, frequencyIndex)));
-  return std::clamp(bytes, size_t{32}, kMaxWrittenFrame);
+size_t SilentFrameLength(uint8_t bitrateIndex, FrameTiming timing) {
+  // Free format and the invalid index have no length: the smallest frame that holds a header and
+  // side information stands in, as it always has.
+  const auto bytes = static_cast<size_t>(FrameLength(MadeHeader(bitrateIndex, timing)));
+  return std::clamp(bytes, bytes > 0 ? size_t{4} + timing.Format().sideInformationBytes : size_t{32}, kMaxWrittenFrame);
 }
 
 void FillSilentFrame(std::span<uint8_t> out, FrameHeader header) {
   std::fill(out.begin(), out.end(), uint8_t{0});
-  const FrameHeader made = MadeHeader(header.BitrateIndex(), header.SampleRateIndex())
+  const FrameHeader made = MadeHeader(header.BitrateIndex(), TimingOf(header))
                                .WithChannelMode(header.ChannelMode())
                                .WithModeExtensionInPlace(header.ModeExtensionInPlace())
                                .WithMarksOf(header);
   made.Write(out.data());
 }
 
-size_t VbrHeaderLength(uint8_t frequencyIndex) {
-  const auto bytes = static_cast<size_t>(FrameLength(MadeHeader(kVbrHeaderBitrateIndex, frequencyIndex)));
-  return std::clamp(bytes, size_t{152}, kMaxWrittenFrame);
+uint8_t VbrHeaderBitrateIndex(FrameTiming timing) {
+  if (timing.version == MpegVersion::Mpeg1 || timing.version == MpegVersion::Reserved) {
+    return kMpeg1VbrHeaderBitrateIndex;
+  }
+  uint8_t index = 1;
+  while (index < 14 && static_cast<size_t>(FrameLength(MadeHeader(index, timing))) < kVbrHeaderMinimum) ++index;
+  return index;
+}
+
+size_t VbrHeaderLength(FrameTiming timing) {
+  const auto bytes = static_cast<size_t>(FrameLength(MadeHeader(VbrHeaderBitrateIndex(timing), timing)));
+  return std::clamp(bytes, kVbrHeaderMinimum, kMaxWrittenFrame);
 }
 
 void FillVbrHeaderFrame(std::span<uint8_t> out, FrameHeader audio, uint32_t frameCount) {
   std::fill(out.begin(), out.end(), uint8_t{0});
-  const FrameHeader header = MadeHeader(kVbrHeaderBitrateIndex, audio.SampleRateIndex())
+  const FrameHeader header = MadeHeader(VbrHeaderBitrateIndex(TimingOf(audio)), TimingOf(audio))
                                  .WithChannelMode(audio.ChannelMode())
                                  .WithModeExtensionInPlace(audio.ModeExtensionInPlace())
                                  .WithMarksOf(audio);

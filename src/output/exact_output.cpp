@@ -17,11 +17,14 @@
 namespace tarnwick {
 namespace {
 
-// Frames the plan reads in front of the first copied one: a frame holds at least 58 bytes of main
-// data (32 kbps at 48 kHz in stereo, with CRC), so 32 of them cover the 511 a frame may borrow.
+// Frames the plan reads in front of the first copied one: an MPEG-1 frame holds at least 58 bytes
+// of main data (32 kbps at 48 kHz in stereo, with CRC), so 32 of them cover the 511 a frame may
+// borrow. And behind it: 17 frames lie more than 511 main-data bytes further on.
 constexpr int64_t kWindowBefore = 32;
-// And behind it: 17 frames lie more than 511 main-data bytes further on.
 constexpr int64_t kWindowAfter = 17;
+// A frame of the lower rates borrows 255 bytes at most, but may hold a single byte of main data
+// (8 kbps at 24 kHz in stereo, with CRC): as many frames on each side.
+constexpr int64_t kLowRateWindow = 255;
 constexpr size_t kLongestFrame = 2881;  // also covers a free-format step gone wrong
 // Carriers chained at the audio's own bitrate; four hidden frames still fit the 12-bit delay.
 constexpr int32_t kMostChainedCarriers = 3;
@@ -43,7 +46,7 @@ uint8_t SharedBitrate(const std::vector<frametype>& records, int64_t first, int6
 // decoders that compare neighbouring headers take it as audio.
 std::vector<uint8_t> SilentFrame(uint8_t bitrateIndex, FrameHeader audio) {
   const FrameHeader header = audio.WithBitrateIndex(bitrateIndex);
-  std::vector<uint8_t> frame(SilentFrameLength(bitrateIndex, audio.SampleRateIndex()));
+  std::vector<uint8_t> frame(SilentFrameLength(bitrateIndex, TimingOf(audio)));
   FillSilentFrame(frame, header);
   header.Write(frame.data());
   return frame;
@@ -64,9 +67,8 @@ std::vector<std::vector<uint8_t>> CarrierFrames(std::span<const uint8_t> borrowe
                                                 FrameHeader audio) {
   std::vector<std::vector<uint8_t>> carriers;
   if (borrowed.empty()) return carriers;
-  const uint8_t f = audio.SampleRateIndex();
   const auto capacityAt = [&](uint8_t bitrateIndex) {
-    return MainDataCapacity(SilentFrameLength(bitrateIndex, f), audio.WithBitrateIndex(bitrateIndex));
+    return MainDataCapacity(SilentFrameLength(bitrateIndex, TimingOf(audio)), audio.WithBitrateIndex(bitrateIndex));
   };
   const size_t capacity = index >= 1 && index <= 14 ? capacityAt(index) : 0;
   if (capacity == 0 || (borrowed.size() + capacity - 1) / capacity > static_cast<size_t>(chain)) {
@@ -143,7 +145,7 @@ std::optional<LameTag> ReadLameTag(const SourceFile& file, const AnalysisState& 
 
 }  // namespace
 
-ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
+ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan, MpegVersion version) {
   ExactRange range;
   const KeptFrames kept = KeptFrameRange(frames, plan);
   range.firstAudio = frames.Count > 0 && (frames.Frames[0].spec & SeekHeader::KindMask) != SeekHeader::None ? 1 : 0;
@@ -158,13 +160,19 @@ ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan) {
   range.addBegin = std::max(plan.AddFrames[0], 0);
   range.addEnd = std::max(plan.AddFrames[1], 0);
   const bool cutBegin = range.first > range.firstAudio;
-  range.copyFirst = cutBegin && range.addBegin == 0 ? range.first - 1 : range.first;
-  range.windowFirst = std::max(range.firstAudio, range.copyFirst - kWindowBefore);
-  range.windowEnd = std::clamp(range.copyFirst + kWindowAfter, range.windowFirst, range.last);
+  // The first kept granule overlaps the one in front, which must itself decode whole: it overlaps
+  // the granule in front of it, and its samples fill the synthesis history. A frame of the lower
+  // rates holds one granule, so two frames go in front there.
+  const bool lowRate = Layer3FormatOf(version).mainDataBeginBits == 8;
+  range.copyFirst = cutBegin && range.addBegin == 0 ? std::max(range.firstAudio, range.first - (lowRate ? 2 : 1))
+                                                     : range.first;
+  range.windowFirst = std::max(range.firstAudio, range.copyFirst - (lowRate ? kLowRateWindow : kWindowBefore));
+  range.windowEnd = std::clamp(range.copyFirst + (lowRate ? kLowRateWindow : kWindowAfter), range.windowFirst, range.last);
   // Samples are hidden only at the outer edges of the output, and only in the records the plan
   // meant: not behind added silence, nor in a record in front of an incomplete last one left out.
-  if (range.addBegin == 0) range.hideBegin = std::clamp(plan.CutSamples[0], 0, kSamplesPerFrame - 1);
-  if (range.addEnd == 0 && range.last == kept.last) range.hideEnd = std::clamp(plan.CutSamples[1], 0, kSamplesPerFrame - 1);
+  const int32_t samplesPerFrame = Layer3FormatOf(version).samplesPerFrame;
+  if (range.addBegin == 0) range.hideBegin = std::clamp(plan.CutSamples[0], 0, samplesPerFrame - 1);
+  if (range.addEnd == 0 && range.last == kept.last) range.hideEnd = std::clamp(plan.CutSamples[1], 0, samplesPerFrame - 1);
   if (range.last <= range.first) range.hideBegin = range.hideEnd = 0;
   return range;
 }
@@ -221,7 +229,8 @@ std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const A
 
 ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& range, const ExactSourceBytes& source) {
   const std::vector<frametype>& records = analysis.Frames.Frames;
-  const uint8_t f = analysis.Summary.MainFrequencyIndex;
+  const FrameTiming timing = analysis.Summary.Timing();
+  const int64_t samplesPerFrame = timing.SamplesPerFrame();
   std::vector<MainDataFrame> mainData;
   for (const std::vector<uint8_t>& bytes : source.window) {
     const MainDataLayout layout = ReadMainDataLayout(bytes);
@@ -231,10 +240,11 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   const auto anchor = static_cast<size_t>(range.copyFirst - range.windowFirst);
   // The frames made in front take the sample rate of the file and the last header byte of the
   // first copied frame; those at the end that of the last kept frame.
-  const FrameHeader madeAtEnd = FrameHeader().WithSampleRateIndex(f).WithLastByteOf(source.lastHeader);
+  const FrameHeader made = FrameHeader().WithVersion(timing.version).WithSampleRateIndex(timing.rateIndex);
+  const FrameHeader madeAtEnd = made.WithLastByteOf(source.lastHeader);
   const FrameHeader audio =
       anchor < source.window.size() && source.window[anchor].size() > 3
-          ? FrameHeader().WithSampleRateIndex(f).WithLastByteOf(FrameHeader::Read(source.window[anchor].data()))
+          ? made.WithLastByteOf(FrameHeader::Read(source.window[anchor].data()))
           : madeAtEnd;
   const BorrowedBytes borrowed = BorrowedBefore(mainData, anchor);
   const uint8_t shared = SharedBitrate(records, range.first, range.last);
@@ -251,14 +261,14 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   const int64_t n = analysis.Frames.Count - range.firstAudio;
   const int64_t sourceStart = source.tag ? source.tag->delay + kDecoderDelaySamples : 0;
   const int64_t sourceEnd =
-      n * kSamplesPerFrame - (source.tag ? std::max(source.tag->padding - kDecoderDelaySamples, 0) : 0);
+      n * samplesPerFrame - (source.tag ? std::max(source.tag->padding - kDecoderDelaySamples, 0) : 0);
   // A cut inside a frame (the level method) hides the samples of the outermost kept frames in
   // front of it and behind it as well.
-  int64_t startSample = std::max(b * kSamplesPerFrame + range.hideBegin, sourceStart);
-  int64_t endSample = std::max(std::min(e * kSamplesPerFrame - range.hideEnd, sourceEnd), startSample);
+  int64_t startSample = std::max(b * samplesPerFrame + range.hideBegin, sourceStart);
+  int64_t endSample = std::max(std::min(e * samplesPerFrame - range.hideEnd, sourceEnd), startSample);
   // Frames that lie wholly in the source's padding play nothing there and are not copied (silence
   // added behind them would start after their samples).
-  const int64_t copiedEnd = std::min(e, std::max((endSample + kSamplesPerFrame - 1) / kSamplesPerFrame, b + 1));
+  const int64_t copiedEnd = std::min(e, std::max((endSample + samplesPerFrame - 1) / samplesPerFrame, b + 1));
   out.copyLast = range.firstAudio + copiedEnd;
   // mpg123 rounds a mono frame's samples by the parity of its place among the decoded frames: the
   // first kept frame keeps the parity it had in the source (the tag frames are not decoded).
@@ -268,7 +278,7 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // x stands (prefix - c) frames further on in the output, c the first copied audio frame.
   const int64_t c = range.copyFirst - range.firstAudio;
   const auto delayFor = [&](const std::vector<FrameRun>& prefix) {
-    return (FrameCount(prefix) - c - range.addBegin) * kSamplesPerFrame + startSample - kDecoderDelaySamples;
+    return (FrameCount(prefix) - c - range.addBegin) * samplesPerFrame + startSample - kDecoderDelaySamples;
   };
   const auto aligned = [&](int32_t plain, std::span<const uint8_t> bytes, uint8_t index, int32_t chain) {
     std::vector<FrameRun> prefix = PrefixFrames(plain, bytes, index, chain, audio);
@@ -283,7 +293,8 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
     out.prefix = aligned(range.addBegin + 1, borrowed.bytes, silenceIndex, range.addBegin + 1);
   } else if (range.first > range.firstAudio) {
     // Chained carriers, or one that holds all when they and an aligning frame do not fit the delay.
-    out.prefix = aligned(0, borrowed.bytes, shared, kMostChainedCarriers);
+    // At the lower rates mpg123 decodes the frame behind a chain of carriers wrong: one holds all.
+    out.prefix = aligned(0, borrowed.bytes, shared, samplesPerFrame == 576 ? 1 : kMostChainedCarriers);
     if (delayFor(out.prefix) > kMostDelayOrPadding) out.prefix = aligned(0, borrowed.bytes, shared, 1);
   } else if (source.tag) {
     // ffmpeg finds audio only where two frames follow each other behind the tag: a lone frame
@@ -298,9 +309,9 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
     // (It carries what a damaged first frame points back for, so that frame decodes at all.)
     out.prefix = aligned(1, borrowed.bytes, silenceIndex, 1);
   }
-  if (delayFor(out.prefix) > kMostDelayOrPadding && startSample > std::max(b * kSamplesPerFrame, sourceStart)) {
+  if (delayFor(out.prefix) > kMostDelayOrPadding && startSample > std::max(b * samplesPerFrame, sourceStart)) {
     // Even one carrier and the hidden samples do not fit the field: the frame's edge instead.
-    startSample = std::max(b * kSamplesPerFrame, sourceStart);
+    startSample = std::max(b * samplesPerFrame, sourceStart);
     out.beginAtFrameEdge = true;
   }
   out.delay = static_cast<int32_t>(std::clamp<int64_t>(delayFor(out.prefix), 0, kMostDelayOrPadding));
@@ -308,9 +319,9 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // Decoders play 529 samples past the padding: what lies behind the kept audio (the source's
   // padding where the end is cut inside it) is hidden, the silence added there is not.
   const bool untouchedEnd = range.addEnd == 0 && out.copyLast == analysis.Frames.Count && range.hideEnd == 0;
-  const auto paddingFor = [&] { return copiedEnd * kSamplesPerFrame - endSample + kDecoderDelaySamples; };
+  const auto paddingFor = [&] { return copiedEnd * samplesPerFrame - endSample + kDecoderDelaySamples; };
   if (!untouchedEnd && paddingFor() > kMostDelayOrPadding && range.hideEnd > 0) {
-    endSample = std::max(std::min(e * kSamplesPerFrame, sourceEnd), startSample);
+    endSample = std::max(std::min(e * samplesPerFrame, sourceEnd), startSample);
     out.endAtFrameEdge = true;
   }
   out.padding = untouchedEnd ? (source.tag ? source.tag->padding : 0)
@@ -322,12 +333,12 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   const int32_t shownPadding = std::max(out.padding, kDecoderDelaySamples);
   int32_t hiddenAtEnd = 0;
   while (out.audioFrames + hiddenAtEnd < kFramesFfmpegTrusts &&
-         shownPadding + (hiddenAtEnd + 1) * kSamplesPerFrame <= kMostDelayOrPadding) {
+         shownPadding + (hiddenAtEnd + 1) * samplesPerFrame <= kMostDelayOrPadding) {
     ++hiddenAtEnd;
   }
   if (hiddenAtEnd > 0) {
     out.suffix.push_back({SilentFrame(silenceIndex, madeAtEnd), hiddenAtEnd});
-    out.padding = shownPadding + hiddenAtEnd * kSamplesPerFrame;
+    out.padding = shownPadding + hiddenAtEnd * samplesPerFrame;
     out.audioFrames += hiddenAtEnd;
   }
 
@@ -346,9 +357,9 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   out.tagFrame = BuildInfoTagFrame(fields);
 
   // A padding below the decoders' own delay ends nothing early: they stop at the last sample.
-  const int64_t decoded = out.audioFrames * kSamplesPerFrame - std::max(out.padding - kDecoderDelaySamples, 0);
+  const int64_t decoded = out.audioFrames * samplesPerFrame - std::max(out.padding - kDecoderDelaySamples, 0);
   out.playSamples = std::max<int64_t>(decoded - out.delay - kDecoderDelaySamples, 0);
-  out.sampleRate = kMpeg1Layer3.sampleRateHz[f & 3];
+  out.sampleRate = timing.SampleRateHz();
   return out;
 }
 
@@ -392,7 +403,7 @@ ExactPreparation PrepareExactOutput(const std::string& sourcePath, const Analysi
                                     const TrimPlan& plan) {
   ExactPreparation preparation;
   preparation.report.requested = true;
-  const ExactRange range = ExactRangeOf(analysis.Frames, plan);
+  const ExactRange range = ExactRangeOf(analysis.Frames, plan, analysis.Summary.Version);
   preparation.report.fallback = ExactFallbackReason(analysis, range);
   if (!preparation.report.fallback.empty()) return preparation;
   const std::optional<ExactSourceBytes> source = ReadExactSource(sourcePath, analysis, range);

@@ -31,8 +31,6 @@
 
 namespace tarnwick {
 
-inline constexpr int32_t kSamplesPerFrame = kMpeg1Layer3.samplesPerFrame;
-
 // One frame the writer makes itself, written `count` times in a row.
 struct FrameRun {
   std::vector<uint8_t> frame;
@@ -46,7 +44,7 @@ struct ExactRange {
   int64_t last = 0;
   int32_t addBegin = 0;
   int32_t addEnd = 0;
-  int64_t copyFirst = 0;   // first - 1 when the beginning is cut and no silence added, else first
+  int64_t copyFirst = 0;   // first - 1 (lower rates: - 2) when the beginning is cut and no silence added, else first
   int64_t windowFirst = 0;  // records whose bytes the plan reads: windowFirst..windowEnd-1
   int64_t windowEnd = 0;
   // Samples of the first and the last kept record hidden in front of and behind the kept audio
@@ -54,7 +52,7 @@ struct ExactRange {
   int32_t hideBegin = 0;
   int32_t hideEnd = 0;
 };
-ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan);
+ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan, MpegVersion version);
 
 // Why an output cannot be exact (empty when it can): one sample rate and no free format.
 std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange& range);

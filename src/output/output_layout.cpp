@@ -106,10 +106,10 @@ OutputLayout PlanOutputLayout(const AnalysisState& analysis, const TrimPlan& pla
   out.unknownOriginWarning =
       (vbr || exact != nullptr) && kept(SourceBlock::UnknownHeader) && layout.UnknownHeaderTags == 0;
 
-  // Made frames match the audio's sample rate and channel mode; the single-file writer also gives
+  // Made frames match the audio's version, sample rate and channel mode; the single-file writer also gives
   // those in front the first frame's mode extension and those behind the last frame's.
   const FrameHeader made =
-      FrameHeader().WithSampleRateIndex(summary.MainFrequencyIndex).WithChannelMode(summary.MainChannelMode);
+      FrameHeader().WithVersion(summary.Version).WithSampleRateIndex(summary.MainFrequencyIndex).WithChannelMode(summary.MainChannelMode);
   FrameHeader madeInFront = made;
   FrameHeader madeBehind = made;
   if (!batch) {

@@ -2,17 +2,15 @@
 #include "output/trim_plan.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <stdexcept>
 
-#include "format/frame_duration.h"
 #include "common/number_text.h"
 
 namespace tarnwick {
 namespace {
-
-double Duration(uint8_t frequencyIndex) { return FrameDuration[frequencyIndex & 3]; }
 
 // A plain decimal number with "." as the point, the whole text consumed.
 std::optional<double> ReadNumber(std::string_view text) {
@@ -74,32 +72,32 @@ char SystemDecimalPoint() {
   }
 }
 
-std::string FramesToSecondsText(int64_t frames, uint8_t frequencyIndex) {
-  return FormatFixed(static_cast<double>(frames) * Duration(frequencyIndex), 3, true);
+std::string FramesToSecondsText(int64_t frames, FrameTiming timing) {
+  return FormatFixed(static_cast<double>(frames) * timing.FrameSeconds(), 3, true);
 }
 
-std::optional<int32_t> SecondsToFrames(double seconds, uint8_t frequencyIndex) {
+std::optional<int32_t> SecondsToFrames(double seconds, FrameTiming timing) {
   // nearbyint under the default rounding mode rounds ties to even.
-  const double frames = std::nearbyint(seconds / Duration(frequencyIndex));
+  const double frames = std::nearbyint(seconds / timing.FrameSeconds());
   if (!std::isfinite(frames) || frames > 2147483647.0 || frames < -2147483648.0) return std::nullopt;
   return static_cast<int32_t>(frames);
 }
 
-TrimBoxResult TrimFromText(std::string_view text, uint8_t frequencyIndex, int32_t limit, char localDecimalPoint) {
+TrimBoxResult TrimFromText(std::string_view text, FrameTiming timing, int32_t limit, char localDecimalPoint) {
   const ParsedSeconds parsed = ParseSeconds(text, localDecimalPoint);
   if (!parsed.ok) return {0, std::nullopt};
-  const std::optional<int32_t> rounded = SecondsToFrames(parsed.seconds, frequencyIndex);
+  const std::optional<int32_t> rounded = SecondsToFrames(parsed.seconds, timing);
   // More seconds than a frame count can hold are still more than the limit.
-  if (!rounded) return {std::max(limit, 0), FramesToSecondsText(std::max(limit, 0), frequencyIndex)};
+  if (!rounded) return {std::max(limit, 0), FramesToSecondsText(std::max(limit, 0), timing)};
   int32_t frames = *rounded;
   if (frames > limit) frames = limit;
   if (frames < 0) frames = 0;
-  if (frames != *rounded) return {frames, FramesToSecondsText(frames, frequencyIndex)};
+  if (frames != *rounded) return {frames, FramesToSecondsText(frames, timing)};
   return {frames, std::nullopt};
 }
 
-int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, uint8_t frequencyIndex) {
-  const double d = Duration(frequencyIndex);
+int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, FrameTiming timing) {
+  const double d = timing.FrameSeconds();
   if (more) {
     const int64_t next = static_cast<int64_t>(frames) + 1;
     return static_cast<double>(next) * d > static_cast<double>(limit) * d ? limit : static_cast<int32_t>(next);
@@ -107,21 +105,21 @@ int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, uint8_t frequency
   return frames > 0 ? frames - 1 : 0;
 }
 
-TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, uint8_t frequencyIndex,
+TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, FrameTiming timing,
                             char localDecimalPoint) {
   const ParsedSeconds parsed = ParseSeconds(boxText, localDecimalPoint);
   double target = 0.0;
   if (more) {
     target = std::trunc((parsed.ok ? parsed.seconds : 0.0) + 1.51);
-    const double most = static_cast<double>(limit) * Duration(frequencyIndex);
+    const double most = static_cast<double>(limit) * timing.FrameSeconds();
     if (most < target) target = most;
   } else {
     if (!parsed.ok) return {0, std::string("0")};
     target = std::trunc(parsed.seconds - 0.51);
     if (target < 0.0) target = 0.0;
   }
-  const int32_t frames = SecondsToFrames(target, frequencyIndex).value_or(0);
-  return {frames, FramesToSecondsText(frames, frequencyIndex)};
+  const int32_t frames = SecondsToFrames(target, timing).value_or(0);
+  return {frames, FramesToSecondsText(frames, timing)};
 }
 
 uint8_t AutoUseNibble(uint8_t autoUse, Side side) {
@@ -171,6 +169,23 @@ AppliedAutoUse ApplyAutoUse(uint8_t autoUse, const SilenceResult& silence) {
     }
   }
   return applied;
+}
+
+std::vector<FrameRange> CutListeningRanges(const TrimPlan& plan, int32_t count, int32_t context) {
+  if (count <= 0) return {};
+  const int64_t cuts[] = {std::clamp<int64_t>(plan.CutFrames[0], 0, count),
+                          std::clamp<int64_t>(int64_t{count} - plan.CutFrames[1], 0, count)};
+  std::vector<FrameRange> ranges;
+  for (const int64_t cut : cuts) {
+    const auto first = static_cast<int32_t>(std::max<int64_t>(cut - context, 0));
+    const auto end = static_cast<int32_t>(std::min<int64_t>(cut + context, count));
+    if (!ranges.empty() && first <= ranges.back().end) {
+      ranges.back().end = std::max(ranges.back().end, end);
+    } else if (end > first) {
+      ranges.push_back({first, end});
+    }
+  }
+  return ranges;
 }
 
 }  // namespace tarnwick

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/silence.h"
+#include "format/layer3_format.h"
 
 namespace tarnwick {
 
@@ -47,6 +49,18 @@ struct TrimPlan {
   }
 };
 
+// Records [first, end) of the frame table.
+struct FrameRange {
+  int32_t first = 0;
+  int32_t end = 0;
+  friend bool operator==(const FrameRange&, const FrameRange&) = default;
+};
+
+// The frames that let the user hear where `plan` cuts a file of `count` frames: `context` frames
+// either side of the first kept frame and of the end of the last one, within the file. Ranges that
+// meet or overlap become one; nothing for an empty file.
+std::vector<FrameRange> CutListeningRanges(const TrimPlan& plan, int32_t count, int32_t context);
+
 TrimPlan ComputeTrimPlan(const std::array<int32_t, 2>& trimFrames, const std::array<int32_t, 2>& leaveFrames,
                          uint8_t leaveMethod);
 
@@ -65,9 +79,9 @@ ParsedSeconds ParseSeconds(std::string_view text, char localDecimalPoint);
 char SystemDecimalPoint();
 
 // `frames` as seconds with at most three decimals: 38 frames at 44.1 kHz show as "0.993".
-std::string FramesToSecondsText(int64_t frames, uint8_t frequencyIndex);
+std::string FramesToSecondsText(int64_t frames, FrameTiming timing);
 // Round(seconds / frame duration), ties to even; empty beyond the 32-bit frame count.
-std::optional<int32_t> SecondsToFrames(double seconds, uint8_t frequencyIndex);
+std::optional<int32_t> SecondsToFrames(double seconds, FrameTiming timing);
 
 // The result of typing or stepping in a trim box: the side's frames and, when the box must be
 // rewritten, its new text.
@@ -78,14 +92,14 @@ struct TrimBoxResult {
 
 // Typing `text` into a trim box: an unreadable text gives 0 frames and stays as typed; a value
 // outside 0..limit, however large, is bounded and the box rewritten.
-TrimBoxResult TrimFromText(std::string_view text, uint8_t frequencyIndex, int32_t limit, char localDecimalPoint);
+TrimBoxResult TrimFromText(std::string_view text, FrameTiming timing, int32_t limit, char localDecimalPoint);
 
 // The one-frame step buttons.
-int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, uint8_t frequencyIndex);
+int32_t StepOneFrame(int32_t frames, bool more, int32_t limit, FrameTiming timing);
 
 // The about-one-second step buttons, starting from the box text. The offsets 0.51 and 1.51 step
 // between whole seconds although the shown values sit just below or above them.
-TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, uint8_t frequencyIndex,
+TrimBoxResult StepOneSecond(std::string_view boxText, bool more, int32_t limit, FrameTiming timing,
                             char localDecimalPoint);
 
 // Auto-use byte: low nibble for the beginning, high nibble for the end; 0 none, 1 Manual,

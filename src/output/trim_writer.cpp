@@ -140,7 +140,7 @@ bool OutputWriter::AppendMadeFrames(const uint8_t* frames, size_t frameLength, i
 }
 
 Ending OutputWriter::Write(const VbrHeaderFrame& frame) {
-  const size_t length = VbrHeaderLength(frame.audio.SampleRateIndex());
+  const size_t length = VbrHeaderLength(TimingOf(frame.audio));
   const std::optional<FrameHeader> audio = MarkedLike(frame.audio, frame.beside);
   if (!audio) return Ending::Failed;
   FillVbrHeaderFrame({buffer_, length}, *audio,
@@ -164,7 +164,7 @@ Ending OutputWriter::Write(const ExactTagFrame& frame) {
 
 // Silent frames are laid side by side in the buffer (a chunk of it at most) and written together.
 Ending OutputWriter::Write(const SilentFrames& frames) {
-  const size_t length = SilentFrameLength(frames.header.BitrateIndex(), frames.header.SampleRateIndex());
+  const size_t length = SilentFrameLength(frames.header.BitrateIndex(), TimingOf(frames.header));
   const size_t perFill = std::max<size_t>(static_cast<size_t>(kBlockChunkBytes) / length, 1);
   const size_t copies = std::min(perFill, static_cast<size_t>(frames.count));
   const std::optional<FrameHeader> header = MarkedLike(frames.header, frames.beside);
@@ -288,7 +288,7 @@ bool OutputWriter::PatchRiffSizes(int64_t framesWritten) {
     const uint32_t length = le32(at + 4);
     if (std::equal(header.begin() + static_cast<long>(at), header.begin() + static_cast<long>(at) + 4, "fact") &&
         length >= 4 && at + 12 <= dataAt) {
-      return put(at + 8, framesWritten * int64_t{kSamplesPerFrame});
+      return put(at + 8, framesWritten * int64_t{input_.analysis->Summary.Timing().SamplesPerFrame()});
     }
     at += 8 + static_cast<size_t>(length) + (length & 1);
   }

@@ -118,6 +118,17 @@ PlayOutcome PlayPreview(PlayContext& context, const std::string& current, const 
   return Launched(result);
 }
 
+PlayOutcome PlayCut(PlayContext& context, const std::string& current, const WriteCuts& writeCuts, bool m3uList) {
+  if (!FileExists(current)) {
+    ShowWarning(context.port, "Source file was moved or erased in the meantime.");
+    return {};
+  }
+  const std::vector<std::string> files = writeCuts(context.dataDir);
+  if (files.empty()) return {};
+  if (files.size() == 1) return Launched(PlaySingleFile(context, files.front()));
+  return PlayMultiple(context, files, m3uList, {1, "No cut to play"});
+}
+
 PlayOutcome PlayMultipleLoaded(PlayContext& context, const std::vector<std::string>& loaded, bool m3uList) {
   return PlayMultiple(context, loaded, m3uList, {2, "No multiple loaded files to play"});
 }

@@ -4,6 +4,7 @@
 // PlayerHandoff flag set around each call (the preview lets pending events run while it writes).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,9 @@ namespace tarnwick {
 
 inline constexpr const char* kPreviewFileName = "tarnwick.Preview.mp3";
 inline constexpr const char* kPreviewFile2Name = "tarnwick.Prevyu.mp3";
+// "Play the cut": the frames around the beginning's cut, and around the end's (or one file for
+// both when they meet).
+inline constexpr std::array<const char*, 2> kCutFileNames = {"tarnwick.Cut1.mp3", "tarnwick.Cut2.mp3"};
 
 // Bit 6 of AppOptions.OptFlags: several files are played through a temporary m3u list.
 inline constexpr uint8_t kOptM3uList = 64;
@@ -54,6 +58,10 @@ PlayOutcome PlayTarget(PlayContext& context, const std::string& lastSavedTarget)
 // PlayPreviewMenuClick: writes the preview to the first file, or to the second when the first
 // cannot be written, and opens what was written.
 PlayOutcome PlayPreview(PlayContext& context, const std::string& current, const WritePreview& writePreview);
+// "Play the cut": `writeCuts` writes the files around the cuts into the data folder and gives their
+// paths (none when it failed and said why); one is opened as a file, two as several files are.
+using WriteCuts = std::function<std::vector<std::string>(const std::string& dataDir)>;
+PlayOutcome PlayCut(PlayContext& context, const std::string& current, const WriteCuts& writeCuts, bool m3uList);
 // MenuQue1Click and MenuQue2Click.
 PlayOutcome PlayMultipleLoaded(PlayContext& context, const std::vector<std::string>& loaded, bool m3uList);
 PlayOutcome PlayMultipleSaved(PlayContext& context, const std::vector<std::string>& saved, bool m3uList);

@@ -201,10 +201,10 @@ RemovalChoice TrimSession::Removal() const {
   return removal;
 }
 
-ExactPreparation TrimSession::PrepareExact() const {
+ExactPreparation TrimSession::PrepareExact(const TrimPlan& plan) const {
   // A source changed since its analysis is refused by the writer; nothing to prepare from it.
   if (!choices_.exact || !SourceUnchanged()) return {};
-  return PrepareExactOutput(path_, analysis_, Plan());
+  return PrepareExactOutput(path_, analysis_, plan);
 }
 
 bool TrimSession::SourceUnchanged() const {
@@ -212,14 +212,25 @@ bool TrimSession::SourceUnchanged() const {
 }
 
 // `exact` must outlive the write: the writer reads its frames.
-WriteInput TrimSession::Input(const ExactPreparation& exact) const {
-  return WriteInput{path_, &analysis_, Plan(), Removal(), exact.output ? &*exact.output : nullptr, sourceCrc_.get()};
+WriteInput TrimSession::Input(const ExactPreparation& exact, const TrimPlan& plan) const {
+  return WriteInput{path_, &analysis_, plan, Removal(), exact.output ? &*exact.output : nullptr, sourceCrc_.get()};
 }
 
 Outcome TrimSession::Write(WriteMode mode, const std::string& target, WriterContext& context, ReplacePolicy policy,
                            WrittenFile* written) const {
   const ExactPreparation exact = PrepareExact();
   const Outcome outcome = WriteTrimmedFile(mode, target, Input(exact), context, policy, written);
+  if (outcome.Ok() && written != nullptr) written->exact = exact.report;
+  return outcome;
+}
+
+Outcome TrimSession::WriteFrames(FrameRange range, const std::string& target, WriterContext& context,
+                                 WrittenFile* written) const {
+  TrimPlan plan;
+  plan.CutFrames = {range.first, analysis_.Frames.Count - range.end};
+  const ExactPreparation exact = PrepareExact(plan);
+  const Outcome outcome = WriteTrimmedFile(WriteMode::Preview, target, Input(exact, plan), context,
+                                           ReplacePolicy::Replace, written);
   if (outcome.Ok() && written != nullptr) written->exact = exact.report;
   return outcome;
 }

@@ -73,8 +73,8 @@ class TrimSession {
   // False when the loaded file was replaced, edited or resized since its analysis: it has to be
   // analysed again before anything is written from it.
   bool SourceUnchanged() const;
-  // The sample-rate index every seconds value of this file is converted with.
-  uint8_t FrequencyIndex() const { return analysis_.Summary.MainFrequencyIndex; }
+  // The frame duration every seconds value of this file is converted with.
+  FrameTiming Timing() const { return analysis_.Summary.Timing(); }
 
   // The trimming rules (trim_session_rules.cpp). Every rule that sets a side's frames keeps them
   // within Limit() and leaves TrimText(side) showing them, as the trim box is to show them.
@@ -183,6 +183,11 @@ class TrimSession {
   // `written` (if given) describes the output, its exact report included.
   Outcome Write(WriteMode mode, const std::string& target, WriterContext& context,
                 ReplacePolicy policy = ReplacePolicy::Replace, WrittenFile* written = nullptr) const;
+  // Records [range.first, range.end) of the loaded file as a file of their own, with nothing cut
+  // inside them and no silence added: exact when exact output is chosen (the samples those frames
+  // stand for), whole frames otherwise. Written as a preview is, through the same writer.
+  Outcome WriteFrames(FrameRange range, const std::string& target, WriterContext& context,
+                      WrittenFile* written = nullptr) const;
   // The loaded file as one file of a batch: no message but the unknown-origin warning; a
   // failure's text is the batch's (BatchErrorText).
   Outcome WriteBatchFile(const std::string& target, WriterContext& context,
@@ -192,8 +197,10 @@ class TrimSession {
                                      ReplacePolicy policy = ReplacePolicy::Replace) const;
 
  private:
-  WriteInput Input(const ExactPreparation& exact) const;
-  ExactPreparation PrepareExact() const;
+  WriteInput Input(const ExactPreparation& exact) const { return Input(exact, Plan()); }
+  WriteInput Input(const ExactPreparation& exact, const TrimPlan& plan) const;
+  ExactPreparation PrepareExact() const { return PrepareExact(Plan()); }
+  ExactPreparation PrepareExact(const TrimPlan& plan) const;
   // The side on Manual with `frames` and `text`.
   void SetManual(Side side, int32_t frames, std::string text);
   std::string SecondsText(int32_t frames) const;

@@ -13,7 +13,7 @@ constexpr const char* kNoFramesYetText = "n/a";
 
 }  // namespace
 
-std::string TrimSession::SecondsText(int32_t frames) const { return FramesToSecondsText(frames, FrequencyIndex()); }
+std::string TrimSession::SecondsText(int32_t frames) const { return FramesToSecondsText(frames, Timing()); }
 
 void TrimSession::SetManual(Side side, int32_t frames, std::string text) {
   const size_t s = Index(side);
@@ -24,7 +24,7 @@ void TrimSession::SetManual(Side side, int32_t frames, std::string text) {
 }
 
 void TrimSession::TypeTrim(Side side, std::string_view text, char decimalPoint) {
-  TrimBoxResult result = TrimFromText(text, FrequencyIndex(), Limit(), decimalPoint);
+  TrimBoxResult result = TrimFromText(text, Timing(), Limit(), decimalPoint);
   SetManual(side, result.frames, result.boxText ? std::move(*result.boxText) : std::string(text));
 }
 
@@ -34,12 +34,12 @@ void TrimSession::SetManualFrames(Side side, int64_t frames) {
 }
 
 void TrimSession::StepFrame(Side side, bool more) {
-  const int32_t frames = StepOneFrame(trim_.TrimFrames[Index(side)], more, Limit(), FrequencyIndex());
+  const int32_t frames = StepOneFrame(trim_.TrimFrames[Index(side)], more, Limit(), Timing());
   SetManual(side, frames, SecondsText(frames));
 }
 
 void TrimSession::StepSecond(Side side, bool more, char decimalPoint) {
-  TrimBoxResult result = StepOneSecond(texts_[Index(side)], more, Limit(), FrequencyIndex(), decimalPoint);
+  TrimBoxResult result = StepOneSecond(texts_[Index(side)], more, Limit(), Timing(), decimalPoint);
   SetManual(side, result.frames, result.boxText ? std::move(*result.boxText) : SecondsText(result.frames));
 }
 
@@ -96,7 +96,7 @@ void TrimSession::EnterBatchMode() {
 }
 
 void TrimSession::UseBatchSeconds(Side side, double seconds) {
-  const int32_t frames = SecondsToFrames(seconds, FrequencyIndex()).value_or(kBatchTrimLimit);
+  const int32_t frames = SecondsToFrames(seconds, Timing()).value_or(kBatchTrimLimit);
   silence_.At(Method::Manual, side) = std::clamp(frames, 0, kBatchTrimLimit);
   UseMethod(side, Method::Manual);
 }

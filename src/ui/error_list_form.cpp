@@ -89,8 +89,10 @@ void TMerrorForm::FormActivate() {
     if (options_.ErrorMaximized != 0) {
       showMaximized();
     } else {
-      const QScreen* screen = QGuiApplication::primaryScreen();
-      const QSize limit = screen != nullptr ? screen->size() : QSize(1 << 15, 1 << 15);
+      // The remembered size, as the place, is checked against the screen the list stands on now.
+      const QScreen* screen = QGuiApplication::screenAt(pos());
+      if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+      const QSize limit = screen != nullptr ? screen->availableGeometry().size() : QSize(1 << 15, 1 << 15);
       options_.ErrorWidth = std::min(std::max(options_.ErrorWidth, kErrorListMinWidth), limit.width());
       options_.ErrorHeight = std::min(std::max(options_.ErrorHeight, kErrorListMinHeight), limit.height());
       showNormal();

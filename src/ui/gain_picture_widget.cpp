@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/gain_picture_widget.h"
 
+#include <QAction>
 #include <QFocusEvent>
+#include <QKeySequence>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,22 +21,25 @@ namespace tarnwick::ui {
 const char* const kGainPictureHelp =
     "Gain picture:\n\n"
     "The gain of every frame at the beginning and at the end of the file, as the silence\n"
-    "detection reads it. Grey frames are silent by their gain alone; a red tick marks\n"
-    "frames whose gains are not equal (the methods stop there).\n\n"
+    "detection reads it: the louder, the taller. Frames silent by their gain alone are a low\n"
+    "grey line; a red tick marks frames whose gains are not equal (the methods stop there).\n"
+    "The line under the strips names each colour and mark.\n\n"
     "M1, M2, M3 show where each method would cut; the blue handle is the trim. Drag it,\n"
     "or click, to set the trim in whole frames. Dimmed frames will be cut, green shading\n"
     "is silence left in place, and the green block the silent frames added.\n\n"
     "The mouse wheel zooms; pointing at a frame tells its number, time and gain.\n\n"
     "Keys: Tab moves from the beginning's handle to the end's; the arrows move the handle by\n"
     "one frame, with Shift by about one second; Home and End move it to 0 and to the most\n"
-    "that may be trimmed; + and - zoom.";
+    "that may be trimmed; + and - zoom; C zooms to the cut, F zooms to fit (both also in the\n"
+    "picture's context menu).";
 
 namespace {
 
 constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows 80 % of the span
 constexpr int kWheelNotch = 120;
-constexpr int kHandleReach = 4;        // pixels either side of the handle that grab it
+constexpr int kHandleReach = 2;        // pixels either side of the handle's grip that grab it
 constexpr int kParentMargin = 4;
+constexpr double kCutContextSeconds = 3.0;  // shown either side of the cut by "Zoom to the cut"
 
 }  // namespace
 
@@ -43,6 +48,34 @@ GainPictureWidget::GainPictureWidget(std::function<GainPicture()> source, QWidge
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  const auto zoom = [this](const char* name, const QString& caption, Qt::Key key, void (GainPictureWidget::*slot)()) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(QKeySequence(key));
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+  };
+  zoom("ZoomCutAction", QStringLiteral("Zoom to the &cut"), Qt::Key_C, &GainPictureWidget::ZoomToCut);
+  zoom("ZoomFitAction", QStringLiteral("Zoom to &fit"), Qt::Key_F, &GainPictureWidget::ZoomToFit);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void GainPictureWidget::ZoomToCut() {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return;
+  Views(picture);
+  const int32_t context = FramesFor(kCutContextSeconds, picture.timing);
+  for (const Side side : kSides) views_[Index(side)] = CutView(picture.strips[Index(side)], context);
+  update();
+}
+
+void GainPictureWidget::ZoomToFit() {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return;
+  Views(picture);
+  for (const Side side : kSides) views_[Index(side)] = FitView(picture.strips[Index(side)]);
+  update();
 }
 
 std::array<StripView, 2> GainPictureWidget::Views(const GainPicture& picture) {
@@ -85,7 +118,7 @@ void GainPictureWidget::paintEvent(QPaintEvent*) {
   const GainPicture picture = source_();
   QPainter painter(this);
   const PictureLayout layout = Layout();
-  picture::PaintGainPicture(painter, layout, picture, Views(picture), columns_, font());
+  picture::PaintGainPicture(painter, layout, picture, Views(picture), columns_, font(), picture::ColoursFor(palette()));
   if (!hasFocus()) return;
   // The focus: a dashed frame around the strip the keys act on, or around the whole picture.
   const PixelRect& frame = picture.HasStrips() ? layout.strips[Index(focusSide_)].whole : layout.whole;
@@ -118,12 +151,14 @@ void GainPictureWidget::ChooseTrimAt(Side side, double x) {
 
 void GainPictureWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  dragSide_ = StripAt(Layout(), event->position());
+  const PictureLayout layout = Layout();
+  dragSide_ = StripAt(layout, event->position());
   lastChosen_ = -1;
   emit gestureStarted();
   if (dragSide_) {
     focusSide_ = *dragSide_;
-    ChooseTrimAt(*dragSide_, event->position().x());
+    // A press on the handle grabs it where it is; elsewhere it moves the handle there.
+    if (!OnHandle(layout, *dragSide_, event->position().x())) ChooseTrimAt(*dragSide_, event->position().x());
   }
   update();
 }
@@ -141,10 +176,14 @@ void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
     unsetCursor();
     return;
   }
-  const StripScale scale = ScaleOf(layout, picture, *side);
-  const int handle = scale.BorderColumn(picture.strips[Index(*side)].trim);
-  const bool onHandle = handle >= 0 && std::abs(event->position().x() - handle) <= kHandleReach;
-  setCursor(onHandle ? Qt::SizeHorCursor : Qt::PointingHandCursor);
+  setCursor(OnHandle(layout, *side, event->position().x()) ? Qt::SizeHorCursor : Qt::PointingHandCursor);
+}
+
+bool GainPictureWidget::OnHandle(const PictureLayout& layout, Side side, double x) {
+  const GainPicture picture = source_();
+  if (!picture.HasStrips()) return false;
+  const HandleColumns grip = HandleGrip(ScaleOf(layout, picture, side), picture.strips[Index(side)].trim);
+  return grip.width > 0 && x >= grip.left - kHandleReach && x < grip.left + grip.width + kHandleReach;
 }
 
 void GainPictureWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -4,7 +4,8 @@
 // in whole frames, the wheel zooms a strip, and pointing at a frame tells its number, time and gain.
 // By keyboard: Tab enters at the beginning's handle and a second Tab moves to the end's (Shift+Tab
 // back); the arrows move the focused handle by a frame (with Shift about a second), Home and End
-// to 0 and to the limit, + and - zoom its strip. The focused strip has a dashed frame.
+// to 0 and to the limit, + and - zoom its strip, C shows the frames around both cuts and F both
+// halves whole (also in the picture's context menu). The focused strip has a dashed frame.
 #pragma once
 
 #include <QWidget>
@@ -37,6 +38,9 @@ class GainPictureWidget : public QWidget {
   std::array<StripView, 2> Views(const GainPicture& picture);
   // Keeps the picture `top` pixels from the parent's top and as wide and tall as the parent allows.
   void FollowParentBelow(int top);
+  // Each strip shows the frames around its cut (a few seconds either side), or its whole half.
+  void ZoomToCut();
+  void ZoomToFit();
 
  signals:
   // The user set `side`'s trim to `frames` by a click or a drag on its strip.
@@ -62,6 +66,8 @@ class GainPictureWidget : public QWidget {
 
  private:
   std::optional<Side> StripAt(const PictureLayout& layout, QPointF at) const;
+  // Whether x is on `side`'s handle (its grip and a little around it).
+  bool OnHandle(const PictureLayout& layout, Side side, double x);
   StripScale ScaleOf(const PictureLayout& layout, const GainPicture& picture, Side side);
   void ChooseTrimAt(Side side, double x);
   void FitToParent();

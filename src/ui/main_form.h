@@ -12,6 +12,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -113,6 +116,8 @@ class Tmainform : public QMainWindow {
   void LoadWaitingNames();
   void FormClose();
   void FixClientSize();
+  QRect AvailableArea() const;
+  QMargins FrameMargins() const;
   void WriteSettingsQuietly();
   bool IgnoresShortcutWhileBusy(const QObject* watched, const QEvent* event) const;
 
@@ -142,9 +147,9 @@ class Tmainform : public QMainWindow {
 
   // main_form_picture.cpp
   void BuildPicture(QWidget* client);
-  // With the picture shown: the window may grow, the picture below the fixed controls takes the
-  // room; false when it is hidden and the window keeps its fixed size.
-  bool FitPicture(int clientWidth, int fixedHeight, int chromeHeight);
+  // With the picture shown: the client may grow, the picture below the fixed controls takes the
+  // room; false when it is hidden and the client keeps its fixed size.
+  bool FitPicture(int clientWidth, int fixedHeight);
   void ShowPicture(bool shown);
   bool PictureTakesTrim(Side side) const;
   void PictureTrimChosen(Side side, int frames);
@@ -161,9 +166,11 @@ class Tmainform : public QMainWindow {
   void SyncSessionChoices();
   void EnterWriteState(bool busy);
   void ConnectPlayHandlers();
+  void ShowMultiplePlayState();
   template <typename Command>
   void HandToPlayer(Command command);
   bool WritePreviewFile(bool second, const std::string& path);
+  std::vector<std::string> WriteCutFiles(const std::string& dataDir);
   void ViewBlock(ViewedBlock block);
   void multisaveproc();
   BatchSettings CurrentBatchSettings() const;
@@ -206,6 +213,9 @@ class Tmainform : public QMainWindow {
   QTimer* waitingTimer_ = nullptr;  // looks for the idle window while names wait
   GainPictureWidget* picture_ = nullptr;
   bool pictureSized_ = false;  // the window was given room for the picture since it was last hidden
+  QSize pictureWindowSize_;    // the window's size when the picture was last hidden (invalid: never)
+  bool placeAgain_ = false;    // the next fit moves the window onto its screen even at the same size
+  QWidget* client_ = nullptr;  // the controls and the picture, inside the central scroll area
 };
 
 }  // namespace tarnwick::ui

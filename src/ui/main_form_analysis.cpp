@@ -65,7 +65,7 @@ void Tmainform::ResetToNoFile() {
     widget->setEnabled(false);
   }
   for (QAction* action : {menus_->savemenu, menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu,
-                          menus_->MenuPrev1, menus_->MenuPrev2}) {
+                          menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   removalBox_->ClearChecks();
@@ -135,8 +135,8 @@ void Tmainform::AnalyzeCurrentFile() {
 void Tmainform::ShowAnalysedFile() {
   top_->ShowFileName(files_.Current);
   for (QWidget* widget : std::initializer_list<QWidget*>{top_->savebut, top_->playsrcbut}) widget->setEnabled(true);
-  for (QAction* action : {menus_->savemenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2,
-                          menus_->playsrcmenu}) {
+  for (QAction* action : {menus_->savemenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1,
+                          menus_->MenuPrev2, menus_->playsrcmenu}) {
     action->setEnabled(true);
   }
   // Play target: what was saved from this file, once something was.

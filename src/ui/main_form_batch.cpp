@@ -116,8 +116,7 @@ void Tmainform::multisaveproc() {
   files_.Saved = batch_.Saved;
   top_->LabFilename->setText(QString::fromStdString(
       BatchClosingText(files_.Names.size(), batch_.ProcessedCount, batch_.SavedCount)));
-  menus_->PlayMulSaveMenu->setEnabled(batch_.SavedCount > 0);
-  menus_->MenuQue2->setEnabled(batch_.SavedCount > 0);
+  ShowMultiplePlayState();
   menus_->ResultsMenu->setEnabled(true);
   if (results_ != nullptr && results_->isVisible()) ShowBatchResults();  // still open: this batch's now
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -31,9 +32,17 @@ Tmainform::Tmainform(MainFormSetup setup, QWidget* parent) : QMainWindow(parent)
   port_ = setup.makePort ? setup.makePort(flags_, this) : std::make_unique<QtUserPort>(flags_, this);
   dialogs_ = setup.dialogs ? std::move(setup.dialogs) : MakeQtFileDialogs();
 
-  auto* client = new QWidget(this);
+  // The controls scroll only on a screen too low for them and the least picture.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("clientScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setFocusPolicy(Qt::NoFocus);  // neither a Tab stop nor taking a click meant for a control
+  auto* client = new QWidget(scroll);
   client->setObjectName(QStringLiteral("client"));
-  setCentralWidget(client);
+  scroll->setWidget(client);
+  setCentralWidget(scroll);
+  client_ = client;
   menus_ = std::make_unique<MainMenus>(this, options_, *dialogs_);
   top_ = std::make_unique<TopPanel>(client);
   trim_ = new TrimControls(client, session_, options_, files_, *port_);

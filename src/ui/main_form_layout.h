@@ -44,4 +44,8 @@ inline constexpr int kSilenceBoxHeight = kFirstRow + 3 * kMethodPitch + 4;
 inline constexpr int kRemoveBoxTop = kSilenceBoxTop + kSilenceBoxHeight + 4;
 inline constexpr int kRemoveBoxHeight = kFirstRow + 3 * kMethodPitch + 4;
 
+// The gain picture under the controls: its least height, and its height when first shown.
+inline constexpr int kPictureLeastHeight = 110;
+inline constexpr int kPictureStartHeight = 190;
+
 }  // namespace tarnwick::ui::layout

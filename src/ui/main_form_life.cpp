@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -20,13 +21,14 @@
 #include "app/data_dir.h"
 #include "app/settings_file.h"
 #include "app/startup_message.h"
-#include "common/place_form.h"
 #include "playback/play_commands.h"
 #include "playback/play_list.h"
 #include "ui/main_form.h"
+#include "ui/main_form_layout.h"
 #include "ui/options_menu.h"
 #include "ui/removal_box.h"
 #include "ui/trim_controls.h"
+#include "ui/window_fit.h"
 
 namespace tarnwick::ui {
 namespace {
@@ -66,31 +68,71 @@ void Tmainform::FormCreate() {
 
   setAcceptDrops(true);
 
-  const ScreenSize screen = PrimaryScreenSize();
-  const WindowPlace place = PlaceForm(width(), height(), {options_.MainLeft, options_.MainTop}, screen.width,
-                                      screen.height);
-  options_.MainLeft = place.left;
-  options_.MainTop = place.top;
-  move(place.left, place.top);
+  // The remembered place, pulled onto the screen it lies on (or the primary one) by the fit.
+  move(options_.MainLeft, options_.MainTop);
+  placeAgain_ = true;
 
   session_.SetAutoUse(options_.AutoUse);
   menus_->options->ShowOptions();
   trim_->UseLevelThreshold();  // nothing is loaded yet: only remembered
   ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);
+  options_.MainLeft = pos().x();
+  options_.MainTop = pos().y();
   ProcessPendingEvents();
 }
 
 // The client area is five buttons wide; below the last group box stays the margin beside it, plus one.
 // The menu bar above it and the status line below it are the window's furniture, not client area.
-// The gain picture, when shown, goes below that and makes the window resizable.
+// The gain picture, when shown, goes below that and makes the window resizable. The window is
+// fitted into the available area of the screen it stands on; where even the least picture does not
+// fit, the client scrolls.
 void Tmainform::FixClientSize() {
   const int clientWidth = 5 * top_->openbut->width();
-  const int clientHeight =
+  const int fixedHeight =
       (clientWidth - removalBox_->width()) / 2 + 1 + removalBox_->geometry().top() + removalBox_->height();
-  const int chromeHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-  if (FitPicture(clientWidth, clientHeight, chromeHeight)) return;
-  centralWidget()->setFixedSize(clientWidth, clientHeight);
-  setFixedSize(clientWidth, clientHeight + chromeHeight);
+  const bool picture = FitPicture(clientWidth, fixedHeight);
+
+  WindowFitRequest request;
+  request.available = AvailableArea();
+  request.frame = FrameMargins();
+  request.controls = {clientWidth, fixedHeight};
+  request.chromeHeight = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+  request.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  request.picture = picture;
+  request.pictureLeast = layout::kPictureLeastHeight;
+  request.pictureWanted = layout::kPictureStartHeight;
+  request.current = QRect(pos() + QPoint(request.frame.left(), request.frame.top()), size());
+  request.fresh = picture && !pictureSized_;
+  if (request.fresh && pictureWindowSize_.isValid()) {
+    request.current.setSize(pictureWindowSize_);
+    request.fresh = false;
+  }
+  const WindowFit fit = FitWindow(request);
+  const bool placeAgain = std::exchange(placeAgain_, false) || request.fresh || fit.geometry.size() != size();
+  if (picture) pictureSized_ = true;
+  setMinimumSize(fit.minimum);
+  setMaximumSize(fit.maximum);
+  resize(fit.geometry.size());
+  if (placeAgain) move(fit.geometry.topLeft() - QPoint(request.frame.left(), request.frame.top()));
+}
+
+// The available geometry of the screen under the window's middle, or of its own or the primary one.
+QRect Tmainform::AvailableArea() const {
+  const QScreen* shown = QGuiApplication::screenAt(frameGeometry().center());
+  if (shown == nullptr) shown = screen();
+  if (shown == nullptr) shown = QGuiApplication::primaryScreen();
+  return shown != nullptr ? shown->availableGeometry() : QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+// The frame the window manager puts around the window: measured once the window is shown, a usual
+// title bar and border before.
+QMargins Tmainform::FrameMargins() const {
+  constexpr QMargins kFrameAllowance(4, 32, 4, 4);
+  if (!isVisible()) return kFrameAllowance;
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
 }
 
 bool Tmainform::event(QEvent* event) {
@@ -169,7 +211,8 @@ void Tmainform::FormClose() {
   options_.MainTop = pos().y();
   if (dataDir_.empty()) return;
   std::error_code ignored;
-  for (const char* name : {kPreviewFileName, kPreviewFile2Name, kPlayListName, kPlayListName8}) {
+  for (const char* name : {kPreviewFileName, kPreviewFile2Name, kCutFileNames[0], kCutFileNames[1], kPlayListName,
+                           kPlayListName8}) {
     std::filesystem::remove(dataDir_ + name, ignored);
   }
   WriteSettingsQuietly();

@@ -53,9 +53,9 @@ void Tmainform::LoadNamesInWindow() {
 }
 
 void Tmainform::SingleMode() {
-  menus_->PlayMulLoadMenu->setEnabled(false);
-  menus_->PlayMulSaveMenu->setEnabled(false);
   files_.Loaded.clear();
+  files_.Saved.clear();
+  ShowMultiplePlayState();
   // The saved target belongs to the file it was written from.
   if (files_.Names.front() != files_.Current) lastSavedTarget_.clear();
   files_.Current = files_.Names.front();
@@ -67,7 +67,7 @@ void Tmainform::SingleMode() {
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
   trim_->RefreshLabels();
-  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
 }
@@ -82,23 +82,24 @@ void Tmainform::MultiMode() {
   removalBox_->setEnabled(true);
   removalBox_->ShowForBatch((options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
   trim_->ShowTotals(QStringLiteral("trim:n/a"), false);
-  for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1,
+                          menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   top_->playsrcbut->setEnabled(true);
   top_->LabInfo->setText(QStringLiteral("batch processing"));
   top_->LabFilename->setText(QString::number(files_.Count) + QStringLiteral(" files loaded"));
-  menus_->PlayMulLoadMenu->setEnabled(true);
-  menus_->MenuQue1->setEnabled(true);
+  files_.Saved.clear();
+  ShowMultiplePlayState();
 
   EnableTrimControls(true);
   trim_->ShowBatch();
 
   top_->savebut->setEnabled(true);
   menus_->savemenu->setEnabled(true);
+  menus_->CloseMenu->setEnabled(true);  // a batch closes as a file does
   menus_->playmenu->setEnabled(false);
   top_->playbut->setEnabled(false);
-  menus_->MenuQue1->setEnabled(true);
 }
 
 void Tmainform::AddRecent(const std::string& name) {
@@ -140,7 +141,7 @@ void Tmainform::reloadbutClick() {
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
   trim_->RefreshLabels();
-  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
 }
@@ -162,11 +163,13 @@ void Tmainform::CloseWork() {
   savedStatus_->Clear();
   analysisFailed_ = false;
   for (QWidget* widget : std::initializer_list<QWidget*>{top_->playsrcbut, top_->playbut}) widget->setEnabled(false);
-  for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->MenuPrev1,
-                          menus_->MenuPrev2}) {
+  for (QAction* action : {menus_->playsrcmenu, menus_->playmenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu,
+                          menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   files_.Loaded.clear();
+  files_.Saved.clear();
+  ShowMultiplePlayState();
   ProcessPendingEvents();
 }
 

@@ -2,14 +2,11 @@
 // The gain picture under the window's controls: the room it takes, the picture it is given and the
 // trim a click or a drag on it asks the session for.
 #include <QAction>
-#include <QGuiApplication>
 #include <QKeySequence>
-#include <QScreen>
-#include <algorithm>
 
-#include "common/place_form.h"
 #include "ui/gain_picture_widget.h"
 #include "ui/main_form.h"
+#include "ui/main_form_layout.h"
 #include "ui/options_menu.h"
 #include "ui/side_box.h"
 #include "ui/trim_controls.h"
@@ -17,9 +14,6 @@
 namespace tarnwick::ui {
 namespace {
 
-constexpr int kPictureLeastHeight = 110;
-constexpr int kPictureStartHeight = 190;
-constexpr int kTitleBarAllowance = 40;  // the window manager's frame above the client, roughly
 constexpr int kPictureHintMs = 8000;
 
 }  // namespace
@@ -36,38 +30,23 @@ void Tmainform::BuildPicture(QWidget* client) {
 }
 
 void Tmainform::ShowPicture(bool shown) {
+  // The size the user gave the window with the picture comes back with the picture.
+  if (!shown && pictureSized_ && picture_->isVisible()) pictureWindowSize_ = size();
   menus_->options->PictureItem()->setChecked(shown);
   if (!shown) pictureSized_ = false;
   FixClientSize();
 }
 
-bool Tmainform::FitPicture(int clientWidth, int fixedHeight, int chromeHeight) {
-  if (picture_ == nullptr) return false;
-  const bool shown = menus_->options->PictureItem()->isChecked();
-  picture_->setVisible(shown);
-  if (!shown) return false;
+bool Tmainform::FitPicture(int clientWidth, int fixedHeight) {
+  const bool shown = picture_ != nullptr && menus_->options->PictureItem()->isChecked();
+  if (picture_ != nullptr) picture_->setVisible(shown);
+  if (!shown) {
+    client_->setFixedSize(clientWidth, fixedHeight);
+    return false;
+  }
   picture_->FollowParentBelow(fixedHeight);
-  QWidget* client = centralWidget();
-  client->setMinimumSize(clientWidth, fixedHeight + kPictureLeastHeight);
-  client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  setMinimumSize(clientWidth, fixedHeight + kPictureLeastHeight + chromeHeight);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  if (pictureSized_) return true;
-
-  // First shown: room for the picture as far as the screen allows, and the window kept on it.
-  pictureSized_ = true;
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  int pictureHeight = kPictureStartHeight;
-  if (screen != nullptr) {
-    const int room = screen->availableGeometry().height() - fixedHeight - chromeHeight - kTitleBarAllowance;
-    pictureHeight = std::clamp(room, kPictureLeastHeight, kPictureStartHeight);
-  }
-  resize(std::max(width(), clientWidth), fixedHeight + pictureHeight + chromeHeight);
-  if (screen != nullptr) {
-    const WindowPlace place =
-        PlaceForm(width(), height(), {x(), y()}, screen->size().width(), screen->size().height());
-    move(place.left, place.top);
-  }
+  client_->setMinimumSize(clientWidth, fixedHeight + layout::kPictureLeastHeight);
+  client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   return true;
 }
 

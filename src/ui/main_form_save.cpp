@@ -162,7 +162,7 @@ void Tmainform::savebutClick() {
     lastSavedTarget_ = target;
     top_->playbut->setEnabled(true);
     menus_->playmenu->setEnabled(true);
-    savedStatus_->ShowSaved(target, written.audioFrames, session_.FrequencyIndex(), written.exact);
+    savedStatus_->ShowSaved(target, written.audioFrames, session_.Timing(), written.exact);
     // An output that could not be exact, or lacked reservoir bytes, is worth a word of its own.
     if (!ExactNotes(written.exact).empty()) {
       ShowMessageBox(*port_, ExactSaveInformation(written.exact), MessageStyle::Information, "save information:");

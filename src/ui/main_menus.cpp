@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "ui/named_controls.h"
 #include "ui/options_menu.h"
@@ -27,13 +28,51 @@ QList<QKeySequence> KeysFor(const QKeySequence& key, QKeySequence::StandardKey s
   return keys;
 }
 
-// " &1. name" with a final ".mp3" left out when the name is longer than that; a name wider than
-// `nameWidth` is shortened in the middle.
-QString RecentCaption(size_t entry, const std::string& path, const QFontMetrics& metrics, int nameWidth) {
-  QString name = QString::fromStdString(path);
-  name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// The last `depth` folders above the file in `path`, "Album" or "Disc 1/Album".
+QString FoldersAbove(const QString& path, int depth) {
+  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  const auto folders = parts.size() - 1;
+  const auto from = std::max<qsizetype>(0, folders - depth);
+  return parts.mid(from, folders - from).join(QLatin1Char('/'));
+}
+
+// What tells `recent[entry]` apart from other entries of the same file name: as few of its folders
+// as differ from theirs, or nothing when no other entry has its name.
+QString TellingFolders(const std::array<std::string, 5>& recent, size_t entry) {
+  const QString path = QString::fromStdString(recent[entry]);
+  std::vector<QString> twins;
+  for (size_t k = 0; k < recent.size(); ++k) {
+    const QString other = QString::fromStdString(recent[k]);
+    if (k != entry && !other.isEmpty() && other != path &&
+        FileNameOf(other).compare(FileNameOf(path), Qt::CaseInsensitive) == 0) {
+      twins.push_back(other);
+    }
+  }
+  if (twins.empty()) return {};
+  const auto deepest = path.count(QLatin1Char('/'));
+  for (int depth = 1; depth < deepest; ++depth) {
+    const QString mine = FoldersAbove(path, depth);
+    const bool differs = std::all_of(twins.begin(), twins.end(), [&](const QString& twin) {
+      return FoldersAbove(twin, depth).compare(mine, Qt::CaseInsensitive) != 0;
+    });
+    if (differs) return mine;
+  }
+  return FoldersAbove(path, static_cast<int>(deepest));
+}
+
+// " &1. name" with a final ".mp3" left out when the name is longer than that, and " — folder" after
+// it when another entry has the same name; a name wider than the room is shortened in the middle.
+QString RecentCaption(size_t entry, const std::array<std::string, 5>& recent, const QFontMetrics& metrics,
+                      int nameWidth) {
+  QString name = FileNameOf(QString::fromStdString(recent[entry]));
   if (name.size() > 4 && name.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive)) name.chop(4);
-  name = metrics.elidedText(name, Qt::ElideMiddle, nameWidth);
+  const QString folders = TellingFolders(recent, entry);
+  QString after = folders.isEmpty() ? QString() : QStringLiteral(" \u2014 ") + folders;
+  // The folders take at most half the room; shortened, they keep their end.
+  if (metrics.horizontalAdvance(after) > nameWidth / 2) after = metrics.elidedText(after, Qt::ElideLeft, nameWidth / 2);
+  name = metrics.elidedText(name, Qt::ElideMiddle, nameWidth - metrics.horizontalAdvance(after)) + after;
   name.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return QStringLiteral(" &%1. ").arg(entry + 1) + name;
 }
@@ -46,7 +85,7 @@ MainMenus::MainMenus(QMainWindow* window, AppOptions& options, FileDialogs& dial
   this->options = new OptionsMenu(window->menuBar(), savemenu, options, dialogs, window);
   BuildPlayMenus(window);
   SetKeys(window);
-  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu,
+  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu, PlayCutMenu,
                           PlayMulLoadMenu, PlayMulSaveMenu, MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
     action->setEnabled(false);
   }
@@ -82,6 +121,8 @@ void MainMenus::BuildPlayMenus(QMainWindow* window) {
   playsrcmenu = NamedAction(menuplaytop, "playsrcmenu", QStringLiteral("Play &source (loaded file)"));
   playmenu = NamedAction(menuplaytop, "playmenu", QStringLiteral("Play &target (saved file)"));
   PlayPreviewMenu = NamedAction(menuplaytop, "PlayPreviewMenu", QStringLiteral("Play pre&view"));
+  PlayCutMenu = NamedAction(menuplaytop, "PlayCutMenu", QStringLiteral("Play the &cut"));
+  PlayCutMenu->setToolTip(QStringLiteral("hear 3 s before and after each cut of the current trim"));
   PlayMulLoadMenu = NamedAction(menuplaytop, "PlayMulLoadMenu", QStringLiteral("Play &multiple loaded files"));
   PlayMulSaveMenu = NamedAction(menuplaytop, "PlayMulSaveMenu", QStringLiteral("Play multiple s&aved files"));
 
@@ -125,7 +166,7 @@ void MainMenus::ShowRecent(const std::array<std::string, 5>& recent, int width, 
     for (size_t k = 0; k < recentItem.size(); ++k) {
       const std::string& entry = recent[k];
       recentItem[k]->setText(entry.empty() ? QStringLiteral("%1.").arg(k + 1)
-                                           : RecentCaption(k, entry, metrics, nameWidth));
+                                           : RecentCaption(k, recent, metrics, nameWidth));
     }
     const int excess = filemenu->sizeHint().width() - width;
     if (excess <= 0) break;

@@ -48,6 +48,7 @@ class MainMenus {
   QAction* playsrcmenu = nullptr;
   QAction* playmenu = nullptr;
   QAction* PlayPreviewMenu = nullptr;
+  QAction* PlayCutMenu = nullptr;
   QAction* PlayMulLoadMenu = nullptr;
   QAction* PlayMulSaveMenu = nullptr;
   QMenu* aboutmenu = nullptr;

@@ -13,8 +13,8 @@ namespace {
 const char* const kNoCount = "-";
 constexpr int kNameColumnWidth = 320;
 
-std::string CountText(int32_t frames, uint8_t frequencyIndex) {
-  return std::to_string(frames) + " (" + FramesToSecondsText(frames, frequencyIndex) + " s)";
+std::string CountText(int32_t frames, FrameTiming timing) {
+  return std::to_string(frames) + " (" + FramesToSecondsText(frames, timing) + " s)";
 }
 
 // An error text on one line of the list.
@@ -57,8 +57,8 @@ std::vector<ResultListRow> BatchResultRows(const std::vector<std::string>& loade
     if (!report.analysed) continue;
     for (const Side side : kSides) {
       const size_t s = Index(side);
-      row.cut[s] = CountText(report.plan.CutFrames[s], report.frequencyIndex);
-      row.added[s] = CountText(report.plan.AddFrames[s], report.frequencyIndex);
+      row.cut[s] = CountText(report.plan.CutFrames[s], report.timing);
+      row.added[s] = CountText(report.plan.AddFrames[s], report.timing);
     }
   }
   return rows;

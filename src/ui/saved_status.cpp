@@ -20,7 +20,7 @@ SavedStatus::SavedStatus(QStatusBar* bar) : QLabel(bar) {
 }
 
 // A name too long for the line is shortened in the middle, and the full path is the line's tooltip.
-void SavedStatus::ShowSaved(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex,
+void SavedStatus::ShowSaved(const std::string& target, int64_t framesWritten, FrameTiming timing,
                             const ExactReport& exact) {
   const QString path = QString::fromStdString(target);
   const QString prefix = QStringLiteral("Saved: ");
@@ -32,7 +32,7 @@ void SavedStatus::ShowSaved(const std::string& target, int64_t framesWritten, ui
                     : QStringLiteral(" \u2014 %1 %2, %3 s")
                           .arg(QString::fromStdString(FormatThousands(framesWritten)),
                                framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
-                               QString::fromStdString(FramesToSecondsText(framesWritten, frequencyIndex)));
+                               QString::fromStdString(FramesToSecondsText(framesWritten, timing)));
   const QFontMetrics metrics = fontMetrics();
   // The room the line has in the status bar once laid out; before that, the window's text width.
   const int width = std::max(contentsRect().width(), layout::kTextWidth);

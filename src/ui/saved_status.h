@@ -20,7 +20,7 @@ class SavedStatus : public QLabel {
   // Goes into `bar` ("LabSaved").
   explicit SavedStatus(QStatusBar* bar);
 
-  void ShowSaved(const std::string& target, int64_t framesWritten, uint8_t frequencyIndex, const ExactReport& exact);
+  void ShowSaved(const std::string& target, int64_t framesWritten, FrameTiming timing, const ExactReport& exact);
   void Clear();
 };
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <vector>
 
+#include "output/trim_plan.h"
 #include "ui/main_form_layout.h"
 #include "ui/named_controls.h"
 
@@ -181,7 +182,10 @@ void SideBox::Connect() {
     connect(autoUse_[Index(m)], &QCheckBox::clicked, this, [this, m](bool checked) { emit autoUseClicked(m, checked); });
     connect(helpButton_[Index(m)], &QPushButton::clicked, this, [this, m] { emit helpClicked(m); });
   }
-  connect(spin_, &QSpinBox::valueChanged, this, &SideBox::leaveChanged);
+  connect(spin_, &QSpinBox::valueChanged, this, [this](int frames) {
+    ShowLeaveSeconds();
+    emit leaveChanged(frames);
+  });
 }
 
 void SideBox::ShowTrimText(const QString& text) {
@@ -204,10 +208,20 @@ void SideBox::ShowAutoUse(std::optional<Method> method) {
 void SideBox::ShowLeaveFrames(int frames) {
   const QSignalBlocker quiet(spin_);
   spin_->setValue(frames);
+  ShowLeaveSeconds();
 }
 
-void SideBox::ShowLeaveSeconds(const QString& seconds) {
-  labFrames_->setText(QStringLiteral("frames = ") + seconds + QStringLiteral(" s"));
+void SideBox::ShowLeaveTiming(FrameTiming timing) {
+  leaveTiming_ = timing;
+  ShowLeaveSeconds();
+}
+
+int SideBox::LeaveFrames() const { return spin_->value(); }
+
+void SideBox::ShowLeaveSeconds() {
+  labFrames_->setText(QStringLiteral("frames = ") +
+                      QString::fromStdString(FramesToSecondsText(spin_->value(), leaveTiming_)) +
+                      QStringLiteral(" s"));
 }
 
 void SideBox::ShowTotal(const QString& text) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "engine/side_and_method.h"
+#include "format/layer3_format.h"
 #include "ui/step_repeat.h"
 
 class QCheckBox;
@@ -38,8 +39,12 @@ class SideBox : public QGroupBox {
   void ShowTrimText(const QString& text);
   void ShowMethod(std::optional<Method> method);   // that radio button checked, or none
   void ShowAutoUse(std::optional<Method> method);  // that Auto-use box checked, or none
+  // The leave-silence spin edit and "frames = 0.261 s" beside it: the label is always worked out
+  // from the value the spin edit holds (a value out of its range is clamped), at the frame length
+  // of the sample-rate index given last.
   void ShowLeaveFrames(int frames);
-  void ShowLeaveSeconds(const QString& seconds);  // "frames = 0.261 s" beside the spin edit
+  void ShowLeaveTiming(FrameTiming timing);
+  int LeaveFrames() const;
   // The net trim below the rest, centred together with the sum sign.
   void ShowTotal(const QString& text);
   void ShowTotal(const QString& text, bool enabled);
@@ -70,8 +75,10 @@ class SideBox : public QGroupBox {
   void BuildMethodRows();
   void BuildLeaveRows();
   void Connect();
+  void ShowLeaveSeconds();
 
   Side side_;
+  FrameTiming leaveTiming_;
   bool typingHeld_ = false;
   QLineEdit* trimBox_ = nullptr;
   std::array<QPushButton*, 4> stepButton_{};  // in StepKind order

@@ -14,8 +14,8 @@
 namespace tarnwick::ui {
 namespace {
 
-QString SecondsOf(int32_t frames, uint8_t frequencyIndex) {
-  return QString::fromStdString(FramesToSecondsText(frames, frequencyIndex));
+QString SecondsOf(int32_t frames, FrameTiming timing) {
+  return QString::fromStdString(FramesToSecondsText(frames, timing));
 }
 
 }  // namespace
@@ -291,8 +291,13 @@ void TrimControls::ShowAutoUse() {
   for (const Side side : kSides) Box(side).ShowAutoUse(session_.AutoUsed(side));
 }
 
+// The spin edits take the remembered frames; a value they cannot hold (from a damaged settings
+// file) is kept as they clamp it, so the trim uses what they show.
 void TrimControls::ShowLeaveFrames() {
-  for (const Side side : kSides) Box(side).ShowLeaveFrames(options_.LeaveFrames[Index(side)]);
+  for (const Side side : kSides) {
+    Box(side).ShowLeaveFrames(options_.LeaveFrames[Index(side)]);
+    options_.LeaveFrames[Index(side)] = Box(side).LeaveFrames();
+  }
 }
 
 // A stored value 3 is no method: it is cleared to `inPlaceOfThree` (one file and a batch differ).
@@ -314,13 +319,13 @@ void TrimControls::CentreTotals() {
 }
 
 void TrimControls::RefreshLabels() {
-  const uint8_t frequency = session_.FrequencyIndex();
-  for (const Side side : kSides) Box(side).ShowLeaveSeconds(SecondsOf(options_.LeaveFrames[Index(side)], frequency));
+  const FrameTiming timing = session_.Timing();
+  for (const Side side : kSides) Box(side).ShowLeaveTiming(timing);
   if (files_.Multi) return;
   for (const Side side : kSides) {
     const size_t s = Index(side);
     const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[s] - options_.LeaveFrames[s]);
-    Box(side).ShowTotal(QStringLiteral("trim:") + SecondsOf(net, frequency) + QStringLiteral(" s"));
+    Box(side).ShowTotal(QStringLiteral("trim:") + SecondsOf(net, timing) + QStringLiteral(" s"));
   }
   emit changed();
 }

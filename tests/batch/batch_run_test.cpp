@@ -269,9 +269,9 @@ TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
     for (const BatchFileReport& report : reports) changed = changed || report.plan.ChangesFrames();
     EXPECT_EQ(changed, !c.noAudio);
     // The reports carry each file's sample rate, which their seconds are shown in.
-    EXPECT_EQ(reports[0].frequencyIndex, 0);
-    EXPECT_EQ(reports[1].frequencyIndex, 1);
-    EXPECT_EQ(reports[2].frequencyIndex, 2);
+    EXPECT_EQ(reports[0].timing.rateIndex, 0);
+    EXPECT_EQ(reports[1].timing.rateIndex, 1);
+    EXPECT_EQ(reports[2].timing.rateIndex, 2);
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "format/frame_duration.h"
 #include "common/paths.h"
 
 namespace tarnwick {
@@ -60,12 +59,6 @@ TEST(WithTrailingSeparator, AppendsOnlyWhenMissing) {
   for (const Case& c : cases) EXPECT_EQ(WithTrailingSeparator(c.path), c.expected);
 }
 
-TEST(FrameDuration, SecondsPerFrameBySampleRateIndex) {
-  EXPECT_DOUBLE_EQ(FrameDuration[0], 1152.0 / 44100.0);
-  EXPECT_DOUBLE_EQ(FrameDuration[1], 0.024);
-  EXPECT_DOUBLE_EQ(FrameDuration[2], 0.036);
-  EXPECT_DOUBLE_EQ(FrameDuration[3], FrameDuration[0]);
-}
 
 }  // namespace
 }  // namespace tarnwick

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "analysis_harness.h"
-#include "format/frame_duration.h"
 #include "engine/block_detection.h"
 
 namespace tarnwick::testing {
@@ -54,7 +53,7 @@ TEST(AnalyzeFile, RealFilesMatchDecoder) {
     EXPECT_EQ(s.MainFrequencyIndex, c.frequencyIndex);
     EXPECT_EQ(s.ChannelMode, c.channelMode);
     EXPECT_EQ(s.FrequencyCounts[c.frequencyIndex], expected);
-    EXPECT_NEAR(PlayTimeSeconds(s), expected * FrameDuration[c.frequencyIndex], 1e-9);
+    EXPECT_NEAR(PlayTimeSeconds(s), expected * FrameTiming{.rateIndex = c.frequencyIndex}.FrameSeconds(), 1e-9);
     const SourceLayout& l = single.state.Layout;
     EXPECT_EQ(l.Blocks[SourceBlock::Id3v2].found, c.id3v2);
     EXPECT_EQ(l.Blocks[SourceBlock::Id3v1].found, c.id3v1);

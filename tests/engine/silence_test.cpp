@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "analysis_harness.h"
-#include "format/frame_duration.h"
 #include "engine/silence_checks.h"
 
 namespace tarnwick::testing {
@@ -313,7 +312,7 @@ TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {
     const Analysis a = AnalyzePath(FixturePath(c.file), AnalysisMode::SingleFile, OnError::Fail, port);
     ASSERT_TRUE(a.outcome.Ok()) << c.file;
     const SilenceResult r = Detect(a.state.Frames, FixturePath(c.file));
-    const double frameSeconds = FrameDuration[a.state.Summary.FrequencyIndex];
+    const double frameSeconds = a.state.Summary.Timing().FrameSeconds();
     const int32_t silentFrames = static_cast<int32_t>(c.seconds / frameSeconds);
     for (const Side side : kSides) {
       EXPECT_GE(r.At(Method::M2, side), silentFrames - 3) << c.file << " side " << Index(side);

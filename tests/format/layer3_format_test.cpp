@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "format/frame_duration.h"
 
 namespace tarnwick {
 namespace {
@@ -63,9 +62,28 @@ TEST(Layer3Format, SideInformationAndSamples) {
   EXPECT_EQ(SideInformationBytes(Header(9, 0).WithChannelMode(1)), 32u);
   EXPECT_EQ(SideInformationBytes(Header(9, 0).WithChannelMode(kMonoChannelMode)), 17u);
   EXPECT_EQ(kMpeg1Layer3.samplesPerFrame, 1152);
-  EXPECT_EQ(FrameDuration[0], 1152.0 / 44100.0);
-  EXPECT_EQ(FrameDuration[1], 0.024);
-  EXPECT_EQ(FrameDuration[2], 0.036);
+}
+
+// Seconds of a frame by version and sample-rate index; the reserved index is timed as index 0.
+TEST(Layer3Format, FrameTimingByVersionAndRate) {
+  struct Case {
+    MpegVersion version;
+    uint8_t rate;
+    int32_t hz, samples;
+    double seconds;
+  } cases[] = {
+      {MpegVersion::Mpeg1, 0, 44100, 1152, 1152.0 / 44100.0}, {MpegVersion::Mpeg1, 1, 48000, 1152, 0.024},
+      {MpegVersion::Mpeg1, 2, 32000, 1152, 0.036},             {MpegVersion::Mpeg1, 3, 44100, 1152, 1152.0 / 44100.0},
+      {MpegVersion::Mpeg2, 0, 22050, 576, 576.0 / 22050.0},    {MpegVersion::Mpeg2, 1, 24000, 576, 0.024},
+      {MpegVersion::Mpeg2, 2, 16000, 576, 0.036},              {MpegVersion::Mpeg25, 0, 11025, 576, 576.0 / 11025.0},
+      {MpegVersion::Mpeg25, 1, 12000, 576, 0.048},             {MpegVersion::Mpeg25, 2, 8000, 576, 0.072},
+  };
+  for (const Case& c : cases) {
+    const FrameTiming timing{c.version, c.rate};
+    EXPECT_EQ(timing.SampleRateHz(), c.hz);
+    EXPECT_EQ(timing.SamplesPerFrame(), c.samples);
+    EXPECT_DOUBLE_EQ(timing.FrameSeconds(), c.seconds);
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
       {14, 2, 0x0F, 1440, 0xE8, 0x0F},  // 320 kbps, 32 kHz; copyright, original, emphasis of the audio
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(SilentFrameLength(c.bitrate, c.frequency), c.length);
+    ASSERT_EQ(SilentFrameLength(c.bitrate, FrameTiming{.rateIndex = c.frequency}), c.length);
     std::vector<uint8_t> frame(c.length, 0xAA);
     const std::array<uint8_t, 4> audio = {0xFF, 0xFB, 0x00, c.byte3};
     const FrameHeader header = FrameHeader::Read(audio.data());
@@ -36,14 +36,14 @@ TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
     EXPECT_EQ(frame[3], c.expectByte3);
     EXPECT_TRUE(std::all_of(frame.begin() + 4, frame.end(), [](uint8_t b) { return b == 0; }));
   }
-  EXPECT_EQ(SilentFrameLength(0, 0), 32u);  // free format: never below 32 bytes
+  EXPECT_EQ(SilentFrameLength(0, FrameTiming{}), 32u);  // free format: never below 32 bytes
 }
 
 TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
-  EXPECT_EQ(VbrHeaderLength(0), 156u);
-  EXPECT_EQ(VbrHeaderLength(2), 216u);
-  EXPECT_EQ(VbrHeaderLength(1), 152u);  // 144 would leave no room for the table
-  std::vector<uint8_t> frame(VbrHeaderLength(0), 0xAA);
+  EXPECT_EQ(VbrHeaderLength(FrameTiming{}), 156u);
+  EXPECT_EQ(VbrHeaderLength(FrameTiming{.rateIndex = 2}), 216u);
+  EXPECT_EQ(VbrHeaderLength(FrameTiming{.rateIndex = 1}), 152u);  // 144 would leave no room for the table
+  std::vector<uint8_t> frame(VbrHeaderLength(FrameTiming{}), 0xAA);
   // 44.1 kHz, joint stereo, mode extension 2, original, emphasis 50/15 ms: all but the rate carried
   const std::array<uint8_t, 4> joint = {0xFF, 0xFB, 0x00, 0x65};
   FillVbrHeaderFrame(frame, FrameHeader::Read(joint.data()), 0x01020304);
@@ -57,7 +57,7 @@ TEST(VbrHeaderFrame, LayoutAndLengthPerRate) {
   EXPECT_EQ(VbrPatchOffset(FrameHeader::Read(joint.data())), 48u);
 
   // Mono: the tag follows the 17 bytes of mono side information, where decoders look for it.
-  std::vector<uint8_t> mono(VbrHeaderLength(0), 0xAA);
+  std::vector<uint8_t> mono(VbrHeaderLength(FrameTiming{}), 0xAA);
   const std::array<uint8_t, 4> monoAudio = {0xFF, 0xFB, 0x00, 0xC0};
   FillVbrHeaderFrame(mono, FrameHeader::Read(monoAudio.data()), 9);
   EXPECT_EQ(mono[3], 0xC0);

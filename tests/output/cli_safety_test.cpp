@@ -102,14 +102,10 @@ TEST(CliSafety, YesReplacesAnExistingTargetButNeverAReadOnlyOne) {
 TEST(CliSafety, FilesOfOtherFormatsFailUnlessTheUserGoesOn) {
   TempDir dir;
   int status = 0;
-  for (const auto& [name, rate] : {std::pair{"lsf", 22050}, std::pair{"mpeg25", 8000}}) {
-    testing::RunCommand("sox -n -r " + std::to_string(rate) + " -c 1 " + testing::Quoted(dir / (std::string(name) + ".wav")) +
-                            " synth 4 sine 440 && lame --quiet " + testing::Quoted(dir / (std::string(name) + ".wav")) +
-                            " " + testing::Quoted(dir / (std::string(name) + ".mp3")),
-                        status);
-    ASSERT_EQ(status, 0) << name;
-    fs::remove(dir / (std::string(name) + ".wav"));
-  }
+  testing::RunCommand("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 -c:a mp2 -f mp2 " +
+                          testing::Quoted(dir / "layer2.mp3"),
+                      status);
+  ASSERT_EQ(status, 0);
   std::vector<uint8_t> noise(20000);
   uint32_t seed = 12345;
   for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
@@ -120,15 +116,14 @@ TEST(CliSafety, FilesOfOtherFormatsFailUnlessTheUserGoesOn) {
     std::string expect;
   };
   const Case cases[] = {
-      {"{dir}/lsf.mp3 -o {dir}/o.mp3", 1, "lsf.mp3: Error processing file: Mpeg version 2 not supported."},
-      {"{dir}/lsf.mp3 -o {dir}/o.mp3 --no", 1, "Mpeg version 2 not supported."},
-      {"{dir}/lsf.mp3 -o {dir}/o.mp3 --on-error fail", 1, "Mpeg version 2 not supported."},
-      {"{dir}/mpeg25.mp3 -o {dir}/o.mp3", 1, "Mpeg version 2.5 not supported."},
+      {"{dir}/layer2.mp3 -o {dir}/o.mp3", 1, "layer2.mp3: Error processing file: Seems like mp2, not mp3 file."},
+      {"{dir}/layer2.mp3 -o {dir}/o.mp3 --no", 1, "Seems like mp2, not mp3 file."},
+      {"{dir}/layer2.mp3 -o {dir}/o.mp3 --on-error fail", 1, "Seems like mp2, not mp3 file."},
       {"{dir}/noise.mp3 -o {dir}/o.mp3", 1, "noise.mp3: Error processing file:"},
       // --yes answers the questions about targets, not whether damaged input is taken.
-      {"{dir}/lsf.mp3 -o {dir}/o.mp3 --yes", 1, "Mpeg version 2 not supported."},
+      {"{dir}/layer2.mp3 -o {dir}/o.mp3 --yes", 1, "Seems like mp2, not mp3 file."},
       {"{dir}/noise.mp3 -o {dir}/o.mp3 --yes", 1, "noise.mp3: Error processing file:"},
-      {"{dir}/lsf.mp3 -o {dir}/o.mp3 --on-error sometimes", 2, "--on-error is fail, prompt or continue"},
+      {"{dir}/layer2.mp3 -o {dir}/o.mp3 --on-error sometimes", 2, "--on-error is fail, prompt or continue"},
   };
   const auto before = Snapshot(dir.path());
   for (const Case& c : cases) {

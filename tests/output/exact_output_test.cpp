@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sample-exact output judged by real decoders. S is a decoder's decode of the source's audio
 // frames without gapless trimming; with the kept audio frames b..e-1, the gapless decode of the
-// output must equal S[max(b*1152, start), min(e*1152, end)) sample for sample, start and end where
+// output must equal S[max(b*F, start), min(e*F, end)) sample for sample (F the samples of a frame,
+// 1152 or 576), start and end where
 // the source's own gapless decode has its audio (its tag's delay and padding), with ffmpeg and
 // with mpg123 alike.
 #include <gtest/gtest.h>
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 using testing::FakeUserPort;
 using testing::TempDir;
 
-constexpr int64_t kFrame = 1152;
-
 // One fixture copied into the test's folder, its decode without trimming and where ffmpeg's
 // gapless decode of it starts and ends (in samples per channel).
 struct Source {
@@ -36,6 +35,7 @@ struct Source {
   AnalysisState state;
   int64_t frames = 0;  // audio frames
   int channels = 0;
+  int64_t frameSamples = 1152;  // samples per channel in a frame
   bool crc = false;  // the first audio frame has a CRC
   std::vector<int16_t> raw;
   std::vector<int16_t> rawMpg123;  // mpg123 rounds some samples another way
@@ -57,9 +57,11 @@ Source Examine(const fs::path& path) {
   EXPECT_TRUE(AnalyzeFile(s.path.string(), AnalysisMode::SingleFile, context, s.state).Ok());
   s.frames = s.state.Frames.Count;
   s.channels = s.state.Summary.ChannelMode == 3 ? 1 : 2;
+  s.frameSamples = s.state.Summary.Timing().SamplesPerFrame();
   const std::vector<uint8_t> bytes = testing::ReadBytes(path);
   const int64_t first = s.state.Frames.Frames[0].framepos;
   s.crc = FrameHeader::Read(&bytes[static_cast<size_t>(first)]).HasCrc();
+  const int64_t kFrame = s.frameSamples;
   s.raw = testing::DecodeWithFfmpegToPcm(s.path, false).samples;
   EXPECT_EQ(static_cast<int64_t>(s.raw.size()), s.frames * kFrame * s.channels);
   s.rawMpg123 = testing::DecodeWithMpg123(s.path, false).samples;
@@ -130,6 +132,7 @@ std::pair<uint16_t, uint16_t> MusicCrcs(const fs::path& file) {
 
 // The property for a cut of `cut0` and `cut1` frames, with the silence added at each end.
 std::vector<int16_t> Expected(const Source& s, const Trim& t, bool mpg123 = false) {
+  const int64_t kFrame = s.frameSamples;
   const int64_t from = std::max<int64_t>(t.cut0 * kFrame, s.start);
   const int64_t to = std::max(std::min<int64_t>((s.frames - t.cut1) * kFrame, s.end), from);
   std::vector<int16_t> pcm(static_cast<size_t>(t.add0 * kFrame * s.channels), 0);
@@ -151,18 +154,23 @@ int32_t FurthestBorrower(const Source& s) {
   return best;
 }
 
-// The first sample (per channel) where `got` differs from `expected` outside one frame either side
-// of a join of added silence and kept audio (where the first kept frame has nothing to overlap
-// with, and the source's own delay or padding lies inside the added silence); -1 when none does.
+// The first sample (per channel) where `got` differs from `expected` outside two granules (1152
+// samples: one MPEG-1 frame, two of the lower rates) either side of a join of added silence and
+// kept audio (where the first kept granule has nothing to overlap with, the one behind it has
+// that granule in its synthesis history, and the source's own delay or padding lies inside the
+// added silence); -1 when none does.
+// `lastBit` 1 lets samples differ in their last bit.
 int64_t FirstDifference(const std::vector<int16_t>& got, const std::vector<int16_t>& expected, const Source& s,
-                        const Trim& t) {
+                        const Trim& t, int lastBit = 0) {
+  const int64_t kFrame = s.frameSamples;
+  constexpr int64_t kTwoGranules = 1152;
   const int64_t samples = static_cast<int64_t>(expected.size()) / s.channels;
   const int64_t joins[] = {t.add0 > 0 ? t.add0 * kFrame : -2 * kFrame,
                            t.add1 > 0 ? samples - t.add1 * kFrame : -2 * kFrame};
   for (int64_t k = 0; k < static_cast<int64_t>(expected.size()); ++k) {
     const int64_t sample = k / s.channels;
-    const bool nearJoin = std::ranges::any_of(joins, [&](int64_t join) { return std::abs(sample - join) < kFrame; });
-    if (!nearJoin && got[static_cast<size_t>(k)] != expected[static_cast<size_t>(k)]) return sample;
+    const bool nearJoin = std::ranges::any_of(joins, [&](int64_t join) { return std::abs(sample - join) < kTwoGranules; });
+    if (!nearJoin && std::abs(got[static_cast<size_t>(k)] - expected[static_cast<size_t>(k)]) > lastBit) return sample;
   }
   return -1;
 }
@@ -176,20 +184,25 @@ void ExpectKeptSamples(const Source& s, const Trim& t, const fs::path& out, cons
     const testing::Pcm pcm = mpg123 ? testing::DecodeWithMpg123(out) : testing::DecodeWithFfmpegToPcm(out, true);
     EXPECT_EQ(pcm.errors, "");
     ASSERT_EQ(pcm.samples.size(), expected.size());
-    EXPECT_EQ(FirstDifference(pcm.samples, expected, s, t), -1);
+    // mpg123 rounds a few samples of the lower rates' frames by where its decode started, which
+    // no output can set as the source has it: there its samples may differ in the last bit.
+    const int lastBit = mpg123 && s.frameSamples == 576 ? 1 : 0;
+    EXPECT_EQ(FirstDifference(pcm.samples, expected, s, t, lastBit), -1);
     EXPECT_EQ(written.exact.playSamples * s.channels, static_cast<int64_t>(expected.size()));
   }
 }
 
 TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
-  const char* fixtures[] = {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3",
-                            "speech_crc160_48k.mp3", "speech_notag96_44k.mp3"};
+  const char* fixtures[] = {"speech_cbr128_44k.mp3",       "speech_vbr2_44k.mp3",       "speech_mono64_32k.mp3",
+                            "speech_crc160_48k.mp3",       "speech_notag96_44k.mp3",    "speech_lsf_cbr32_22k.mp3",
+                            "speech_lsf_vbr_mono_16k.mp3", "speech_lsf_cbr16_8k.mp3",   "speech_lsf_ffmpeg_22k.mp3"};
   for (const char* fixture : fixtures) {
     TempDir dir;
     const Source s = LoadSource(dir, fixture);
     const auto n = static_cast<int32_t>(s.frames);
     const int32_t borrower = FurthestBorrower(s);
-    ASSERT_GE(BackPointer(s, borrower), 480) << fixture;
+    // Nearly all the reservoir: 511 bytes in MPEG-1, 255 at the lower rates.
+    ASSERT_GE(BackPointer(s, borrower), s.frameSamples == 1152 ? 480 : 250) << fixture;
     // The cut's first kept frame and the frames cut at the end; the fixtures' first and last 19
     // frames (half a second) are silence.
     struct Case {
@@ -200,7 +213,7 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
         {{1, 1}},              // the first frame cut, and the last
         {{2, 0}},              // the first two cut, nothing at the end: the source's padding
         {{0, 2}},              // nothing cut at the beginning: the source's delay
-        {{borrower, 20}},      // a frame that borrows (nearly) all 511 bytes, inside audio at both ends
+        {{borrower, std::min(20, n - borrower - 2)}},  // a frame that borrows (nearly) all it can
         {{8, 8}},              // in the silence at both ends
         {{n / 2, n / 2 - 3}},  // three frames from the middle of the audio
         {{n - 1, 0}},          // only the last frame kept
@@ -236,7 +249,8 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
 // is not cut the source's delay and padding stay hidden: the silence is as long as its frames.
 TEST(ExactOutput, AddedSilencePlaysItsFramesAndTheKeptSamples) {
   const Trim trims[] = {{20, 15, 3, 4}, {30, 20, 0, 5}, {25, 25, 6, 0}, {0, 0, 2, 2}, {0, 10, 3, 0}, {10, 0, 0, 3}};
-  for (const char* fixture : {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3"}) {
+  for (const char* fixture : {"speech_cbr128_44k.mp3", "speech_vbr2_44k.mp3", "speech_mono64_32k.mp3",
+                              "speech_lsf_cbr32_22k.mp3", "speech_lsf_vbr_mono_16k.mp3"}) {
     TempDir dir;
     const Source s = LoadSource(dir, fixture);
     for (Trim t : trims) {
@@ -282,7 +296,7 @@ TEST(ExactOutput, CutsInsideTheSourcesDelayOrPaddingKeepItHidden) {
     bytes[extension + 35] = static_cast<uint8_t>(crc);
     testing::WriteFrames(dir, "long.mp3", bytes);
     const Source s = Examine(path);  // checks that both decoders play what the tag now says
-    ASSERT_GT(s.end - s.start, 40 * kFrame);
+    ASSERT_GT(s.end - s.start, 40 * s.frameSamples);
     for (Trim t : {Trim{0, 1}, Trim{0, 2}, Trim{5, 1}, Trim{1, 0}, Trim{2, 0}, Trim{1, 5}, Trim{1, 1, 0, 2},
                    Trim{0, 1, 2, 0}, Trim{0, 0, 0, 2}}) {
       // Silence added in front of an uncut beginning ends with the source's delay (its length is

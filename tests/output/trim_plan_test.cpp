@@ -71,7 +71,7 @@ TEST(TrimBox, TypedSecondsBecomeBoundedFrames) {
       {"1e308", 1000, 1000, "26.122"},
   };
   for (const Case& c : cases) {
-    const TrimBoxResult result = TrimFromText(c.text, 0, c.limit, '.');
+    const TrimBoxResult result = TrimFromText(c.text, FrameTiming{}, c.limit, '.');
     EXPECT_EQ(result.frames, c.frames) << c.text;
     EXPECT_EQ(result.boxText.has_value(), c.rewrite != nullptr) << c.text;
     if (c.rewrite && result.boxText) {
@@ -81,36 +81,36 @@ TEST(TrimBox, TypedSecondsBecomeBoundedFrames) {
 }
 
 TEST(TrimBox, SecondsShownAndRoundedHalfToEven) {
-  EXPECT_EQ(FramesToSecondsText(38, 0), "0.993");
-  EXPECT_EQ(FramesToSecondsText(10, 0), "0.261");
-  EXPECT_EQ(FramesToSecondsText(0, 0), "0");
-  EXPECT_EQ(FramesToSecondsText(25, 1), "0.6");
+  EXPECT_EQ(FramesToSecondsText(38, FrameTiming{}), "0.993");
+  EXPECT_EQ(FramesToSecondsText(10, FrameTiming{}), "0.261");
+  EXPECT_EQ(FramesToSecondsText(0, FrameTiming{}), "0");
+  EXPECT_EQ(FramesToSecondsText(25, FrameTiming{.rateIndex = 1}), "0.6");
   // 0.06 s at 48 kHz is exactly 2.5 frames: ties go to the even count.
-  EXPECT_EQ(SecondsToFrames(0.06, 1), 2);
-  EXPECT_EQ(SecondsToFrames(0.084, 1), 4);  // 3.5 -> 4
+  EXPECT_EQ(SecondsToFrames(0.06, FrameTiming{.rateIndex = 1}), 2);
+  EXPECT_EQ(SecondsToFrames(0.084, FrameTiming{.rateIndex = 1}), 4);  // 3.5 -> 4
 }
 
 TEST(StepButtons, SecondStepsWalkWholeSecondsBothWays) {
   // At 44.1 kHz "more" from an empty box: 38, 77, 115, 153 frames; "less" back to 0.
   std::string text = "";
   for (int32_t expected : {38, 77, 115, 153}) {
-    const TrimBoxResult step = StepOneSecond(text, true, 100000, 0, '.');
+    const TrimBoxResult step = StepOneSecond(text, true, 100000, FrameTiming{}, '.');
     ASSERT_TRUE(step.boxText);
     EXPECT_EQ(step.frames, expected);
     text = *step.boxText;
   }
   for (int32_t expected : {115, 77, 38, 0}) {
-    const TrimBoxResult step = StepOneSecond(text, false, 100000, 0, '.');
+    const TrimBoxResult step = StepOneSecond(text, false, 100000, FrameTiming{}, '.');
     ASSERT_TRUE(step.boxText);
     EXPECT_EQ(step.frames, expected);
     text = *step.boxText;
   }
-  const TrimBoxResult lessOnText = StepOneSecond("abc", false, 1000, 0, '.');
+  const TrimBoxResult lessOnText = StepOneSecond("abc", false, 1000, FrameTiming{}, '.');
   EXPECT_EQ(lessOnText.frames, 0);
   EXPECT_EQ(lessOnText.boxText, "0");
-  EXPECT_EQ(StepOneSecond("abc", true, 1000, 0, '.').frames, 38);
-  EXPECT_EQ(StepOneSecond("25", true, 1000, 0, '.').frames, 995);   // 26 s is still below the limit
-  EXPECT_EQ(StepOneSecond("26", true, 1000, 0, '.').frames, 1000);  // 27 s is bounded to it
+  EXPECT_EQ(StepOneSecond("abc", true, 1000, FrameTiming{}, '.').frames, 38);
+  EXPECT_EQ(StepOneSecond("25", true, 1000, FrameTiming{}, '.').frames, 995);   // 26 s is still below the limit
+  EXPECT_EQ(StepOneSecond("26", true, 1000, FrameTiming{}, '.').frames, 1000);  // 27 s is bounded to it
 }
 
 TEST(StepButtons, FrameStepsStayWithinZeroAndTheLimit) {
@@ -121,7 +121,7 @@ TEST(StepButtons, FrameStepsStayWithinZeroAndTheLimit) {
     int32_t expected;
   };
   const Case cases[] = {{5, true, 10, 6}, {10, true, 10, 10}, {5, false, 10, 4}, {0, false, 10, 0}, {0, true, 0, 0}};
-  for (const Case& c : cases) EXPECT_EQ(StepOneFrame(c.frames, c.more, c.limit, 0), c.expected) << c.frames;
+  for (const Case& c : cases) EXPECT_EQ(StepOneFrame(c.frames, c.more, c.limit, FrameTiming{}), c.expected) << c.frames;
 }
 
 // A side and a method cannot be passed for each other, nor as plain numbers.

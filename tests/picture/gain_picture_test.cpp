@@ -250,6 +250,79 @@ TEST(GainColumns, FoldTheFramesUnderEachPixelFromTheStripsEnd) {
   EXPECT_EQ(cache.Columns(picture, Side::Begin, scale)[3].high, 99);
 }
 
+// Louder is taller: a frame silent by its high gain (210) stands lower than speech at 180 and at
+// 100, and in a pixel with both only the sounding frames give the height.
+TEST(GainColumns, LouderFramesStandTaller) {
+  const std::vector<int> gains = {210, 210, 180, 180, 100, 100, 210, 180, 0, 0, 150, 150, 150, 150, 150, 150};
+  AnalysisState state = Analysed(16, 0, gains);
+  GainPicture picture = Picture(state, Silence(16));
+  picture.message.clear();
+  picture.frames = &state.Frames;
+  picture.strips[0].frames = picture.strips[1].frames = 8;
+  const PixelRect plot{0, 0, 4, 100};
+  const std::vector<GainColumn> columns =
+      ComputeGainColumns(picture, Side::Begin, StripScale(plot, {0, 8}, Side::Begin));
+  ASSERT_EQ(columns.size(), 4u);
+  EXPECT_TRUE(columns[0].silent);
+  EXPECT_FALSE(columns[3].silent);
+  EXPECT_EQ(columns[3].high, 180);  // 210 silent and 180 sounding: 180
+  EXPECT_EQ(columns[3].low, 180);
+  const auto top = [&plot](const GainColumn& column) { return column.silent ? SilentY(plot) : GainY(plot, column.high); };
+  // Higher on the screen is a smaller y.
+  EXPECT_GT(top(columns[0]), top(columns[2]));  // silence at 210 below speech at 100
+  EXPECT_GT(top(columns[2]), top(columns[1]));  // 100 below 180
+  EXPECT_EQ(top(columns[1]), top(columns[3]));
+  EXPECT_EQ(GainY(plot, kLoudestGain), plot.top);
+  EXPECT_EQ(GainY(plot, 0), plot.Bottom() - 1);
+  for (int gain = 4; gain <= kLoudestGain; ++gain) EXPECT_LT(GainY(plot, gain), SilentY(plot)) << gain;
+}
+
+// The handle's grip is whole inside the plot wherever the trim is, at 0 too.
+TEST(StripScale, HandleGripStaysInsideThePlot) {
+  const PixelRect plot{10, 0, 200, 40};
+  struct Case {
+    Side side;
+    int32_t trim;
+    int left;  // of the grip
+  } cases[] = {
+      {Side::Begin, 0, 10},                            // at the left edge: not half outside
+      {Side::End, 0, 210 - kHandleGripWidth},          // at the right edge
+      {Side::Begin, 100, 110 - kHandleGripWidth / 2},  // in the middle: centred on the border
+      {Side::Begin, 200, 210 - kHandleGripWidth},
+  };
+  for (const Case& c : cases) {
+    const HandleColumns grip = HandleGrip(StripScale(plot, {0, 200}, c.side), c.trim);
+    EXPECT_EQ(grip.left, c.left) << c.trim;
+    EXPECT_EQ(grip.width, kHandleGripWidth);
+  }
+  EXPECT_EQ(HandleGrip(StripScale(plot, {50, 100}, Side::Begin), 10).width, 0);  // outside the view
+}
+
+TEST(StripView, ZoomToTheCutAndToFit) {
+  GainStrip strip;
+  strip.frames = 1000;
+  struct Case {
+    const char* name;
+    int32_t cut, trim;
+    StripView expected;
+  } cases[] = {
+      {"cut at 0", 0, 0, {0, 10}},                    // the closest zoom at the edge
+      {"cut inside", 300, 300, {220, 160}},           // 80 frames either side
+      {"silence kept after the cut", 300, 340, {220, 200}},
+      {"near the half", 990, 995, {835, 165}},        // kept inside the strip
+  };
+  for (const Case& c : cases) {
+    strip.cut = c.cut;
+    strip.trim = c.trim;
+    EXPECT_EQ(CutView(strip, c.cut == 0 ? 0 : 80), c.expected) << c.name;
+  }
+  EXPECT_EQ(FitView(strip), (StripView{0, 1000}));
+  GainStrip tiny;
+  tiny.frames = 6;
+  EXPECT_EQ(CutView(tiny, 80), (StripView{0, 6}));
+  EXPECT_EQ(FitView(tiny), (StripView{0, 6}));
+}
+
 TEST(AxisTicks, RoundSecondsFromTheStripsEndOfTheFile) {
   const double frame = 1152.0 / 44100.0;
   const PixelRect plot{10, 0, 460, 40};

@@ -111,7 +111,7 @@ TEST(TrimSessionRules, StepsStopAtZeroAndAtTheLimitAndPutTheSideOnManual) {
   const int32_t found = session.Silence().At(Method::M2, Side::Begin);
   session.StepFrame(Side::Begin, true);
   ExpectSide(session, Side::Begin, {std::min(found + 1, kLimit44), Method::Manual, std::min(found + 1, kLimit44),
-                                    FramesToSecondsText(std::min(found + 1, kLimit44), 0)},
+                                    FramesToSecondsText(std::min(found + 1, kLimit44), FrameTiming{})},
              "frame up from method 2");
 }
 
@@ -122,7 +122,7 @@ TEST(TrimSessionRules, MethodsTakeTheirEntryAndManualGivesBackTheHandSetValue) {
   for (const Method method : kMethods) {
     session.UseMethod(Side::Begin, method);
     const int32_t frames = session.Silence().At(method, Side::Begin);
-    ExpectSide(session, Side::Begin, {frames, method, 19, FramesToSecondsText(frames, 0)}, "method");
+    ExpectSide(session, Side::Begin, {frames, method, 19, FramesToSecondsText(frames, FrameTiming{})}, "method");
   }
   session.UseMethod(Side::Begin, Method::Manual);
   ExpectSide(session, Side::Begin, {19, Method::Manual, 19, "0.496"}, "Manual again: the typed value");
@@ -130,7 +130,7 @@ TEST(TrimSessionRules, MethodsTakeTheirEntryAndManualGivesBackTheHandSetValue) {
   for (const auto& [frames, expected] : {std::pair<int64_t, int32_t>{30, 30}, {500, kLimit44}, {-4, 0}}) {
     session.UseMethod(Side::End, Method::M3);
     session.SetManualFrames(Side::End, frames);
-    ExpectSide(session, Side::End, {expected, Method::Manual, expected, FramesToSecondsText(expected, 0)}, "picture");
+    ExpectSide(session, Side::End, {expected, Method::Manual, expected, FramesToSecondsText(expected, FrameTiming{})}, "picture");
   }
 }
 
@@ -175,7 +175,7 @@ TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
       const int32_t frames = c.used[s] ? session.Silence().At(method, side) : 0;
       EXPECT_EQ(session.LevelAt(side) != nullptr, c.used[Index(Side::Begin)] == Method::Level ||
                                                       c.used[Index(Side::End)] == Method::Level);
-      ExpectSide(session, side, {frames, method, manual, FramesToSecondsText(frames, 0)}, "applied");
+      ExpectSide(session, side, {frames, method, manual, FramesToSecondsText(frames, FrameTiming{})}, "applied");
     }
   }
 }

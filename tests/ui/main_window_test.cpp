@@ -265,7 +265,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(window.form().Trim().TrimFrames[0], 38281 + step);
     }
     QCOMPARE(box->text(), QStringLiteral("1000.0"));
-    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin), tarnwick::FramesToSecondsText(38284, 0));
+    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin), tarnwick::FramesToSecondsText(38284, tarnwick::FrameTiming{}));
     QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38283);
   }
@@ -592,7 +592,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(timer->interval(), 220);
     const int32_t frames = window.form().Trim().TrimFrames[1];
     QCOMPARE(window.find<QLineEdit>("TrimBox2")->text(),
-             QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
+             QString::fromStdString(tarnwick::FramesToSecondsText(frames, tarnwick::FrameTiming{})));
     QVERIFY(window.find<QRadioButton>("Rmanual2")->isChecked());
     QTest::qWait(300);
     QCOMPARE(window.form().Trim().TrimFrames[1], frames);
@@ -687,7 +687,7 @@ class MainWindowTest : public QObject {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
     window.action("MenuPicture")->trigger();  // without the gain picture the window has its fixed size
-    QWidget* client = window.form().centralWidget();
+    QWidget* client = window.find<QWidget>("client");
     QCOMPARE(client->width(), 5 * window.find<QPushButton>("openbut")->width());
     QGroupBox* remove = window.find<QGroupBox>("BoxRemove");
     QCOMPARE(client->height(),

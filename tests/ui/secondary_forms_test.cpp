@@ -240,7 +240,7 @@ class SecondaryFormsTest : public QObject {
     };
     reports[0].plan.CutFrames = {3, 125};  // at 48 kHz: 0.072 s and 3 s
     reports[0].plan.AddFrames = {0, 2};
-    reports[0].frequencyIndex = 1;
+    reports[0].timing = tarnwick::FrameTiming{.rateIndex = 1};
     const std::vector<tarnwick::ui::ResultListRow> rows = tarnwick::ui::BatchResultRows(loaded, reports);
     const std::vector<tarnwick::ui::ResultListRow> expected = {
         {"/m/0.mp3", {"3 (0.072 s)", "125 (3 s)"}, {"0 (0 s)", "2 (0.048 s)"}, "saved: /out/0.mp3"},

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/settings_file.h"
 #include "decoded_output.h"
 #include "ui/about_form.h"
 #include "ui/multi_save_form.h"
@@ -287,6 +288,82 @@ class WindowDesktopTest : public QObject {
     QCOMPARE(window.action("N21")->text(), QStringLiteral(" &2. short"));
     QCOMPARE(window.action("N21")->statusTip(), shortPath);
     QVERIFY(window.action("N11")->isEnabled());
+  }
+
+  // Entries of the same file name say which folder each comes from: as few folders as tell them
+  // apart; an entry whose name is its own shows only the name.
+  void sameRecentNamesShowTheirFolders() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    window.form().Options().RecentFiles = {"/music/Rock/song.mp3", "/music/Jazz/Song.mp3", "/old/one/Live/song.mp3",
+                                           "/old/two/Live/song.mp3", "/music/Jazz/other.mp3"};
+    emit window.find<QMenu>("filemenu")->aboutToShow();
+    const QString dash = QStringLiteral(" \u2014 ");
+    QCOMPARE(window.action("N11")->text(), QStringLiteral(" &1. song") + dash + QStringLiteral("Rock"));
+    QCOMPARE(window.action("N21")->text(), QStringLiteral(" &2. Song") + dash + QStringLiteral("Jazz"));
+    QCOMPARE(window.action("N31")->text(), QStringLiteral(" &3. song") + dash + QStringLiteral("one/Live"));
+    QCOMPARE(window.action("N41")->text(), QStringLiteral(" &4. song") + dash + QStringLiteral("two/Live"));
+    QCOMPARE(window.action("N51")->text(), QStringLiteral(" &5. other"));
+  }
+
+  // "frames = … s" beside each leave-silence spin edit says the spin edit's own value in seconds
+  // whatever happened last: a remembered value the spin edit cannot hold, a file of another frame
+  // length, an undo, a batch, Close.
+  void leaveSecondsFollowTheirSpinEdit() {
+    tarnwick::AppOptions stored;
+    stored.RememberLeave = 2;
+    stored.NoChangeMode = 1;
+    stored.LeaveFrames = {50000, -7};  // a damaged file
+    QVERIFY(tarnwick::WriteSettings((work_->data() + QStringLiteral("/tarnwick.ini")).toStdString(), stored).Ok());
+    WindowHarness window(work_->data());
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, nullptr, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    auto* spin1 = window.find<QSpinBox>("Spin1");
+    auto* spin2 = window.find<QSpinBox>("Spin2");
+    const auto agree = [&](double frameSeconds) {
+      for (auto [spin, label] : {std::pair{spin1, "LabFraL"}, std::pair{spin2, "LabFraR"}}) {
+        const QString expected = QStringLiteral("frames = ") + SecondsText(spin->value() * frameSeconds) + QStringLiteral(" s");
+        if (window.find<QLabel>(label)->text() != expected) {
+          qWarning() << window.find<QLabel>(label)->text() << "for" << spin->value() << "frames";
+          return false;
+        }
+      }
+      return true;
+    };
+    const double at44k = 1152.0 / 44100;
+    const double at32k = 1152.0 / 32000;
+    const QString loud44k = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("a.mp3"));
+    const QString other44k = Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("b.mp3"));
+    const QString mono32k = Copy(QStringLiteral("cbr64_mono_32k.mp3"), QStringLiteral("c.mp3"));
+
+    window.Open({loud44k});
+    QCOMPARE(spin1->value(), spin1->maximum());
+    QCOMPARE(spin2->value(), 0);
+    QCOMPARE(window.form().Options().LeaveFrames[0], spin1->maximum());  // the trim uses what is shown
+    QVERIFY(agree(at44k));
+    spin1->setValue(100);
+    spin2->setValue(25);
+    QVERIFY(agree(at44k));
+    window.Open({mono32k});
+    QCOMPARE(spin1->value(), 100);
+    QVERIFY(agree(at32k));
+    window.find<QPushButton>("cmfrup0")->click();
+    window.action("UndoMenu")->trigger();
+    QVERIFY(agree(at32k));
+    window.Open({loud44k});
+    window.Open({loud44k, other44k});
+    QVERIFY(agree(at44k));
+    window.form().Options().BatchSaveMode = 2;
+    window.port().answers = {tarnwick::MessageAnswer::Yes, tarnwick::MessageAnswer::Yes};
+    QTimer::singleShot(0, &prompt, [&prompt] {
+      if (prompt.isVisible()) QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    window.Save();
+    QVERIFY(agree(at44k));
+    window.action("CloseMenu")->trigger();
+    QCOMPARE(spin1->value(), 0);
+    QVERIFY(agree(at44k));
   }
 
   void windowCarriesTheProgramIcon() {

@@ -4,7 +4,9 @@
 // controls, the wheel zooms, texts replace the strips where there is no one file, and the Options
 // item shows or hides it (the window keeps its fixed size while it is hidden).
 #include <QFile>
+#include <QAction>
 #include <QGroupBox>
+#include <QPalette>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,11 +18,13 @@
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "app/settings_file.h"
 #include "output/trim_plan.h"
+#include "picture/painter/gain_picture_painter.h"
 #include "picture/painter/picture_colours.h"
 #include "private_home.h"
 #include "ui/gain_picture_widget.h"
@@ -31,6 +35,8 @@ using tarnwick::Index;
 using tarnwick::Method;
 using tarnwick::Side;
 using tarnwick::StripScale;
+using tarnwick::StripView;
+using tarnwick::kSides;
 using tarnwick::ui::GainPictureWidget;
 using tarnwick::ui::testing::WindowHarness;
 using tarnwick::ui::testing::WorkFolder;
@@ -141,7 +147,7 @@ class WindowPictureTest : public QObject {
       const int32_t frames = from + 20;
       QCOMPARE(window.form().Trim().TrimFrames[Index(c.side)], frames);
       QCOMPARE(window.form().Silence().At(tarnwick::Method::Manual, c.side), frames);
-      QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, 0)));
+      QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, tarnwick::FrameTiming{})));
       QVERIFY(window.find<QRadioButton>(c.manual)->isChecked());
       QCOMPARE(window.form().Trim().SelectedMethod[Index(c.side)], tarnwick::Method::Manual);
 
@@ -152,7 +158,7 @@ class WindowPictureTest : public QObject {
       QCOMPARE(strip.cut, frames - 5);
       QCOMPARE(strip.stay, 5);
       QCOMPARE(window.find<QLabel>(c.total)->text(),
-               QStringLiteral("trim:") + QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, 0)) +
+               QStringLiteral("trim:") + QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, tarnwick::FrameTiming{})) +
                    QStringLiteral(" s"));
 
       // Dragged past the half of the file: bounded by the limit, as a typed value is.
@@ -246,6 +252,112 @@ class WindowPictureTest : public QObject {
     QTRY_COMPARE(QToolTip::text(),
                  QString::fromStdString(tarnwick::FrameTipText(model, Side::Begin, scale.FrameAt(point.x() + 0.5))));
     QVERIFY(QToolTip::text().startsWith(QStringLiteral("frame ")));
+  }
+
+  // C shows the frames around each cut, 3 s either side; F each half whole. Both also from the
+  // picture's context menu.
+  void zoomKeysShowTheCutOrTheWholeHalf() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    // Forty seconds: twelve copies of a file without tags or a seek-header frame, back to back.
+    const QString path = work_->path() + QStringLiteral("/long.mp3");
+    QFile one(QStringLiteral(TARNWICK_FIXTURE_DIR "/speech_notag96_44k.mp3"));
+    QVERIFY(one.open(QIODevice::ReadOnly));
+    const QByteArray bytes = one.readAll();
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    for (int k = 0; k < 12; ++k) out.write(bytes);
+    out.close();
+    Open(window, path);
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("5"));
+    window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("2"));
+    GainPictureWidget* picture = Picture(window);
+    picture->setFocus();
+    const GainPicture model = window.form().CurrentPicture();
+    const auto strip = [&model](Side side) { return model.strips[Index(side)]; };
+    QCOMPARE(strip(Side::Begin).cut, window.form().Trim().TrimFrames[0]);
+    // 3 s in frames, from the 5 s the beginning's trim box holds.
+    const auto context = static_cast<int32_t>(std::lround(strip(Side::Begin).trim * 3.0 / 5.0));
+    const std::array<StripView, 2> cut = {StripView{strip(Side::Begin).cut - context, 2 * context},
+                                         StripView{0, strip(Side::End).cut + context}};
+    const std::array<StripView, 2> whole = {StripView{0, strip(Side::Begin).frames},
+                                           StripView{0, strip(Side::End).frames}};
+    QVERIFY(picture->Views(model) != whole);  // 15 s at first
+
+    QTest::keyClick(picture, Qt::Key_C);
+    QCOMPARE(picture->Views(model), cut);
+    QTest::keyClick(picture, Qt::Key_F);
+    QCOMPARE(picture->Views(model), whole);
+    picture->findChild<QAction*>(QStringLiteral("ZoomCutAction"))->trigger();
+    QCOMPARE(picture->Views(model), cut);
+    picture->findChild<QAction*>(QStringLiteral("ZoomFitAction"))->trigger();
+    QCOMPARE(picture->Views(model), whole);
+    QVERIFY(picture->actions().size() == 2 && picture->contextMenuPolicy() == Qt::ActionsContextMenu);
+  }
+
+  // The picture takes its background and text from the palette: a dark palette gives a dark
+  // picture (no white background), a light one a light picture; the marks stay visible on both.
+  void coloursComeFromThePalette() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("theme.mp3")));
+    GainPictureWidget* picture = Picture(window);
+    QPalette dark = picture->palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x22, 0x25));
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2D, 0x30));
+    dark.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+    dark.setColor(QPalette::WindowText, QColor(0xE6, 0xE6, 0xE6));
+    QPalette light = dark;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    for (const bool isDark : {true, false}) {
+      picture->setPalette(isDark ? dark : light);
+      const QImage shot = picture->grab().toImage();
+      const tarnwick::PictureLayout layout = picture->Layout();
+      // The margin, the plot's top above the loudest frame, and the legend's free right end.
+      const tarnwick::PixelRect& plot = layout.strips[Index(Side::End)].plot;
+      for (const QPoint at : {QPoint(1, 1), QPoint(plot.left + 3, plot.top), QPoint(shot.width() - 6, layout.legend.top + 2)}) {
+        const QColor seen = shot.pixelColor(at);
+        QVERIFY2(isDark ? seen.lightness() < 60 : seen.lightness() > 220, qPrintable(seen.name()));
+      }
+      int white = 0;
+      for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) white += QColor(shot.pixel(x, y)).lightness() > 240 ? 1 : 0;
+      }
+      if (isDark) QVERIFY(white < shot.width() * shot.height() / 20);  // some text, no background
+      // The legend names the marks: their colour is in the legend's row.
+      const tarnwick::picture::PictureColours colours = tarnwick::picture::ColoursFor(picture->palette());
+      int markInLegend = 0;
+      for (int x = 0; x < shot.width(); ++x) markInLegend += PixelsOf(shot, colours.mark, x, layout.legend);
+      QVERIFY(markInLegend > 0);
+    }
+  }
+
+  // At a trim of 0 the handle is drawn whole inside the plot and a press on it grabs it: the trim
+  // stays until the pointer moves.
+  void handleAtZeroIsSeenAndGrabbed() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("edge.mp3")));
+    GainPictureWidget* picture = Picture(window);
+    for (const Side side : kSides) {
+      window.find<QLineEdit>(side == Side::Begin ? "TrimBox1" : "TrimBox2")->setText(QStringLiteral("0"));
+      const StripScale scale = Scale(window, side);
+      const tarnwick::HandleColumns grip = tarnwick::HandleGrip(scale, 0);
+      const QImage shot = picture->grab().toImage();
+      for (int x = grip.left; x < grip.left + grip.width; ++x) {
+        QVERIFY(PixelsOf(shot, tarnwick::picture::colour::kHandle, x, scale.Plot()) > 0);
+      }
+      const double y = scale.Plot().top + scale.Plot().height / 2.0;
+      // Its inner side, away from the plot's edge.
+      const double onGrip = side == Side::Begin ? grip.left + grip.width - 1.5 : grip.left + 1.5;
+      SendMouse(picture, QEvent::MouseButtonPress, {onGrip, y});
+      QCOMPARE(window.form().Trim().TrimFrames[Index(side)], 0);
+      SendMouse(picture, QEvent::MouseMove, {scale.BorderX(12), y});
+      SendMouse(picture, QEvent::MouseButtonRelease, {scale.BorderX(12), y});
+      QCOMPARE(window.form().Trim().TrimFrames[Index(side)], 12);
+    }
   }
 
   void textsReplaceTheStripsWithoutOneAnalysedFile() {
@@ -357,7 +469,7 @@ class WindowPictureTest : public QObject {
     item->trigger();
     QVERIFY(!picture->isVisible());
     QCOMPARE(window.form().Options().LeaveMethod & 0x0C, 0x04);
-    QWidget* client = window.form().centralWidget();
+    QWidget* client = window.find<QWidget>("client");
     QGroupBox* remove = window.find<QGroupBox>("BoxRemove");
     const int fixedHeight = (client->width() - remove->width()) / 2 + 1 + remove->geometry().top() + remove->height();
     QTRY_COMPARE(client->height(), fixedHeight);

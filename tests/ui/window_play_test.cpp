@@ -131,6 +131,44 @@ class WindowPlayTest : public QObject {
 
   // The saved target belongs to the file it was written from: loading another file or Close forgets
   // it, and the play commands are enabled only for what is there to play.
+  // "Play the cut" hands the player a file of the frames around each cut (their exact samples are
+  // checked in the writer's tests); the window's close deletes them.
+  void playTheCutHandsTheFramesAroundEachCut() {
+    const QString source = work_->path() + QStringLiteral("/long.mp3");
+    {
+      QFile one(kFixtures + QStringLiteral("/speech_notag96_44k.mp3"));
+      QVERIFY(one.open(QIODevice::ReadOnly));
+      const QByteArray bytes = one.readAll();
+      QFile out(source);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      for (int k = 0; k < 12; ++k) out.write(bytes);  // about 40 s, back to back
+    }
+    QStringList cuts;
+    {
+      WindowHarness window(data_);
+      QVERIFY(window.ShowAndActivate());
+      QVERIFY(!window.action("PlayCutMenu")->isEnabled());
+      Open(window, {source});
+      QVERIFY(window.action("PlayCutMenu")->isEnabled());
+      window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("10"));
+      window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("10"));
+      window.action("PlayCutMenu")->trigger();
+      const QString dataDir = QString::fromStdString(window.form().DataDir());
+      cuts = {dataDir + QStringLiteral("tarnwick.Cut1.mp3"), dataDir + QStringLiteral("tarnwick.Cut2.mp3")};
+      QCOMPARE(TakeRecord(), QStringList({QStringLiteral("--before"), cuts[0], cuts[1], QStringLiteral("--after")}));
+      for (const QString& cut : cuts) {
+        QVERIFY(DecodesCleanly(cut));
+        // 3 s either side of the cut: about 6 s.
+        const double seconds = tarnwick::ui::testing::ProbeAudio(cut, QStringLiteral("nb_read_packets"), true) *
+                               1152.0 / 32000;
+        QVERIFY2(seconds > 5.9 && seconds < 6.1, qPrintable(QString::number(seconds)));
+      }
+      QVERIFY(window.port().messages.empty());
+      window.form().close();
+    }
+    for (const QString& cut : cuts) QVERIFY2(!QFileInfo::exists(cut), qPrintable(cut));
+  }
+
   void theTargetIsForgottenWithItsFile() {
     struct Case {
       const char* name;
@@ -149,7 +187,8 @@ class WindowPlayTest : public QObject {
       QVERIFY(window.find<QPushButton>("playbut")->isEnabled());
       QVERIFY(window.action("playmenu")->isEnabled());
 
-      const char* const playCommands[] = {"playsrcmenu", "playmenu", "PlayPreviewMenu", "MenuPrev1", "MenuPrev2"};
+      const char* const playCommands[] = {"playsrcmenu", "playmenu", "PlayPreviewMenu", "PlayCutMenu", "MenuPrev1",
+                                          "MenuPrev2"};
       if (c.closeFirst) {
         window.action("CloseMenu")->trigger();
         QVERIFY2(window.form().LastSavedTarget().empty(), c.name);

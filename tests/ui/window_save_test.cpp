@@ -279,6 +279,46 @@ class WindowSaveTest : public QObject {
     QCOMPARE(window.port().messages.size(), shown);
   }
 
+  // The commands that play several files follow the work: a batch's loaded files while it is
+  // loaded, its saved files once it saved some; Close, another batch or one file end them.
+  void multiplePlayCommandsFollowTheLoadedWork() {
+    WindowHarness window(data_);
+    tarnwick::ui::TMultiSaveForm prompt(window.form().Options());
+    window.form().SetSecondaryForms(&prompt, nullptr, nullptr);
+    QVERIFY(window.ShowAndActivate());
+    const auto enabled = [&window](std::initializer_list<const char*> names) {
+      bool all = true;
+      for (const char* name : names) all = all && window.action(name)->isEnabled();
+      return all;
+    };
+    const auto disabled = [&window](std::initializer_list<const char*> names) {
+      bool none = true;
+      for (const char* name : names) none = none && !window.action(name)->isEnabled();
+      return none;
+    };
+    QStringList files;
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+      files.push_back(Copy(QStringLiteral("vbr_joint_48k.mp3"), QString::fromLatin1(name)));
+    }
+    for (const bool close : {true, false}) {
+      Open(window, files);
+      QVERIFY(enabled({"PlayMulLoadMenu", "MenuQue1", "CloseMenu"}));
+      QVERIFY(disabled({"PlayMulSaveMenu", "MenuQue2"}));
+      window.form().Options().BatchSaveMode = 2;
+      window.port().answers = {Yes};  // "Nothing will be trimmed: ... Save anyway?"
+      QVERIFY(SaveThroughPrompt(window, prompt));
+      QCOMPARE(window.form().Batch().SavedCount, int64_t{2});
+      QVERIFY(enabled({"PlayMulLoadMenu", "MenuQue1", "PlayMulSaveMenu", "MenuQue2"}));
+      if (close) {
+        window.action("CloseMenu")->trigger();
+      } else {
+        Open(window, {files[0]});  // one file
+      }
+      QVERIFY(disabled({"PlayMulLoadMenu", "MenuQue1", "PlayMulSaveMenu", "MenuQue2"}));
+      QCOMPARE(window.find<QPushButton>("playsrcbut")->isEnabled(), !close);
+    }
+  }
+
   void stopEndsTheBatchAndKeepsNoPartialFile() {
     WindowHarness window(data_);
     tarnwick::ui::TMultiSaveForm prompt(window.form().Options());

@@ -27,8 +27,15 @@ std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, Side side
       const int32_t r = picture.Record(side, k);
       const uint8_t gain = table.Frames[static_cast<size_t>(r)].amplify0;
       const bool extreme = IsExtremeGain(table, r);
-      column.low = column.hasFrames ? std::min(column.low, gain) : gain;
-      column.high = column.hasFrames ? std::max(column.high, gain) : gain;
+      // The first sounding frame replaces the silent frames' gains.
+      const bool restart = !column.hasFrames || (column.silent && !extreme);
+      if (restart || !extreme) {
+        column.low = restart ? gain : std::min(column.low, gain);
+        column.high = restart ? gain : std::max(column.high, gain);
+      } else if (column.silent) {
+        column.low = std::min(column.low, gain);
+        column.high = std::max(column.high, gain);
+      }
       column.silent = column.hasFrames ? column.silent && extreme : extreme;
       column.hasFrames = true;
       column.unequal = column.unequal || (k < strip.examined && !GainsEqual(table, r));

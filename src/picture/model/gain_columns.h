@@ -14,7 +14,9 @@ namespace tarnwick {
 
 struct GainColumn {
   bool hasFrames = false;
-  uint8_t low = 0;       // the smallest and largest mean gain of the frames under the pixel
+  // The smallest and largest mean gain of the sounding frames under the pixel (of all of them when
+  // every one is silent by its gain): a silent frame's high gain says nothing about loudness.
+  uint8_t low = 0;
   uint8_t high = 0;
   bool silent = false;   // every frame here is silent by its gain alone (3 or less, 208 or more)
   bool unequal = false;  // a frame the methods walked has gains 5 or more apart here: they stop at it

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "format/frame_duration.h"
 #include "common/number_text.h"
 #include "engine/silence_checks.h"
 
@@ -30,10 +29,10 @@ GainPicture TextOnly(const char* text) {
 
 }  // namespace
 
-double GainPicture::FrameSeconds() const { return FrameDuration[frequencyIndex & 3]; }
+double GainPicture::FrameSeconds() const { return timing.FrameSeconds(); }
 
-int32_t FramesFor(double seconds, uint8_t frequencyIndex) {
-  return std::max<int32_t>(1, static_cast<int32_t>(std::lround(seconds / FrameDuration[frequencyIndex & 3])));
+int32_t FramesFor(double seconds, FrameTiming timing) {
+  return std::max<int32_t>(1, static_cast<int32_t>(std::lround(seconds / timing.FrameSeconds())));
 }
 
 GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analysis, const SilenceResult& silence,
@@ -42,20 +41,20 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
   if (subject != PictureSubject::OneFile) return TextOnly(SubjectText(subject));
   const FrameTable& table = analysis.Frames;
   if (table.Count <= 0 || table.Frames.size() < static_cast<size_t>(table.Count)) return TextOnly(kPictureNoFramesText);
-  const uint8_t frequency = analysis.Summary.MainFrequencyIndex;
-  if (table.Count * FrameDuration[frequency & 3] < kPictureMinimumSeconds) return TextOnly(kPictureTooShortText);
+  const FrameTiming timing = analysis.Summary.Timing();
+  if (table.Count * timing.FrameSeconds() < kPictureMinimumSeconds) return TextOnly(kPictureTooShortText);
 
   GainPicture picture;
   picture.frames = &table;
   picture.loadNumber = loadNumber;
-  picture.frequencyIndex = frequency;
+  picture.timing = timing;
   const TrimPlan plan = ComputeTrimPlan(trim.TrimFrames, choices.leaveFrames, choices.leaveMethod);
   const int32_t half = table.Count / 2;
   for (const Side side : kSides) {
     const size_t s = Index(side);
     GainStrip& strip = picture.strips[s];
     strip.frames = half;
-    strip.defaultSpan = std::min(half, FramesFor(kStripSeconds, frequency));
+    strip.defaultSpan = std::min(half, FramesFor(kStripSeconds, timing));
     strip.limit = silence.Limit;
     strip.trim = std::clamp(trim.TrimFrames[s], 0, half);
     strip.cut = std::clamp(plan.CutFrames[s], 0, half);

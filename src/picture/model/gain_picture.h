@@ -68,7 +68,7 @@ struct GainPicture {
   std::string caption;  // a line above the strips (the file's name in a picture file), may be empty
   const FrameTable* frames = nullptr;  // the analysis's own table: a picture lives no longer than it
   uint64_t loadNumber = 0;  // which load the frames belong to (cached columns follow it)
-  uint8_t frequencyIndex = 0;
+  FrameTiming timing;
   std::array<GainStrip, 2> strips;
 
   bool HasStrips() const { return message.empty(); }
@@ -86,6 +86,6 @@ GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session)
 std::string FrameTipText(const GainPicture& picture, Side side, int32_t k);
 
 // Frames `seconds` long at the file's sample rate, rounded; at least 1.
-int32_t FramesFor(double seconds, uint8_t frequencyIndex);
+int32_t FramesFor(double seconds, FrameTiming timing);
 
 }  // namespace tarnwick

@@ -15,6 +15,8 @@ constexpr int kTitleHeight = 15;
 constexpr int kMarksHeight = 13;
 constexpr int kAddedHeight = 12;
 constexpr int kAxisHeight = 16;
+constexpr int kLegendHeight = 14;
+constexpr int kSilentPixels = 2;
 
 // Round steps of the time axis, in seconds.
 constexpr std::array<double, 18> kTickSteps = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,   2,    5,
@@ -26,7 +28,8 @@ PictureLayout LayOutPicture(int width, int height) {
   PictureLayout layout;
   layout.whole = {0, 0, std::max(width, 0), std::max(height, 0)};
   const int stripWidth = std::max(0, (width - 2 * kMargin - kStripGap) / 2);
-  const int stripHeight = std::max(0, height - 2 * kMargin);
+  const int stripHeight = std::max(0, height - 2 * kMargin - kLegendHeight);
+  layout.legend = {kMargin, kMargin + stripHeight, std::max(0, width - 2 * kMargin), kLegendHeight};
   for (const Side side : kSides) {
     StripLayout& s = layout.strips[Index(side)];
     const int left = side == Side::Begin ? kMargin : std::max(kMargin, width - kMargin - stripWidth);
@@ -53,6 +56,15 @@ std::optional<Side> StripWithPlotAt(const PictureLayout& layout, int x, int y) {
 }
 
 StripView DefaultView(const GainStrip& strip) { return {0, strip.defaultSpan}; }
+
+StripView FitView(const GainStrip& strip) { return ClampView({0, strip.frames}, strip); }
+
+StripView CutView(const GainStrip& strip, int32_t contextFrames) {
+  const int64_t first = std::max<int64_t>(0, int64_t{std::min(strip.cut, strip.trim)} - contextFrames);
+  const int64_t last = int64_t{std::max(strip.cut, strip.trim)} + contextFrames;
+  const auto span = static_cast<int32_t>(std::clamp<int64_t>(last - first, kMinimumViewFrames, strip.frames));
+  return ClampView({static_cast<int32_t>(first), span}, strip);
+}
 
 StripView ClampView(StripView view, const GainStrip& strip) {
   const int32_t least = std::min(kMinimumViewFrames, strip.frames);
@@ -92,10 +104,20 @@ int StripScale::BorderColumn(int32_t k) const {
   return std::clamp(static_cast<int>(std::floor(BorderX(k))), plot_.left, plot_.Right() - 1);
 }
 
+HandleColumns HandleGrip(const StripScale& scale, int32_t trim) {
+  const int column = scale.BorderColumn(trim);
+  const PixelRect& plot = scale.Plot();
+  if (column < 0) return {};
+  const int width = std::min(kHandleGripWidth, plot.width);
+  return {std::clamp(column - kHandleGripWidth / 2, plot.left, plot.Right() - width), width};
+}
+
 int GainY(const PixelRect& plot, int gain) {
   const int reach = std::max(plot.height - 1, 0);
-  return plot.Bottom() - 1 - (std::clamp(gain, 0, 255) * reach + 127) / 255;
+  return plot.Bottom() - 1 - (std::clamp(gain, 0, kLoudestGain) * reach + kLoudestGain / 2) / kLoudestGain;
 }
+
+int SilentY(const PixelRect& plot) { return plot.Bottom() - std::min(kSilentPixels, std::max(plot.height, 1)); }
 
 std::vector<AxisTick> AxisTicks(const StripScale& scale, double frameSeconds, int minimumGap) {
   std::vector<AxisTick> ticks;

@@ -39,6 +39,7 @@ struct StripLayout {
 struct PictureLayout {
   PixelRect whole;
   std::array<StripLayout, 2> strips;
+  PixelRect legend;  // one line under the strips saying what the colours and marks are
 };
 
 // The smallest picture whose plots still hold a few pixels; callers keep to it.
@@ -62,6 +63,11 @@ struct StripView {
 inline constexpr int32_t kMinimumViewFrames = 10;  // the closest zoom
 
 StripView DefaultView(const GainStrip& strip);
+// The whole strip: its half of the file.
+StripView FitView(const GainStrip& strip);
+// The frames around the cut: from `contextFrames` before the first of the cut and the handle to
+// `contextFrames` after the last of them.
+StripView CutView(const GainStrip& strip, int32_t contextFrames);
 // `view` kept inside the strip (after the strip changed under it).
 StripView ClampView(StripView view, const GainStrip& strip);
 // `view` with its span times `factor` (below 1 zooms in), between kMinimumViewFrames and the
@@ -100,8 +106,25 @@ class StripScale {
 // strip has none (columns where nothing was decoded are marked so).
 std::vector<PeakColumn> WaveformColumns(const GainStrip& strip, const StripScale& scale);
 
-// y of the top of a column that reaches `gain` (0..255) in the plot.
+// The loudest gain a sounding frame can have: above it (and at 3 or less) a frame is silent by
+// its gain alone, so the plot's height spans the gains up to it.
+inline constexpr int kLoudestGain = 207;
+// The columns the trim handle's grip takes for a trim of `trim` frames: centred on its border, but
+// kept whole inside the plot, so that at a trim of 0 it is seen and grabbed at the plot's edge.
+// Empty (width 0) when the border is outside the view.
+struct HandleColumns {
+  int left = 0;
+  int width = 0;
+};
+inline constexpr int kHandleGripWidth = 7;
+HandleColumns HandleGrip(const StripScale& scale, int32_t trim);
+
+// y of the top of a column that reaches `gain` in the plot: louder is taller, kLoudestGain reaches
+// the top.
 int GainY(const PixelRect& plot, int gain);
+// The top of a column of frames silent by their gain alone, whatever that gain: lower than any
+// sounding frame's.
+int SilentY(const PixelRect& plot);
 
 struct AxisTick {
   int x = 0;

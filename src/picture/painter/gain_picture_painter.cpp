@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QLine>
 #include <QPainter>
+#include <QPalette>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -20,11 +22,12 @@ constexpr int kLabelPixels = 10;
 constexpr int kMessagePixels = 12;
 constexpr int kTickGap = 48;  // pixels at least between two labelled seconds
 constexpr int kHandleWidth = 3;
-constexpr int kGripWidth = 7;
 constexpr int kGripHeight = 14;
 constexpr int kUnequalTick = 3;
 constexpr int kLeastAddedWidth = 4;
 constexpr int kCaptionGap = 12;
+constexpr int kSwatchWidth = 8;
+constexpr int kLegendGap = 10;
 
 QColor Colour(uint32_t rgb, int alpha = 255) {
   QColor colour = QColor::fromRgb(static_cast<QRgb>(rgb));
@@ -52,7 +55,8 @@ void FillFrames(QPainter& painter, const StripScale& scale, int32_t from, int32_
   if (right > left) painter.fillRect(left, plot.top, right - left, plot.height, colour);
 }
 
-void PaintGains(QPainter& painter, const PixelRect& plot, const std::vector<GainColumn>& columns) {
+void PaintGains(QPainter& painter, const PixelRect& plot, const std::vector<GainColumn>& columns,
+                const PictureColours& colours) {
   std::vector<QLine> range, below, silent, unequal;
   range.reserve(columns.size());
   below.reserve(columns.size());
@@ -64,7 +68,7 @@ void PaintGains(QPainter& painter, const PixelRect& plot, const std::vector<Gain
     const int high = GainY(plot, column.high);
     const int low = GainY(plot, column.low);
     if (column.silent) {
-      silent.emplace_back(x, high, x, bottom);
+      silent.emplace_back(x, SilentY(plot), x, bottom);
     } else {
       range.emplace_back(x, high, x, low);
       if (low < bottom) below.emplace_back(x, low + 1, x, bottom);
@@ -76,10 +80,10 @@ void PaintGains(QPainter& painter, const PixelRect& plot, const std::vector<Gain
     painter.setPen(QPen(Colour(rgb), 1));
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
   };
-  draw(below, colour::kGainBelow);
-  draw(range, colour::kGainRange);
-  draw(silent, colour::kExtremeGain);
-  draw(unequal, colour::kUnequalGains);
+  draw(below, colours.gainBelow);
+  draw(range, colours.gainRange);
+  draw(silent, colours.extremeGain);
+  draw(unequal, colours.unequalGains);
 }
 
 // Half the height a sample of magnitude `peak` reaches from the plot's middle line: on a dB scale
@@ -94,7 +98,8 @@ int WaveformReach(const PixelRect& plot, float peak) {
 
 // The waveform of the level method (peak per column, mirrored about the middle), its threshold as
 // two lines and an "L" at the border where the sound starts (ends).
-void PaintWaveform(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip) {
+void PaintWaveform(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip,
+                   const PictureColours& colours) {
   const std::vector<PeakColumn> columns = WaveformColumns(strip, scale);
   if (columns.empty()) return;
   const PixelRect& plot = scale.Plot();
@@ -108,17 +113,17 @@ void PaintWaveform(QPainter& painter, const StripLayout& rows, const StripScale&
     const int x = plot.left + static_cast<int>(c);
     lines.emplace_back(x, middle - reach, x, middle + reach);
   }
-  painter.setPen(QPen(Colour(colour::kWaveform, colour::kWaveformAlpha), 1));
+  painter.setPen(QPen(Colour(colours.waveform, colour::kWaveformAlpha), 1));
   if (!lines.empty()) painter.drawLines(lines.data(), static_cast<int>(lines.size()));
   const int reach = WaveformReach(plot, strip.threshold);
-  painter.setPen(QPen(Colour(colour::kLevel), 1, Qt::DashLine));
+  painter.setPen(QPen(Colour(colours.level), 1, Qt::DashLine));
   painter.drawLine(plot.left, middle - reach, plot.Right() - 1, middle - reach);
   painter.drawLine(plot.left, middle + reach, plot.Right() - 1, middle + reach);
   if (strip.levelMark < 0) return;
   const double x = scale.BorderX(strip.levelMark);
   if (x < plot.left || x > plot.Right()) return;
   const int column = std::clamp(static_cast<int>(std::lround(x)), plot.left, plot.Right() - 1);
-  painter.setPen(QPen(Colour(colour::kLevel), 1));
+  painter.setPen(QPen(Colour(colours.level), 1));
   painter.drawLine(column, plot.top, column, plot.Bottom() - 1);
   const QString text = QStringLiteral("L");
   const int width = painter.fontMetrics().horizontalAdvance(text);
@@ -144,18 +149,22 @@ int OffViewX(const StripScale& scale, int32_t k) {
   return scale.BorderX(k) < scale.Plot().left ? scale.Plot().left : scale.Plot().Right();
 }
 
-void PaintHandle(QPainter& painter, const StripLayout& rows, const StripScale& scale, int32_t trim) {
-  const int column = scale.BorderColumn(trim);
-  if (column < 0) return;
+// The handle's line and grip stay whole inside the plot, also at the plot's edges (a trim of 0),
+// where the widget takes a press on them as a grab.
+void PaintHandle(QPainter& painter, const StripLayout& rows, const StripScale& scale, int32_t trim,
+                 const PictureColours& colours) {
+  const HandleColumns grip = HandleGrip(scale, trim);
+  if (grip.width <= 0) return;
   const PixelRect& plot = scale.Plot();
-  painter.fillRect(column - kHandleWidth / 2, rows.added.top, kHandleWidth, plot.Bottom() - rows.added.top,
-                   Colour(colour::kHandle, 200));
-  painter.fillRect(column - kGripWidth / 2, plot.top + plot.height / 2 - kGripHeight / 2, kGripWidth, kGripHeight,
-                   Colour(colour::kHandle));
+  const int line = std::clamp(scale.BorderColumn(trim) - kHandleWidth / 2, grip.left, grip.left + grip.width - kHandleWidth);
+  painter.fillRect(line, rows.added.top, kHandleWidth, plot.Bottom() - rows.added.top, Colour(colours.handle, 200));
+  painter.fillRect(grip.left, plot.top + plot.height / 2 - kGripHeight / 2, grip.width, kGripHeight,
+                   Colour(colours.handle));
 }
 
-void PaintMarks(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip) {
-  painter.setPen(QPen(Colour(colour::kMark), 1));
+void PaintMarks(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip,
+                const PictureColours& colours) {
+  painter.setPen(QPen(Colour(colours.mark), 1));
   int takenUntil = rows.marks.left;
   std::vector<int32_t> borders(strip.marks.begin(), strip.marks.end());
   std::sort(borders.begin(), borders.end());
@@ -179,24 +188,26 @@ void PaintMarks(QPainter& painter, const StripLayout& rows, const StripScale& sc
   }
 }
 
-void PaintAdded(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip) {
+void PaintAdded(QPainter& painter, const StripLayout& rows, const StripScale& scale, const GainStrip& strip,
+                const PictureColours& colours) {
   if (strip.add <= 0) return;
   const PixelRect& lane = rows.added;
   const int width = std::clamp(static_cast<int>(std::lround(strip.add * scale.FrameWidth())), kLeastAddedWidth,
                                std::max(kLeastAddedWidth, lane.width / 3));
   const bool begin = scale.StripSide() == Side::Begin;
   const int left = begin ? lane.left : lane.Right() - width;
-  painter.fillRect(left, lane.top + 1, width, lane.height - 2, Colour(colour::kAdded));
+  painter.fillRect(left, lane.top + 1, width, lane.height - 2, Colour(colours.added));
   const QString text = QStringLiteral("+%1 silent").arg(strip.add);
   const int textWidth = painter.fontMetrics().horizontalAdvance(text);
   const int textLeft = begin ? left + width + 3 : left - 3 - textWidth;
-  painter.setPen(Colour(colour::kAdded));
+  painter.setPen(Colour(colours.added));
   painter.drawText(QRect(textLeft, lane.top, textWidth + 1, lane.height), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-void PaintAxis(QPainter& painter, const StripLayout& rows, const StripScale& scale, double frameSeconds) {
+void PaintAxis(QPainter& painter, const StripLayout& rows, const StripScale& scale, double frameSeconds,
+               const PictureColours& colours) {
   const PixelRect& axis = rows.axis;
-  painter.setPen(QPen(Colour(colour::kAxis), 1));
+  painter.setPen(QPen(Colour(colours.axis), 1));
   painter.drawLine(axis.left, axis.top, axis.Right() - 1, axis.top);
   int takenUntil = axis.left;
   std::vector<AxisTick> ticks = AxisTicks(scale, frameSeconds, kTickGap);
@@ -209,33 +220,34 @@ void PaintAxis(QPainter& painter, const StripLayout& rows, const StripScale& sca
 }
 
 void PaintStrip(QPainter& painter, const StripLayout& rows, const GainPicture& picture, Side side, StripView view,
-                GainColumnCache& cache, const QFont& font) {
+                GainColumnCache& cache, const QFont& font, const PictureColours& colours) {
   const GainStrip& strip = picture.strips[Index(side)];
   const StripScale scale(rows.plot, view, side);
 
   painter.setFont(SizedFont(font, kTitlePixels, true));
-  painter.setPen(Colour(colour::kText));
+  painter.setPen(Colour(colours.text));
   painter.drawText(ToRect(rows.title), (side == Side::Begin ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                    side == Side::Begin ? QStringLiteral("Beginning") : QStringLiteral("End"));
 
-  painter.fillRect(ToRect(rows.plot), Colour(colour::kPlot));
-  PaintGains(painter, rows.plot, cache.Columns(picture, side, scale));
-  FillFrames(painter, scale, strip.cut, strip.cut + strip.stay, Colour(colour::kStay, colour::kStayAlpha));
-  FillFrames(painter, scale, 0, strip.cut, Colour(colour::kBackground, colour::kCutVeilAlpha));
+  painter.fillRect(ToRect(rows.plot), Colour(colours.plot));
+  PaintGains(painter, rows.plot, cache.Columns(picture, side, scale), colours);
+  FillFrames(painter, scale, strip.cut, strip.cut + strip.stay, Colour(colours.stay, colour::kStayAlpha));
+  FillFrames(painter, scale, 0, strip.cut, Colour(colours.background, colour::kCutVeilAlpha));
 
   painter.setFont(SizedFont(font, kLabelPixels));
-  PaintAdded(painter, rows, scale, strip);
-  PaintWaveform(painter, rows, scale, strip);
-  PaintHandle(painter, rows, scale, strip.trim);
-  PaintMarks(painter, rows, scale, strip);
-  PaintAxis(painter, rows, scale, picture.FrameSeconds());
+  PaintAdded(painter, rows, scale, strip, colours);
+  PaintWaveform(painter, rows, scale, strip, colours);
+  PaintHandle(painter, rows, scale, strip.trim, colours);
+  PaintMarks(painter, rows, scale, strip, colours);
+  PaintAxis(painter, rows, scale, picture.FrameSeconds(), colours);
 }
 
 // The caption between the two strips' titles, shortened in the middle when it does not fit.
-void PaintCaption(QPainter& painter, const PictureLayout& layout, const std::string& caption, const QFont& font) {
+void PaintCaption(QPainter& painter, const PictureLayout& layout, const std::string& caption, const QFont& font,
+                  const PictureColours& colours) {
   if (caption.empty()) return;
   painter.setFont(SizedFont(font, kTitlePixels));
-  painter.setPen(Colour(colour::kText));
+  painter.setPen(Colour(colours.text));
   const QFontMetrics metrics = painter.fontMetrics();
   const PixelRect& row = layout.strips[Index(Side::Begin)].title;
   const int titles = metrics.horizontalAdvance(QStringLiteral("Beginning")) + 2 * kCaptionGap;
@@ -245,26 +257,81 @@ void PaintCaption(QPainter& painter, const PictureLayout& layout, const std::str
   painter.drawText(QRect(row.left + titles, row.top, room, row.height), Qt::AlignCenter, text);
 }
 
+// One line under the strips: a swatch or a mark for each thing drawn, with its meaning, as many
+// as fit from the left.
+void PaintLegend(QPainter& painter, const PixelRect& row, const QFont& font, const PictureColours& colours) {
+  if (row.height <= 0 || row.width <= 0) return;
+  struct Entry {
+    uint32_t rgb;
+    bool line;  // drawn as a thin line, as the marks are
+    const char* text;
+  };
+  const std::array<Entry, 7> entries = {{
+      {colours.gainRange, false, "gain (taller is louder)"},
+      {colours.extremeGain, false, "silent by gain"},
+      {colours.unequalGains, true, "unequal gains"},
+      {colours.mark, true, "M1-M3 method cuts"},
+      {colours.handle, false, "trim"},
+      {colours.stay, false, "silence kept"},
+      {colours.added, false, "silence added"},
+  }};
+  painter.setFont(SizedFont(font, kLabelPixels));
+  const QFontMetrics metrics = painter.fontMetrics();
+  int x = row.left;
+  for (const Entry& entry : entries) {
+    const QString text = QString::fromLatin1(entry.text);
+    const int width = kSwatchWidth + 3 + metrics.horizontalAdvance(text);
+    if (x + width > row.Right()) break;
+    const int middle = row.top + row.height / 2;
+    if (entry.line) {
+      painter.fillRect(x + kSwatchWidth / 2 - 1, row.top + 2, 2, row.height - 4, Colour(entry.rgb));
+    } else {
+      painter.fillRect(x, middle - kSwatchWidth / 2, kSwatchWidth, kSwatchWidth, Colour(entry.rgb));
+    }
+    painter.setPen(Colour(colours.text));
+    painter.drawText(QRect(x + kSwatchWidth + 3, row.top, width, row.height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    x += width + kLegendGap;
+  }
+}
+
 }  // namespace
 
+PictureColours ColoursFor(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base);
+  const QColor text = palette.color(QPalette::Text);
+  PictureColours colours = base.lightness() < 128 ? kDarkColours : kLightColours;
+  const auto mix = [&base, &text](double share) {
+    const auto channel = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
+    return static_cast<uint32_t>(qRgb(channel(base.red(), text.red()), channel(base.green(), text.green()),
+                                      channel(base.blue(), text.blue()))) & 0xFFFFFF;
+  };
+  colours.background = base.rgb() & 0xFFFFFF;
+  colours.text = text.rgb() & 0xFFFFFF;
+  colours.plot = mix(0.06);
+  colours.axis = mix(0.5);
+  return colours;
+}
+
 void PaintGainPicture(QPainter& painter, const PictureLayout& layout, const GainPicture& picture,
-                      const std::array<StripView, 2>& views, GainColumnCache& columns, const QFont& font) {
+                      const std::array<StripView, 2>& views, GainColumnCache& columns, const QFont& font,
+                      const PictureColours& colours) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.fillRect(ToRect(layout.whole), Colour(colour::kBackground));
+  painter.fillRect(ToRect(layout.whole), Colour(colours.background));
   if (!picture.HasStrips()) {
     painter.setFont(SizedFont(font, kMessagePixels));
-    painter.setPen(Colour(colour::kText));
+    painter.setPen(Colour(colours.text));
     painter.drawText(ToRect(layout.whole), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(picture.message));
   } else {
-    PaintCaption(painter, layout, picture.caption, font);
+    PaintCaption(painter, layout, picture.caption, font, colours);
     for (const Side side : kSides) {
       const StripLayout& rows = layout.strips[Index(side)];
       painter.save();
       painter.setClipRect(ToRect(rows.whole));
-      PaintStrip(painter, rows, picture, side, views[Index(side)], columns, font);
+      PaintStrip(painter, rows, picture, side, views[Index(side)], columns, font, colours);
       painter.restore();
     }
+    PaintLegend(painter, layout.legend, font, colours);
   }
   painter.restore();
 }

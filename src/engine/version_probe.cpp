@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/version_probe.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "format/layer3_format.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int kRunFrames = 3;
+
+// A header that can open a frame of a run: Layer III of a known version, with a length.
+bool Opens(FrameHeader header) {
+  return header.IsLayer3() && header.HasValidIndexes() && header.BitrateIndex() != 0;
+}
+
+bool RunAt(std::span<const uint8_t> bytes, size_t at) {
+  const FrameHeader first = FrameHeader::Read(bytes.data() + at);
+  if (!Opens(first)) return false;
+  size_t position = at;
+  FrameHeader header = first;
+  for (int k = 1; k < kRunFrames; ++k) {
+    position += static_cast<size_t>(FrameLength(header));
+    if (position + 4 > bytes.size()) return false;
+    header = FrameHeader::Read(bytes.data() + position);
+    if (!Opens(header) || header.Version() != first.Version() ||
+        header.SampleRateIndex() != first.SampleRateIndex()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes) {
+  for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
+    if (FrameHeader::SyncAt(bytes.data() + at) && RunAt(bytes, at)) {
+      return FrameHeader::Read(bytes.data() + at).Version();
+    }
+  }
+  return MpegVersion::Mpeg1;
+}
+
+MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start) {
+  if (start < 0 || start >= file.Size()) return MpegVersion::Mpeg1;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(file.Size() - start, kVersionProbeBytes)));
+  if (!file.ReadAt(start, bytes.data(), bytes.size())) return MpegVersion::Mpeg1;
+  return ProbeLayer3Version(bytes);
+}
+
+}  // namespace tarnwick
