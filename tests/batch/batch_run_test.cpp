@@ -243,7 +243,8 @@ TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
     TempDir dir;
     const std::vector<std::string> files = {CopyFixture(dir, "tagged_id3v2_id3v1_44k.mp3", "a.mp3").string(),
                                             CopyFixture(dir, "vbr_joint_48k.mp3", "b.mp3").string(),
-                                            CopyFixture(dir, "cbr64_mono_32k.mp3", "c.mp3").string()};
+                                            CopyFixture(dir, "cbr64_mono_32k.mp3", "c.mp3").string(),
+                                            CopyFixture(dir, "speech_lsf_cbr32_22k.mp3", "d.mp3").string()};
     TrimSession session;
     session.EnterBatchMode();
     for (const Side side : kSides) session.SetManualFrames(side, c.sessionManualFrames[Index(side)]);
@@ -263,8 +264,8 @@ TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
     std::vector<BatchFileReport> reports;
     const BatchResult result = RunBatch(files, settings, session, port, buffer, {},
                                         [&](const BatchFileReport& report) { reports.push_back(report); });
-    ASSERT_EQ(result.SavedCount, 3);
-    ASSERT_EQ(reports.size(), 3u);
+    ASSERT_EQ(result.SavedCount, 4);
+    ASSERT_EQ(reports.size(), 4u);
     bool changed = false;
     for (const BatchFileReport& report : reports) changed = changed || report.plan.ChangesFrames();
     EXPECT_EQ(changed, !c.noAudio);
@@ -272,6 +273,7 @@ TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
     EXPECT_EQ(reports[0].timing.rateIndex, 0);
     EXPECT_EQ(reports[1].timing.rateIndex, 1);
     EXPECT_EQ(reports[2].timing.rateIndex, 2);
+    EXPECT_EQ(reports[3].timing, (FrameTiming{MpegVersion::Mpeg2, 0}));  // a batch mixes versions too
   }
 }
 

@@ -88,6 +88,20 @@ class MainWindowTest : public QObject {
 
   void cleanup() { work_.reset(); }
 
+  // A file of the lower sample rates (MPEG-2 at 22.05 kHz) is loaded like any other: its line, its
+  // methods' frames as seconds of its own frames, and its picture.
+  void loadsAFileOfTheLowerSampleRates() {
+    WindowHarness window(data_);
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("speech_lsf_cbr32_22k.mp3"), QStringLiteral("speech.mp3")));
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QCOMPARE(window.find<QLabel>("LabInfo")->text(), QStringLiteral("22.05 KHz, JOINT STEREO, 32 kbps, 3.318 sec"));
+    QVERIFY(window.form().Silence().At(tarnwick::Method::M2, tarnwick::Side::Begin) > 0);
+    // Every seconds value of the window is counted in 576-sample frames at 22,050 Hz.
+    QVERIFY(window.form().Session().Timing() == (tarnwick::FrameTiming{tarnwick::MpegVersion::Mpeg2, 0}));
+    QVERIFY(window.form().CurrentPicture().HasStrips());
+  }
+
   void loadOneFileShowsInformationAndRemovalBoxes() {
     WindowHarness window(data_);
     QVERIFY(window.ShowAndActivate());
