@@ -23,7 +23,9 @@ inline Pcm PcmFromCommand(const std::string& command, const std::filesystem::pat
   Pcm pcm;
   const std::string bytes = RunCommand(command + " 2>" + Quoted(errorFile), pcm.status);
   pcm.samples.resize(bytes.size() / 2);
-  std::memcpy(pcm.samples.data(), bytes.data(), pcm.samples.size() * 2);
+  // An output may rightly play nothing (a kept frame wholly inside the encoder's delay), and an
+  // empty vector's data() may be null, which memcpy must not get.
+  if (!pcm.samples.empty()) std::memcpy(pcm.samples.data(), bytes.data(), pcm.samples.size() * 2);
   const std::vector<uint8_t> errors = ReadBytes(errorFile);
   pcm.errors.assign(errors.begin(), errors.end());
   return pcm;
