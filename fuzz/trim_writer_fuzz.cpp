@@ -225,14 +225,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   });
   if (static_cast<int64_t>(out.size()) < kMinimumFileSize) return 0;  // too small to be analysed
   // Known and left as it is: a kept source frame that carries a seek header of its own ("Xing" or
-  // "Info", as in the middle of joined files) becomes the output's first frame when nothing is
-  // written in front of it; analysed again, it is taken for the output's seek header, not for
+  // "Info", as in the middle of joined files) becomes the output's first audio frame when nothing
+  // but the output's own header frame is written in front of it (exact output copies such a frame
+  // as a hidden one, too); analysed again, it is taken for a seek header of the output, not for
   // audio, and what its fields claim decides the rest of the analysis.
-  if (!headerFrame && plan.AddFrames[0] == 0 && firstAudio + 4 <= out.size() && FrameHeader::SyncAt(&out[firstAudio])) {
+  size_t front = firstAudio;
+  for (int k = 0; k < 2 && (k == 0 || headerFrame) && front + 4 <= out.size() && FrameHeader::SyncAt(&out[front]);
+       ++k) {
     frametype record;
     int64_t first = -1;
-    (void)DecodeFrameHeader(out, firstAudio, 0, true, first, record);
-    if ((record.spec & SeekHeader::KindMask) != 0) return 0;
+    (void)DecodeFrameHeader(out, front, 0, true, first, record);
+    if ((record.spec & SeekHeader::KindMask) == 0) break;
+    if (k == 1 || (!headerFrame && plan.AddFrames[0] == 0)) return 0;
+    const int32_t length = record.estimatedlen;
+    if (length <= 0) break;
+    front += static_cast<size_t>(length);
   }
   std::optional<AnalysisState> again = Analyse(target, mode, choices.answerYes, buffer);
   bool batchCount = choices.batch;

@@ -82,9 +82,10 @@ constexpr int64_t kGuessMaxRecords = int64_t{1} << 23;  // 216 MiB reserved at m
 void MakeRoom(std::vector<frametype>& frames, size_t needed, int64_t bytesLeft) {
   if (frames.capacity() - frames.size() >= needed) return;
   size_t wanted = frames.size() + std::max({needed, kGrowthRecords, frames.size() / 2});
+  // The first reservation is the guess alone: a short file gets no more than it can hold.
   if (frames.empty()) {
     const int64_t ahead = std::min(bytesLeft / kSmallestFrameBytes + 1, kGuessMaxRecords);
-    wanted = std::max(wanted, static_cast<size_t>(ahead));
+    wanted = std::max(needed, static_cast<size_t>(ahead));
   }
   frames.reserve(wanted);
   AdviseHugePages(frames.data(), frames.capacity() * sizeof(frametype));

@@ -11,7 +11,7 @@ namespace {
 const frametype& Record(const FrameTable& table, int32_t r) { return table.Frames[static_cast<size_t>(r)]; }
 
 // Bytes the repeated-bytes test reads at once: a few hundred frames.
-constexpr size_t kFrameBytesWindow = 256 * 1024;
+constexpr int64_t kFrameBytesWindow = 256 * 1024;
 
 }  // namespace
 
@@ -36,7 +36,8 @@ bool ReservoirTest(const FrameTable& table, int32_t r) {
 std::span<const uint8_t> FrameBytesReader::Bytes(int64_t offset, size_t count) {
   const auto bytes = static_cast<int64_t>(count);
   if (offset < windowStart_ || offset + bytes > windowStart_ + static_cast<int64_t>(windowBytes_)) {
-    if (window_.empty()) window_.resize(kFrameBytesWindow);
+    // No larger than the file: a batch of short files does not clear 256 KiB for each.
+    if (window_.empty()) window_.resize(static_cast<size_t>(std::clamp<int64_t>(source_->Size(), 1, kFrameBytesWindow)));
     if (count > window_.size() || offset < 0 || offset + bytes > source_->Size()) return {};
     // Walking back from the end of the table, the window ends with the frame asked for; walking
     // forward, it starts with it.
