@@ -7,6 +7,9 @@
 // the level method (its file opened, the shape probed, both ends detected); the figures are the
 // medians of the rounds with the fastest and slowest beside them. Files are built in a temporary
 // folder, deleted afterwards.
+// Then a batch: tarnwick-cli batch --jobs 1 over 100 files of 54 s built the same way, cut by the
+// level method at both ends against Method 1 (the default), written to a folder of their own; the
+// goal is at most 1.3 times Method 1's time.
 //
 //   level_bench [ROUNDS]      (default 9; needs sox and lame: scripts/deps)
 #include <time.h>
@@ -142,6 +145,54 @@ void Print(const char* name, const Figures& f) {
               static_cast<long long>(end.framesFed), static_cast<double>(f.frames) * f.shape.samplesPerFrame / f.shape.sampleRateHz);
 }
 
+constexpr int kBatchFiles = 100;
+constexpr int kBatchFileSeconds = 60;  // 54 s as built: the head, three middles, the tail
+constexpr int kBatchRounds = 3;
+
+// Median wall and CPU seconds of `rounds` batch runs with `method` at both ends.
+bool TimeBatch(const fs::path& folder, const fs::path& out, const std::string& method, int rounds, Milliseconds& wall,
+               Milliseconds& cpu) {
+  for (int round = 0; round < rounds; ++round) {
+    const tarnwick::bench::ChildRun run =
+        RunChild({TARNWICK_CLI_PATH, "batch", "--jobs", "1", "--yes", "--save-as", "dir:" + out.string(), "--begin",
+                  method, "--end", method, folder.string()});
+    if (!run.ok) {
+      std::fprintf(stderr, "batch --begin %s failed\n", method.c_str());
+      return false;
+    }
+    wall.values.push_back(run.wallSeconds * 1e3);
+    cpu.values.push_back(run.cpuSeconds * 1e3);
+  }
+  return true;
+}
+
+bool MeasureBatch(const fs::path& scratch, int rounds) {
+  const fs::path folder = scratch / "batch", out = scratch / "batch-out";
+  fs::create_directories(folder);
+  fs::create_directories(out);
+  for (int k = 0; k < kBatchFiles; ++k) {
+    if (!BuildFile(scratch, kBatchFileSeconds, folder / ("song" + std::to_string(k) + ".mp3"))) return false;
+  }
+  Milliseconds m1Wall, m1Cpu, levelWall, levelCpu, unused;
+  // One untimed run of each brings the files and the program into the cache.
+  if (!TimeBatch(folder, out, "m1", 1, unused, unused) || !TimeBatch(folder, out, "level", 1, unused, unused)) return false;
+  for (int round = 0; round < rounds; ++round) {
+    if (!TimeBatch(folder, out, "m1", 1, m1Wall, m1Cpu) || !TimeBatch(folder, out, "level", 1, levelWall, levelCpu)) {
+      return false;
+    }
+  }
+  std::printf("batch --jobs 1 of %d files of 54 s (2 s of silence at each end), %d rounds:\n", kBatchFiles, rounds);
+  const auto row = [](const char* what, const Milliseconds& wall, const Milliseconds& cpu) {
+    std::printf("  %-13s wall %7.0f ms (%.0f..%.0f)   cpu %7.0f ms (%.0f..%.0f)\n", what, wall.Median(), wall.Min(),
+                wall.Max(), cpu.Median(), cpu.Min(), cpu.Max());
+  };
+  row("Method 1", m1Wall, m1Cpu);
+  row("level method", levelWall, levelCpu);
+  std::printf("  level / Method 1: wall %.2f, cpu %.2f (goal <= 1.3)\n", levelWall.Median() / m1Wall.Median(),
+              levelCpu.Median() / m1Cpu.Median());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +214,9 @@ int main(int argc, char** argv) {
   std::printf("Level method (-50 dBFS, 5 ms hold) on top of the analysis, %d rounds:\n", rounds);
   for (size_t k = 0; k < files.size(); ++k) Print(files[k].first, figures[k]);
   std::printf("Goal: the level method adds at most 15 ms to the 1-hour file, as much as to the 10-minute one.\n");
+  if (!MeasureBatch(scratch.path(), std::min(rounds, kBatchRounds))) {
+    std::fprintf(stderr, "measuring the batch failed\n");
+    return 1;
+  }
   return 0;
 }

@@ -2,10 +2,12 @@
 #include "decode/level_detection.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "decode/frame_decoder.h"
 #include "decode/sound_onset.h"
+#include "format/main_data.h"
 
 namespace tarnwick {
 namespace {
@@ -15,6 +17,38 @@ namespace {
 // past the sound stay few.
 constexpr int32_t kFirstChunkFrames = 4;
 constexpr int32_t kLargestChunkFrames = 32;
+
+// Header, CRC and the longest side information.
+constexpr size_t kLayoutBytes = 4 + 2 + 32;
+
+bool DecodesToZeros(const ByteReader& reader, const frametype& record) {
+  const int32_t real = record.framelen;  // fields of the packed record are read by value
+  const int32_t announced = record.estimatedlen;
+  const int32_t length = std::min(real, announced);
+  if (length <= 0) return false;
+  std::array<uint8_t, kLayoutBytes> bytes{};
+  const size_t count = std::min<size_t>(bytes.size(), static_cast<size_t>(length));
+  return reader.ReadAt(record.framepos, std::span(bytes).first(count)) &&
+         GranulesEmpty(std::span(bytes).first(count));
+}
+
+// Frames at one end, at most `limit`, whose samples are zeros without decoding them: digital
+// silence, which encoders write as frames without spectral data. From the start every frame in
+// front of the first that has some (the decoder begins with nothing to overlap); from the end the
+// frames behind the last that has some, less those its overlap and filter history reach into (two
+// granules) and one more for safety. A frame whose layout cannot be read counts as sound.
+int32_t ZeroFramesAtEnd(const ByteReader& reader, std::span<const frametype> frames, Side side, int32_t limit,
+                        int32_t samplesPerFrame) {
+  const auto total = static_cast<int32_t>(frames.size());
+  const int32_t reach = side == Side::Begin ? 0 : 1152 / std::max(samplesPerFrame, 1) + 1;
+  int32_t empty = 0;
+  while (empty < std::min(limit + reach, total)) {
+    const int32_t index = side == Side::Begin ? empty : total - 1 - empty;
+    if (!DecodesToZeros(reader, frames[static_cast<size_t>(index)])) break;
+    ++empty;
+  }
+  return std::clamp(empty - reach, 0, limit);
+}
 
 int64_t MillisecondsToSamples(double ms, int32_t rateHz) {
   return std::max<int64_t>(std::llround(ms * rateHz / 1000.0), 1);
@@ -41,11 +75,17 @@ class SideScan {
         onset_(MillisecondsToSamples(settings.holdMs, shape_.sampleRateHz),
                MillisecondsToSamples(settings.bridgeMs, shape_.sampleRateHz)) {}
 
-  Outcome Run(LevelSide& side, std::vector<int32_t>& damaged) {
+  // `zeroFrames`: frames at this side's end known to decode to zeros (ZeroFramesAtEnd); they are
+  // scanned as such without the decoder.
+  Outcome Run(LevelSide& side, std::vector<int32_t>& damaged, int32_t zeroFrames) {
     const int64_t fedBefore = decoder_.FramesFed();
     std::vector<PeakEnvelope> chunks;
     DecodedFrames chunk;
-    int32_t done = 0;  // frames scanned from this side's end
+    int32_t done = zeroFrames;  // frames scanned from this side's end
+    if (zeroFrames > 0) {
+      onset_.AddQuiet(int64_t{zeroFrames} * shape_.samplesPerFrame);
+      chunks.push_back(ZeroPeaks(forward_ ? 0 : total_ - zeroFrames, zeroFrames));
+    }
     int32_t chunkFrames = kFirstChunkFrames;
     bool stop = false;
     while (!stop && done < total_ && (done < limitFrames_ || RunOpenInsideLimit())) {
@@ -87,6 +127,15 @@ class SideScan {
     return false;
   }
 
+  PeakEnvelope ZeroPeaks(int32_t first, int32_t count) const {
+    PeakEnvelope envelope;
+    envelope.firstSample = int64_t{first} * shape_.samplesPerFrame;
+    const auto buckets = static_cast<size_t>(int64_t{count} * shape_.samplesPerFrame / envelope.bucketSamples);
+    envelope.low.assign(buckets, 0.0f);
+    envelope.high.assign(buckets, 0.0f);
+    return envelope;
+  }
+
   bool RunOpenInsideLimit() const {
     return onset_.Onset() >= 0 && onset_.Onset() < limitSteps_ && onset_.StepsToSettle() > onset_.Steps();
   }
@@ -118,7 +167,8 @@ Outcome DetectLevel(const ByteReader& reader, std::span<const frametype> frames,
   FrameDecoder decoder(reader, frames, shape);
   for (const Side side : kSides) {
     SideScan scan(decoder, side, limit, settings);
-    const Outcome outcome = scan.Run(result.sides[Index(side)], result.damaged);
+    const int32_t zeros = ZeroFramesAtEnd(reader, frames, side, limit, shape.samplesPerFrame);
+    const Outcome outcome = scan.Run(result.sides[Index(side)], result.damaged, zeros);
     if (!outcome.Ok()) return outcome;
   }
   return Outcome::Success();

@@ -5,7 +5,8 @@
 // Each side decodes a chunk of frames at a time, growing, up to the side's limit (the trim limit,
 // in frames from that end): from the start one decode continues chunk after chunk; from the end
 // each chunk lies in front of the one before and is primed afresh. A run that begins inside the
-// limit may read up to the hold time past it to settle.
+// limit may read up to the hold time past it to settle. Digital silence at an end (frames without
+// spectral data) is known to decode to zeros and is passed over without the decoder.
 #pragma once
 
 #include <array>

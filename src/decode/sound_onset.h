@@ -34,6 +34,9 @@ class SoundOnset {
     return step - runStart_ + 1 >= hold_;
   }
 
+  // As many quiet samples at once: they only move the steps on.
+  void AddQuiet(int64_t samples) { steps_ += samples; }
+
   int64_t Onset() const { return runStart_; }
   int64_t Steps() const { return steps_; }
   // A run that has not held yet could still, with samples up to this step (exclusive).

@@ -12,6 +12,13 @@ constexpr int64_t kMostBorrowed = 511;  // main_data_begin is a 9-bit field
 constexpr size_t kHeaderBytes = 4;
 constexpr size_t kCrcBytes = 2;
 
+// `count` bits (at most 32) from bit `at` of `bytes`, most significant first.
+uint32_t BitsAt(std::span<const uint8_t> bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int k = 0; k < count; ++k, ++at) value = value << 1 | ((bytes[at / 8] >> (7 - at % 8)) & 1U);
+  return value;
+}
+
 }  // namespace
 
 // The side information opens with main_data_begin: 9 bits in MPEG-1, 8 bits in MPEG-2 and 2.5.
@@ -39,6 +46,25 @@ bool SilenceGranules(std::span<uint8_t> frame) {
   if (nineBits) frame[side + 1] &= 0x80;
   std::fill(frame.begin() + static_cast<long>(side + (nineBits ? 2 : 1)),
             frame.begin() + static_cast<long>(layout.areaOffset), uint8_t{0});
+  return true;
+}
+
+// Behind main_data_begin and the private bits (and in MPEG-1 the scfsi bits), one block per
+// granule and channel opens with part2_3_length (12 bits) and big_values (9): MPEG-1 blocks of 59
+// bits from bit 20 (two channels) or 18 (mono), MPEG-2 and 2.5 blocks of 63 bits from bit 10 or 9.
+bool GranulesEmpty(std::span<const uint8_t> frame) {
+  const MainDataLayout layout = ReadMainDataLayout(frame);
+  if (!layout.ok) return false;
+  const FrameHeader header = FrameHeader::Read(frame.data());
+  const bool mpeg1 = Layer3FormatOf(header.Version()).mainDataBeginBits == 9;
+  const bool mono = header.IsMono();
+  const int blocks = (mono ? 1 : 2) * (mpeg1 ? 2 : 1);
+  const size_t blockBits = mpeg1 ? 59 : 63;
+  size_t bit = mpeg1 ? (mono ? 18 : 20) : (mono ? 9 : 10);
+  const std::span<const uint8_t> side = frame.subspan(layout.sideInformationOffset);
+  for (int k = 0; k < blocks; ++k, bit += blockBits) {
+    if (BitsAt(side, bit, 21) != 0) return false;
+  }
   return true;
 }
 

@@ -37,6 +37,12 @@ MainDataLayout ReadMainDataLayout(std::span<const uint8_t> frame);
 // decoders do not check it. False, and nothing changed, when the layout cannot be read.
 bool SilenceGranules(std::span<uint8_t> frame);
 
+// True when no granule of `frame` holds spectral data (every part2_3_length and big_values zero):
+// the frame decodes to zeros but for the overlap and filter history of the frames in front, which
+// a decoder has spent one granule and its filter's 512 samples later. Encoders write digital
+// silence so. False when the layout cannot be read.
+bool GranulesEmpty(std::span<const uint8_t> frame);
+
 // Bytes of the main-data area of a frame of `frameBytes` bytes with header `header`.
 size_t MainDataCapacity(size_t frameBytes, FrameHeader header);
 

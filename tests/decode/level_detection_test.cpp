@@ -173,6 +173,13 @@ TEST_F(LevelFiles, FirstAndLastSoundEqualFfmpegsDecode) {
   Make("sox " + Quoted(Wav("click")) + " " + Quoted(Wav("late")) + " " + Quoted(Wav("clicked")));
   made.push_back(Lame("clicked", "-V 2", 44100));
 
+  // The lower rates, one granule a frame: 22.05 kHz joint stereo and 8 kHz mono, digital silence
+  // around a tone.
+  Make(Sox(22050, 2) + Quoted(Wav("tone22")) + " synth 1 sine 440 vol 0.5 pad 0.6 0.4");
+  made.push_back(Lame("tone22", "-b 64 --resample 22.05", 13230));
+  Make(Sox(8000, 1) + Quoted(Wav("tone8")) + " synth 1 sine 300 vol 0.5 pad 0.9 0.3");
+  made.push_back(Lame("tone8", "-m m -b 32 --resample 8", 7200));
+
   for (const Made& m : made) ExpectLevelMatchesFfmpeg(m, LevelSettings{});
 }
 
@@ -221,23 +228,47 @@ TEST_F(LevelFiles, NoSoundWithinTheLimitGivesTheLimit) {
 }
 
 // Each side decodes its end up to the sound, never the middle: the same ends around a middle six
-// times longer cost the same frames.
+// times longer cost the same frames. Two seconds of digital silence are passed over undecoded;
+// under a -70 dBFS noise floor the same two seconds (77 frames) are decoded, and little more.
 TEST_F(LevelFiles, DecodesOnlyTheEnds) {
-  Make(Sox(44100, 2) + Quoted(Wav("short")) + " synth 1 sine 440 vol 0.5 pad 2 2");
-  Make(Sox(44100, 2) + Quoted(Wav("long")) + " synth 6 sine 440 vol 0.5 pad 2 2");
-  constexpr int32_t kLimit = 90;  // what the shorter file allows
-  const Detected shorter = Detect(Lame("short", "-b 128", 88200).mp3, LevelSettings{}, kLimit);
-  const Detected longer = Detect(Lame("long", "-b 128", 88200).mp3, LevelSettings{}, kLimit);
-  ASSERT_GT(longer.state.Frames.Count, shorter.state.Frames.Count + 150);
-  for (const Side side : kSides) {
-    const LevelSide& s = shorter.result.sides[Index(side)];
-    const LevelSide& l = longer.result.sides[Index(side)];
-    // The files' last frames differ a little (where the tone's end falls in them, what they
-    // borrow), so priming from the end may take a frame or a synthesis period more.
-    EXPECT_NEAR(static_cast<double>(s.framesFed), static_cast<double>(l.framesFed), side == Side::Begin ? 0 : 4);
-    // Two seconds of silence are 77 frames: a little more is decoded, far less than the file.
-    EXPECT_GT(s.framesFed, 77);
-    EXPECT_LT(s.framesFed, 77 + 32 + 30);
+  struct Case {
+    const char* name;
+    bool noiseFloor;
+    int32_t fewestFed, mostFed;
+  };
+  for (const Case& c : {Case{"digital", false, 1, 16}, Case{"floor", true, 78, 77 + 32 + 30}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    std::array<Detected, 2> detected;
+    for (const int seconds : {1, 6}) {
+      const std::string part = name + std::to_string(seconds);
+      Make(Sox(44100, 2) + Quoted(Wav(part)) + " synth " + std::to_string(seconds) + " sine 440 vol 0.5 pad 2 2");
+      if (c.noiseFloor) {
+        Make(Sox(44100, 2) + Quoted(Wav(part + "n")) + " synth " + std::to_string(seconds + 4) +
+             " whitenoise vol 0.000316");
+        Make("sox -m -v 1 " + Quoted(Wav(part)) + " -v 1 " + Quoted(Wav(part + "n")) + " -b 16 " +
+             Quoted(Wav(part + "m")));
+        std::filesystem::rename(Wav(part + "m"), Wav(part));
+      }
+      constexpr int32_t kLimit = 90;  // what the shorter file allows
+      detected[seconds == 1 ? 0 : 1] = Detect(Lame(part, "-b 128", 88200).mp3, LevelSettings{}, kLimit);
+    }
+    const Detected& shorter = detected[0];
+    const Detected& longer = detected[1];
+    ASSERT_GT(longer.state.Frames.Count, shorter.state.Frames.Count + 150);
+    for (const Side side : kSides) {
+      const LevelSide& s = shorter.result.sides[Index(side)];
+      const LevelSide& l = longer.result.sides[Index(side)];
+      EXPECT_TRUE(s.found && l.found);
+      // The files' last frames differ a little (where the tone's end falls in them, what they
+      // borrow, the noise), so priming from the end may take a few frames or a synthesis period more.
+      EXPECT_NEAR(static_cast<double>(s.framesFed), static_cast<double>(l.framesFed), side == Side::Begin ? 0 : 8);
+      EXPECT_GE(s.framesFed, c.fewestFed);
+      EXPECT_LE(s.framesFed, c.mostFed);
+      // The waveform covers what was passed over as well as what was decoded.
+      EXPECT_EQ(side == Side::Begin ? s.peaks.firstSample : s.peaks.EndSample(),
+                side == Side::Begin ? 0 : int64_t{shorter.state.Frames.Count} * 1152);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <numeric>
 #include <random>
@@ -165,10 +166,13 @@ TEST(MainData, SilencedGranulesDecodeToSilence) {
   const std::vector<uint8_t> original = file;
   const size_t frameBytes = 417;  // 128 kbps at 44.1 kHz, 418 with padding
   size_t frames = 0;
+  size_t audible = 0;  // frames with spectral data before they are silenced
   for (size_t pos = 0; pos + 4 <= file.size() && file[pos] == 0xFF;) {
     const size_t length = frameBytes + ((file[pos + 2] >> 1) & 1);
     const MainDataLayout layout = ReadMainDataLayout(std::span(file).subspan(pos, length));
+    audible += GranulesEmpty(std::span(file).subspan(pos, length)) ? 0 : 1;
     ASSERT_TRUE(SilenceGranules(std::span(file).subspan(pos, length)));
+    EXPECT_TRUE(GranulesEmpty(std::span(file).subspan(pos, length)));
     EXPECT_TRUE(std::equal(file.begin() + static_cast<long>(pos + layout.areaOffset),
                            file.begin() + static_cast<long>(pos + length),
                            original.begin() + static_cast<long>(pos + layout.areaOffset)));
@@ -177,6 +181,7 @@ TEST(MainData, SilencedGranulesDecodeToSilence) {
     ++frames;
   }
   EXPECT_GT(frames, 100u);
+  EXPECT_GT(audible, frames / 2);
   testing::WriteBytes(dir / "silent.mp3", file);
   for (const testing::Pcm& pcm :
        {testing::DecodeWithMpg123(dir / "silent.mp3"), testing::DecodeWithFfmpegToPcm(dir / "silent.mp3", false)}) {
@@ -186,6 +191,41 @@ TEST(MainData, SilencedGranulesDecodeToSilence) {
   std::vector<uint8_t> tooShort = {0xFF, 0xFB, 0x90, 0x44, 0, 0};
   EXPECT_FALSE(SilenceGranules(tooShort));
   EXPECT_EQ(tooShort, (std::vector<uint8_t>{0xFF, 0xFB, 0x90, 0x44, 0, 0}));
+}
+
+// Where each version keeps part2_3_length and big_values: a frame is empty until one bit of either
+// is set in any granule and channel; main_data_begin and the global gains do not count.
+TEST(MainData, GranulesEmptyReadsEveryBlockOfEveryVersion) {
+  struct Case {
+    const char* name;
+    std::array<uint8_t, 4> header;
+    size_t firstBlockBit, blockBits;
+    int blocks;
+  };
+  const Case cases[] = {
+      {"MPEG-1 joint stereo", {0xFF, 0xFB, 0x90, 0x44}, 20, 59, 4},
+      {"MPEG-1 mono", {0xFF, 0xFB, 0x90, 0xC4}, 18, 59, 2},
+      {"MPEG-2 joint stereo", {0xFF, 0xF3, 0x40, 0x44}, 10, 63, 2},
+      {"MPEG-2.5 mono", {0xFF, 0xE3, 0x40, 0xC4}, 9, 63, 1},
+  };
+  const auto withBit = [](std::vector<uint8_t> frame, size_t sideBit) {
+    frame[4 + sideBit / 8] |= static_cast<uint8_t>(0x80 >> sideBit % 8);
+    return frame;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> frame(c.header.begin(), c.header.end());
+    frame.resize(64, 0);
+    EXPECT_TRUE(GranulesEmpty(frame));
+    EXPECT_TRUE(GranulesEmpty(withBit(frame, 0)));  // main_data_begin
+    for (int block = 0; block < c.blocks; ++block) {
+      const size_t at = c.firstBlockBit + static_cast<size_t>(block) * c.blockBits;
+      EXPECT_FALSE(GranulesEmpty(withBit(frame, at))) << "part2_3_length of block " << block;
+      EXPECT_FALSE(GranulesEmpty(withBit(frame, at + 20))) << "big_values of block " << block;
+      EXPECT_TRUE(GranulesEmpty(withBit(frame, at + 21))) << "global_gain of block " << block;
+    }
+  }
+  EXPECT_FALSE(GranulesEmpty(std::vector<uint8_t>{0xFF, 0xFB, 0x90, 0x44, 0, 0}));  // too short to read
 }
 
 TEST(MainData, BorrowedBytesReachAsFarAsTheFurthestFrame) {
