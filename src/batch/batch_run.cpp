@@ -105,6 +105,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
     return turn;
   }
   turn.prepared = session.PrepareBatchFile(turn.target, writer, *policy);
+  if (turn.prepared.outcome.Ok()) turn.plan = turn.prepared.written.plan;  // a fallback's plain trim
   turn.cancelled = turn.prepared.outcome.ending == Ending::Cancelled;
   turn.closing = turn.prepared.outcome.ending == Ending::Closing;
   return turn;

@@ -110,7 +110,7 @@ int RunTrim(std::span<char*> args) {
                  OneLine(applied.TextWithReason()).c_str());
     return 1;
   }
-  const TrimPlan plan = session.Plan();
+  TrimPlan plan = session.Plan();
   if (!ConfirmSave(port, plan, session.Analysis().Layout, session.Removal())) {
     std::fputs("Nothing written.\n", report);
     return 0;
@@ -136,6 +136,7 @@ int RunTrim(std::span<char*> args) {
   }
   const FrameTiming f = session.Timing();
   const char* sideNames[2] = {"beginning:", "end:"};
+  plan = written.plan;  // what was written: the plain trim's plan when exact output fell back
   for (const Side side : kSides) {
     const size_t s = Index(side);
     // Samples inside a frame are cut only where the exact output could hide them.

@@ -22,6 +22,7 @@ PreparedBatchFile PrepareBatchFile(const std::string& target, const WriteInput& 
   prepared.outcome = WriteToTemporary(input, target, style, context, prepared.output);
   prepared.written.audioFrames =
       input.exact ? input.exact->audioFrames : FramesWritten(input.analysis->Frames, input.plan);
+  prepared.written.plan = input.plan;
   return prepared;
 }
 

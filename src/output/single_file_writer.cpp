@@ -27,6 +27,7 @@ Outcome WriteTrimmedFile(WriteMode, const std::string& target, const WriteInput&
     if (outcome.Ok() && written != nullptr) {
       written->audioFrames = input.exact ? input.exact->audioFrames : FramesWritten(input.analysis->Frames, input.plan);
       written->bytes = size;
+      written->plan = input.plan;
     }
   }
   if (outcome.Failed(FailureKind::Disk)) ShowWarning(context.port, kWriteErrorText);

@@ -37,6 +37,7 @@ struct WrittenFile {
   int64_t audioFrames = 0;  // audio frames in the output (silent, made and kept)
   int64_t bytes = 0;        // the size of the file that took the target's name
   ExactReport exact;        // when sample-exact output was asked for
+  TrimPlan plan;            // the plan written (the plain trim's when exact output fell back)
 };
 
 // What the caller provides for one write.

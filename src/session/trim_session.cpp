@@ -163,14 +163,14 @@ Outcome TrimSession::UseLevel(Side side, double thresholdDb) {
   return outcome;
 }
 
-TrimPlan TrimSession::Plan() const {
+TrimPlan TrimSession::PlanFor(bool exact) const {
   std::array<int32_t, 2> frames = trim_.TrimFrames;
   const int32_t perFrame = SamplesPerFrame();
   std::array<bool, 2> toTheSample{};
   for (const Side side : kSides) {
     const size_t s = Index(side);
     if (trim_.SelectedMethod[s] != Method::Level || LevelAt(side) == nullptr || perFrame <= 0) continue;
-    if (!choices_.exact) continue;  // the whole frames of the outward rounding
+    if (!exact) continue;  // the whole frames of the outward rounding
     frames[s] = static_cast<int32_t>(std::min<int64_t>(LevelCutSamples(side) / perFrame, std::max(silence_.Limit, 0)));
     toTheSample[s] = true;
   }

@@ -174,7 +174,7 @@ class TrimSession {
   // level method cuts at its sample, less the leave-silence frames, when the output is exact and no
   // silence is added at that end; otherwise it rounds outward to whole frames, keeping the frames
   // its first sound needs to decode whole (the bit reservoir and the granule overlap in front).
-  TrimPlan Plan() const;
+  TrimPlan Plan() const { return PlanFor(choices_.exact); }
   // The blocks left out of the loaded file: the choices' removal, less unknown data that is known
   // tags where removing it is only the default.
   RemovalChoice Removal() const;
@@ -197,7 +197,13 @@ class TrimSession {
                                      ReplacePolicy policy = ReplacePolicy::Replace) const;
 
  private:
-  WriteInput Input(const ExactPreparation& exact) const { return Input(exact, Plan()); }
+  // The plan with exact output or without: the level method cuts to the sample only with it.
+  TrimPlan PlanFor(bool exact) const;
+  // When exact output was asked for but cannot be written, the plain trim's plan: a level side
+  // then keeps the frames its first sound needs, as it does without exact output.
+  WriteInput Input(const ExactPreparation& exact) const {
+    return Input(exact, exact.output ? Plan() : PlanFor(false));
+  }
   WriteInput Input(const ExactPreparation& exact, const TrimPlan& plan) const;
   ExactPreparation PrepareExact() const { return PrepareExact(Plan()); }
   ExactPreparation PrepareExact(const TrimPlan& plan) const;

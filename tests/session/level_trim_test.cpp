@@ -268,6 +268,41 @@ TEST_F(LevelTrim, PlanCutsAtTheSampleOnlyWhenExact) {
   }
 }
 
+// Exact output that cannot be written (junk between two kept frames) falls back to the plain trim,
+// and a level side then keeps the frames its first sound needs, as the plain trim does.
+TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
+  const fs::path source = Build(kFiles[0]);
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+  ASSERT_TRUE(session.UseLevel(Side::Begin, -50).Ok());
+  TrimChoices choices = session.Choices();
+  choices.exact = true;
+  session.SetChoices(choices);
+  const int32_t exactFrames = session.Plan().CutFrames[0];
+  choices.exact = false;
+  session.SetChoices(choices);
+  // The plain trim keeps the frames the first sound borrows from: fewer are cut.
+  ASSERT_LT(session.Plan().CutFrames[0], exactFrames);
+
+  std::vector<uint8_t> bytes = testing::ReadBytes(source);
+  const int64_t middle = session.Analysis().Frames.Frames[static_cast<size_t>(session.Analysis().Frames.Count / 2)].framepos;
+  bytes.insert(bytes.begin() + middle, 7, uint8_t{0});
+  const fs::path damaged = dir_ / "damaged.mp3";
+  testing::WriteBytes(damaged, bytes);
+  const fs::path exact = dir_ / "exact.mp3", plain = dir_ / "plain.mp3";
+  int status = 0;
+  const std::string said = testing::RunCommand(std::string(TARNWICK_CLI) + " trim --on-error continue --exact --begin level --end level -o " +
+                                               Quoted(exact) + " " + Quoted(damaged) + " 2>&1",
+                                               status);
+  ASSERT_EQ(status, 0) << said;
+  EXPECT_NE(said.find("damaged at byte"), std::string::npos) << said;
+  ASSERT_EQ(Cli("trim --on-error continue --begin level --end level -o " + Quoted(plain) + " " + Quoted(damaged)), 0);
+  EXPECT_EQ(testing::ReadBytes(exact), testing::ReadBytes(plain));
+}
+
 // analyze prints the level result and gives it in JSON, at the threshold asked for.
 TEST_F(LevelTrim, AnalyzeGivesTheLevelSamples) {
   const fs::path source = Build(kFiles[1]);
