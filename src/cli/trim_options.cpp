@@ -83,7 +83,7 @@ Outcome ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
     } else if (side.frames) {
       session.SetManualFrames(which, *side.frames);
     } else {
-      session.TypeTrim(which, side.secondsText, SystemDecimalPoint());
+      session.TypeSeconds(which, side.secondsText, SystemDecimalPoint());
     }
   }
   return Outcome::Success();

@@ -76,6 +76,21 @@ std::string FramesToSecondsText(int64_t frames, FrameTiming timing) {
   return FormatFixed(static_cast<double>(frames) * timing.FrameSeconds(), 3, true);
 }
 
+std::string SamplesToMillisecondsText(int64_t samples, FrameTiming timing) {
+  const int32_t rate = timing.SampleRateHz();
+  return FormatFixed(rate > 0 ? static_cast<double>(samples) * 1000.0 / rate : 0.0, 2, true);
+}
+
+std::optional<int64_t> MillisecondsTextToSamples(std::string_view text, FrameTiming timing, char localDecimalPoint) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  if (text.size() >= 2 && (text[text.size() - 2] | 0x20) == 'm' && (text.back() | 0x20) == 's') text.remove_suffix(2);
+  const ParsedSeconds parsed = ParseSeconds(text, localDecimalPoint);
+  const int32_t rate = timing.SampleRateHz();
+  // A huge value is bounded before it is rounded: it only means "as far as the limit".
+  if (!parsed.ok || rate <= 0) return std::nullopt;
+  return static_cast<int64_t>(std::llround(std::min(parsed.seconds * rate / 1000.0, 1e15)));
+}
+
 std::optional<int32_t> SecondsToFrames(double seconds, FrameTiming timing) {
   // nearbyint under the default rounding mode rounds ties to even.
   const double frames = std::nearbyint(seconds / timing.FrameSeconds());

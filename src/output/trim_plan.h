@@ -80,6 +80,12 @@ char SystemDecimalPoint();
 
 // `frames` as seconds with at most three decimals: 38 frames at 44.1 kHz show as "0.993".
 std::string FramesToSecondsText(int64_t frames, FrameTiming timing);
+// With exact output a trim box holds milliseconds, at most two decimals (a sample at 48 kHz is
+// 0.02 ms, so the text reads back to its sample): 45,100 samples at 44.1 kHz show as "1022.68".
+std::string SamplesToMillisecondsText(int64_t samples, FrameTiming timing);
+// The samples of a trim box's milliseconds ("1022.68", with or without " ms"), rounded; empty when
+// the text is no such number (ParseSeconds's rules).
+std::optional<int64_t> MillisecondsTextToSamples(std::string_view text, FrameTiming timing, char localDecimalPoint);
 // Round(seconds / frame duration), ties to even; empty beyond the 32-bit frame count.
 std::optional<int32_t> SecondsToFrames(double seconds, FrameTiming timing);
 

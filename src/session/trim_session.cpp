@@ -165,24 +165,25 @@ Outcome TrimSession::UseLevel(Side side, double thresholdDb) {
 
 TrimPlan TrimSession::PlanFor(bool exact) const {
   std::array<int32_t, 2> frames = trim_.TrimFrames;
-  const int32_t perFrame = SamplesPerFrame();
-  std::array<bool, 2> toTheSample{};
+  const int32_t perFrame = Timing().SamplesPerFrame();
+  std::array<std::optional<int64_t>, 2> samples;
   for (const Side side : kSides) {
     const size_t s = Index(side);
-    if (trim_.SelectedMethod[s] != Method::Level || LevelAt(side) == nullptr || perFrame <= 0) continue;
-    if (!exact) continue;  // the whole frames of the outward rounding
-    frames[s] = static_cast<int32_t>(std::min<int64_t>(LevelCutSamples(side) / perFrame, std::max(silence_.Limit, 0)));
-    toTheSample[s] = true;
+    // Without exact output: the level method's whole frames of the outward rounding, a Manual
+    // trim's whole frames.
+    samples[s] = SampleCut(side, exact);
+    if (samples[s]) frames[s] = static_cast<int32_t>(std::min<int64_t>(*samples[s] / perFrame, std::max(silence_.Limit, 0)));
   }
   TrimPlan plan = ComputeTrimPlan(frames, choices_.leaveFrames, choices_.leaveMethod);
   for (const Side side : kSides) {
     const size_t s = Index(side);
     // Samples can be hidden only at the outer edge of the output: not behind silence added there.
-    if (!toTheSample[s] || plan.AddFrames[s] > 0) continue;
+    if (!samples[s] || plan.AddFrames[s] > 0) continue;
     const int64_t kept = LeaveMethodOf(choices_.leaveMethod) == LeaveMethod::Replace
                               ? 0
                               : int64_t{choices_.leaveFrames[s]} * perFrame;
-    const int64_t cut = std::max<int64_t>(LevelCutSamples(side) - kept, 0);
+    const int64_t bounded = std::min<int64_t>(*samples[s], int64_t{std::max(silence_.Limit, 0)} * perFrame);
+    const int64_t cut = std::max<int64_t>(bounded - kept, 0);
     plan.CutFrames[s] = static_cast<int32_t>(cut / perFrame);
     plan.CutSamples[s] = static_cast<int32_t>(cut % perFrame);
   }

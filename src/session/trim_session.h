@@ -46,6 +46,7 @@ struct TrimChoices {
 struct TrimState {
   TrimSettings trim;
   std::array<int32_t, 2> manualFrames{};
+  std::array<int32_t, 2> manualSamples{};  // into the frame behind the Manual frames (exact output)
   std::array<std::string, 2> texts;
   friend bool operator==(const TrimState&, const TrimState&) = default;
 };
@@ -79,12 +80,26 @@ class TrimSession {
   // The trimming rules (trim_session_rules.cpp). Every rule that sets a side's frames keeps them
   // within Limit() and leaves TrimText(side) showing them, as the trim box is to show them.
 
-  // Typing `text` into the side's trim box: Manual with the text's seconds in frames. An
-  // unreadable text gives 0 frames and stays as typed; a value beyond the limit is bounded and
-  // the text rewritten. `decimalPoint` is the user's own, tried after ".".
+  // Typing `text` into the side's trim box: Manual with the text's seconds in frames (with trims
+  // to the sample, its milliseconds in samples). An unreadable text gives 0 frames and stays as
+  // typed; a value beyond the limit is bounded and the text rewritten. `decimalPoint` is the
+  // user's own, tried after ".".
   void TypeTrim(Side side, std::string_view text, char decimalPoint);
+  // The same with `text` always seconds, cut in whole frames (the command line's seconds).
+  void TypeSeconds(Side side, std::string_view text, char decimalPoint);
   // Manual with `frames`, bounded by the limit (a click on the picture, a frame count typed).
   void SetManualFrames(Side side, int64_t frames);
+  // Manual with `samples` from the side's end, bounded by the limit's samples: whole frames and
+  // the samples of the next one (a click on the picture with exact output on).
+  void SetManualSamples(Side side, int64_t samples);
+  // With exact output one file's trims are cut to the sample: the rules above then keep and show
+  // samples (the trim box in milliseconds, "1022.68"; a step of a frame or a second moves by
+  // its samples), a Manual trim may end inside a frame, and the level method's trim is its sample.
+  // Without exact output, or in batch mode, trims are whole frames and the box shows seconds.
+  bool TrimsToTheSample() const;
+  // The side's trim in samples from its end: what the trim box shows with exact output. Whole
+  // frames' samples when the trim is not to the sample.
+  int64_t TrimSamples(Side side) const;
   // One frame more or less; Manual.
   void StepFrame(Side side, bool more);
   // About one second more or less, from the side's text; Manual.
@@ -168,7 +183,9 @@ class TrimSession {
   // What applies to the whole output; set before a load, since exact output sums the audio as
   // the analysis reads it.
   void SetChoices(const TrimChoices& choices) { choices_ = choices; }
-  void UseExactOutput(bool exact) { choices_.exact = exact; }
+  // Exact output on or off: with one file loaded the trim boxes change between milliseconds and
+  // seconds (TrimsToTheSample).
+  void UseExactOutput(bool exact);
 
   // The frames (and, for the level method with exact output, the samples) each end loses. The
   // level method cuts at its sample, less the leave-silence frames, when the output is exact and no
@@ -207,9 +224,17 @@ class TrimSession {
   WriteInput Input(const ExactPreparation& exact, const TrimPlan& plan) const;
   ExactPreparation PrepareExact() const { return PrepareExact(Plan()); }
   ExactPreparation PrepareExact(const TrimPlan& plan) const;
-  // The side on Manual with `frames` and `text`.
-  void SetManual(Side side, int32_t frames, std::string text);
+  // The side on Manual with `frames` (and `samples` into the next frame) and `text`.
+  void SetManual(Side side, int32_t frames, std::string text, int32_t samples = 0);
   std::string SecondsText(int32_t frames) const;
+  // The trim box's text for the side's trim as it stands: milliseconds or seconds.
+  std::string SideText(Side side) const;
+  // The side's cut in samples when it is to the sample with exact output `exact`: the level
+  // method's sample or a Manual trim inside a frame.
+  std::optional<int64_t> SampleCut(Side side, bool exact) const;
+  // Typing, and the steps, with exact output on.
+  void TypeTrimMilliseconds(Side side, std::string_view text, char decimalPoint);
+  void StepSamples(Side side, int64_t samples);
   // The whole frames the level method cuts at `side` when the cut rounds outward.
   int32_t LevelOutwardFrames(Side side) const;
   void SetLevelFrames();
@@ -221,6 +246,7 @@ class TrimSession {
   AnalysisState analysis_;
   SilenceResult silence_;
   TrimSettings trim_;
+  std::array<int32_t, 2> manualSamples_{};
   std::array<std::string, 2> texts_;
   uint8_t autoUse_ = 0;
   bool batch_ = false;

@@ -142,8 +142,9 @@ void GainPictureWidget::ChooseTrimAt(Side side, double x) {
   const GainPicture picture = source_();
   if (!picture.HasStrips()) return;
   const StripScale scale = ScaleOf(Layout(), picture, side);
-  const int32_t limit = picture.strips[Index(side)].limit;
-  const int32_t frames = std::clamp(scale.BorderNear(x), 0, std::max(limit, 0));
+  const int32_t limit = std::max(picture.strips[Index(side)].limit, 0);
+  const double frames = picture.toTheSample ? std::clamp(scale.PositionAt(x), 0.0, static_cast<double>(limit))
+                                            : std::clamp(scale.BorderNear(x), 0, limit);
   if (frames == lastChosen_) return;
   lastChosen_ = frames;
   emit trimChosen(side, frames);
@@ -182,7 +183,7 @@ void GainPictureWidget::mouseMoveEvent(QMouseEvent* event) {
 bool GainPictureWidget::OnHandle(const PictureLayout& layout, Side side, double x) {
   const GainPicture picture = source_();
   if (!picture.HasStrips()) return false;
-  const HandleColumns grip = HandleGrip(ScaleOf(layout, picture, side), picture.strips[Index(side)].trim);
+  const HandleColumns grip = HandleGrip(ScaleOf(layout, picture, side), picture.strips[Index(side)].handle);
   return grip.width > 0 && x >= grip.left - kHandleReach && x < grip.left + grip.width + kHandleReach;
 }
 
@@ -229,7 +230,7 @@ void GainPictureWidget::keyPressEvent(QKeyEvent* event) {
   } else {
     Views(picture);
     const double factor = key == Qt::Key_Minus ? 1.0 / kZoomPerNotch : kZoomPerNotch;
-    views_[s] = ZoomView(views_[s], strip, factor, strip.trim);
+    views_[s] = ZoomView(views_[s], strip, factor, strip.handle);
   }
   KeepHandleInView(side);
   event->accept();

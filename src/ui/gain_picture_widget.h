@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gain picture in the main window: both ends of the loaded file as the silence detection sees
 // them, with the methods' cut points and the trim handle. A click or a drag asks for a side's trim
-// in whole frames, the wheel zooms a strip, and pointing at a frame tells its number, time and gain.
+// in whole frames (with exact output to the sample), the wheel zooms a strip, and pointing at a frame tells its number, time and gain.
 // By keyboard: Tab enters at the beginning's handle and a second Tab moves to the end's (Shift+Tab
 // back); the arrows move the focused handle by a frame (with Shift about a second), Home and End
 // to 0 and to the limit, + and - zoom its strip, C shows the frames around both cuts and F both
@@ -43,8 +43,9 @@ class GainPictureWidget : public QWidget {
   void ZoomToFit();
 
  signals:
-  // The user set `side`'s trim to `frames` by a click or a drag on its strip.
-  void trimChosen(tarnwick::Side side, int frames);
+  // The user set `side`'s trim to `frames` by a click or a drag on its strip: whole frames, or
+  // with trims to the sample (GainPicture::toTheSample) the fraction of a frame under the pointer.
+  void trimChosen(tarnwick::Side side, double frames);
   // A press of the mouse button began what follows as one gesture: the changes until the next
   // press are one step to undo.
   void gestureStarted();
@@ -81,7 +82,7 @@ class GainPictureWidget : public QWidget {
   GainColumnCache columns_;
   std::optional<Side> dragSide_;
   Side focusSide_ = Side::Begin;  // the strip the keys act on
-  int lastChosen_ = -1;
+  double lastChosen_ = -1;
   int top_ = 0;
 };
 

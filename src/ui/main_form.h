@@ -152,7 +152,7 @@ class Tmainform : public QMainWindow {
   bool FitPicture(int clientWidth, int fixedHeight);
   void ShowPicture(bool shown);
   bool PictureTakesTrim(Side side) const;
-  void PictureTrimChosen(Side side, int frames);
+  void PictureTrimChosen(Side side, double frames);
   void PictureStepAsked(Side side, StepKind kind);
   void RefreshPicture();
   PictureSubject CurrentPictureSubject() const;

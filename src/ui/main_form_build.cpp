@@ -101,6 +101,7 @@ void Tmainform::ConnectHandlers() {
   });
   for (const Side side : kSides) connect(&trim_->Box(side), &SideBox::helpClicked, this, &Tmainform::HelpClick);
   connect(m.options, &OptionsMenu::pictureToggled, this, &Tmainform::ShowPicture);
+  connect(m.options, &OptionsMenu::exactOutputToggled, trim_, &TrimControls::UseExactOutput);
   connect(m.options, &OptionsMenu::levelThresholdChanged, this, [this] {
     if (!IsBusy()) trim_->UseLevelThreshold();
   });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gain picture under the window's controls: the room it takes, the picture it is given and the
 // trim a click or a drag on it asks the session for.
+#include <cmath>
+
 #include <QAction>
 #include <QKeySequence>
 
@@ -66,8 +68,7 @@ GainPicture Tmainform::CurrentPicture() const {
   choices.leaveFrames = options_.LeaveFrames;
   choices.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
   const PictureSubject subject = CurrentPictureSubject();
-  GainPicture picture = BuildGainPicture(subject, session_.Analysis(), session_.Silence(), session_.Trim(), choices,
-                                         session_.LoadNumber());
+  GainPicture picture = BuildGainPicture(subject, session_, choices);
   if (subject == PictureSubject::NoFile) picture.message = NoFileHint().toStdString();
   return picture;
 }
@@ -87,9 +88,15 @@ bool Tmainform::PictureTakesTrim(Side side) const {
   return !IsBusy() && !files_.Multi && session_.Loaded() && trim_->Box(side).isEnabled();
 }
 
-// Manual with the frames chosen, bounded by the limit, as if they had been typed.
-void Tmainform::PictureTrimChosen(Side side, int frames) {
-  if (PictureTakesTrim(side)) trim_->ChooseFrames(side, frames);
+// Manual with the frames chosen (to the sample with exact output), bounded by the limit, as if
+// they had been typed.
+void Tmainform::PictureTrimChosen(Side side, double frames) {
+  if (!PictureTakesTrim(side)) return;
+  if (session_.TrimsToTheSample()) {
+    trim_->ChooseSamples(side, std::llround(frames * session_.Timing().SamplesPerFrame()));
+  } else {
+    trim_->ChooseFrames(side, static_cast<int>(std::lround(frames)));
+  }
 }
 
 // An arrow key on the picture: the step its step button makes.

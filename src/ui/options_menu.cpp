@@ -93,7 +93,10 @@ void OptionsMenu::ConnectItems() {
   connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, OptFlag::AutoRemoveBit); });
   connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, OptFlag::SubfolderBit); });
   connect(MenuExact_, &QAction::triggered, this,
-          [this] { ToggleLeaveMethodBit(MenuExact_, LeaveMethod::ExactOutputBit); });
+          [this] {
+            ToggleLeaveMethodBit(MenuExact_, LeaveMethod::ExactOutputBit);
+            emit exactOutputToggled(MenuExact_->isChecked());
+          });
   connect(MenuLevel_, &QAction::triggered, this, &OptionsMenu::ChooseLevelThreshold);
   connect(MenuPicture_, &QAction::triggered, this, [this] {
     ToggleLeaveMethodBit(MenuPicture_, kLeaveMethodPictureBit);

@@ -36,6 +36,8 @@ class OptionsMenu : public QObject {
  signals:
   // The gain picture item was clicked; its bit already follows it.
   void pictureToggled(bool shown);
+  // The exact output item was clicked; its bit already follows it.
+  void exactOutputToggled(bool exact);
   // The level method's threshold was chosen anew (AppOptions.LevelThresholdDb holds it).
   void levelThresholdChanged();
 

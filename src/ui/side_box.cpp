@@ -84,17 +84,13 @@ SideBox::SideBox(Side side, QWidget* parent)
 
 void SideBox::BuildTrimRows() {
   const bool begin = side_ == Side::Begin;
-  auto* lengthLabel =
-      new QLabel(begin ? QStringLiteral("S&ilence length [s]:") : QStringLiteral("Sil&ence length [s]:"), this);
-  lengthLabel->setGeometry(8, layout::kFirstRow, 118, layout::kRowHeight);
+  lengthLabel_ = new QLabel(this);
+  lengthLabel_->setGeometry(8, layout::kFirstRow, 118, layout::kRowHeight);
   trimBox_ = Named(new QLineEdit(this), begin ? "TrimBox1" : "TrimBox2");
   trimBox_->setGeometry(128, layout::kFirstRow, 94, layout::kRowHeight);
-  trimBox_->setMaxLength(6);
-  lengthLabel->setBuddy(trimBox_);
-  SetHint(trimBox_,
-          begin ? QStringLiteral("the value (in seconds) to be trimmed from the file beginning")
-                : QStringLiteral("the value (in seconds) to be trimmed from the file end"),
-          hint::kTrim);
+  lengthLabel_->setBuddy(trimBox_);
+  milliseconds_ = true;
+  ShowTrimUnit(false);
   trimBox_->installEventFilter(this);
 
   for (size_t i = 0; i < kStepRows.size(); ++i) {
@@ -186,6 +182,23 @@ void SideBox::Connect() {
     ShowLeaveSeconds();
     emit leaveChanged(frames);
   });
+}
+
+void SideBox::ShowTrimUnit(bool milliseconds) {
+  if (milliseconds == milliseconds_) return;
+  milliseconds_ = milliseconds;
+  const bool begin = side_ == Side::Begin;
+  const QString unit = milliseconds ? QStringLiteral("ms") : QStringLiteral("s");
+  lengthLabel_->setText((begin ? QStringLiteral("S&ilence length [") : QStringLiteral("Sil&ence length [")) + unit +
+                        QStringLiteral("]:"));
+  // Milliseconds to the sample need room for hours of them ("12345678.91"); seconds keep their six
+  // characters.
+  trimBox_->setMaxLength(milliseconds ? 12 : 6);
+  const QString where = begin ? QStringLiteral("beginning") : QStringLiteral("end");
+  SetHint(trimBox_,
+          milliseconds ? QStringLiteral("the value (in milliseconds, to the sample) to be trimmed from the file ") + where
+                       : QStringLiteral("the value (in seconds) to be trimmed from the file ") + where,
+          hint::kTrim);
 }
 
 void SideBox::ShowTrimText(const QString& text) {

@@ -37,6 +37,9 @@ class SideBox : public QGroupBox {
   // What the box shows; none of these reports back as a change by the user.
   // The trim box is rewritten only when its text differs, so that typing keeps the caret.
   void ShowTrimText(const QString& text);
+  // The trim box in milliseconds (a trim to the sample, with exact output) or in seconds: its
+  // label, hint and length follow.
+  void ShowTrimUnit(bool milliseconds);
   void ShowMethod(std::optional<Method> method);   // that radio button checked, or none
   void ShowAutoUse(std::optional<Method> method);  // that Auto-use box checked, or none
   // The leave-silence spin edit and "frames = 0.261 s" beside it: the label is always worked out
@@ -81,6 +84,8 @@ class SideBox : public QGroupBox {
   FrameTiming leaveTiming_;
   bool typingHeld_ = false;
   QLineEdit* trimBox_ = nullptr;
+  QLabel* lengthLabel_ = nullptr;
+  bool milliseconds_ = false;
   std::array<QPushButton*, 4> stepButton_{};  // in StepKind order
   std::array<QRadioButton*, kMethodCount> methodRadio_{};
   std::array<QCheckBox*, kMethodCount> autoUse_{};

@@ -187,12 +187,34 @@ void TrimControls::ChooseFrames(Side side, int frames) {
   RefreshLabels();
 }
 
+void TrimControls::ChooseSamples(Side side, int64_t samples) {
+  if (updating_ || locked_) return;
+  Record(TrimGesture::Picture, [&] { session_.SetManualSamples(side, samples); });
+  ShowTrim(side);
+  RefreshLabels();
+}
+
+void TrimControls::UseExactOutput(bool exact) {
+  session_.UseExactOutput(exact);
+  if (!session_.Loaded() || session_.BatchMode()) return;
+  updating_ = true;
+  for (const Side side : kSides) ShowTrim(side);
+  RefreshLabels();
+  updating_ = false;
+  emit changed();
+}
+
+void TrimControls::ShowTrimBox(Side side) {
+  Box(side).ShowTrimUnit(session_.TrimsToTheSample());
+  Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+}
+
 void TrimControls::ShowNoFile() {
   ClearHistory();
   session_.ResetForNewFile();
   for (const Side side : kSides) {
     updating_ = true;
-    Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+    ShowTrimBox(side);
     Box(side).ShowMethod(std::nullopt);
     Box(side).ShowLeaveFrames(0);
     ProcessPendingEvents();
@@ -264,7 +286,7 @@ void TrimControls::ShowClosed() {
   for (const Side side : kSides) {
     Box(side).ShowMethod(std::nullopt);
     Box(side).ShowLeaveFrames(0);
-    Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+    ShowTrimBox(side);
     Box(side).ShowTotal(QStringLiteral("trim:- s"));
   }
   updating_ = false;
@@ -272,7 +294,7 @@ void TrimControls::ShowClosed() {
 
 // The side's trim box shows the session's text; its method is checked.
 void TrimControls::ShowTrim(Side side) {
-  Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+  ShowTrimBox(side);
   Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
 }
 
@@ -280,7 +302,7 @@ void TrimControls::ShowTrim(Side side) {
 void TrimControls::ShowTrimValue(Side side) {
   const bool wasUpdating = updating_;
   updating_ = true;
-  Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+  ShowTrimBox(side);
   ProcessPendingEvents();
   updating_ = wasUpdating;
 }

@@ -57,8 +57,13 @@ class TrimControls : public QObject {
   // The leave-silence seconds beside the spin edits; outside batch mode each side's net trim.
   void RefreshLabels();
   void ShowBusyCursor(bool busy);
-  // A click or a drag on the gain picture: Manual with these frames.
+  // A click or a drag on the gain picture: Manual with these frames, or with exact output these
+  // samples from the side's end.
   void ChooseFrames(Side side, int frames);
+  void ChooseSamples(Side side, int64_t samples);
+  // Exact output was turned on or off: one file's trim boxes change between milliseconds and
+  // seconds, and the picture's handles between samples and frames.
+  void UseExactOutput(bool exact);
   // A step asked for by a key on the gain picture, as the step button does it.
   void StepFromPicture(Side side, StepKind kind) { Step(side, kind, TrimGesture::Picture); }
 
@@ -100,6 +105,8 @@ class TrimControls : public QObject {
   void LeaveFramesChanged(Side side, int frames);
   void LeaveMethodClicked(uint8_t method);
   void ShowTrim(Side side);
+  // The trim box's text and unit (milliseconds with trims to the sample).
+  void ShowTrimBox(Side side);
   void ShowTrimValue(Side side);
   void ShowLeaveFrames();
   void ShowLeaveMethod(uint8_t inPlaceOfThree);

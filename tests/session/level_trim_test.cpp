@@ -303,6 +303,79 @@ TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
   EXPECT_EQ(testing::ReadBytes(exact), testing::ReadBytes(plain));
 }
 
+// With exact output one file's trims are to the sample: the trim box holds milliseconds, a click
+// on the picture and the steps set samples, and the output plays from the sample chosen to the one
+// chosen at the end. Without exact output the same session is back to whole frames and seconds.
+TEST_F(LevelTrim, ManualTrimsToTheSampleWithExactOutput) {
+  const fs::path source = Build(kFiles[0]);
+  const int64_t rawOffset = LevelOf(source, kDefaultLevelThresholdDb).rawOffset;
+  FakeUserPort port;
+  ScanBuffer buffer;
+  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+  TrimSession session;
+  session.UseExactOutput(true);
+  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+  ASSERT_TRUE(session.TrimsToTheSample());
+  const int64_t limit = int64_t{session.Limit()} * kFrame;
+  const auto expectTrim = [&](Side side, int64_t samples, const std::string& text) {
+    const size_t s = Index(side);
+    EXPECT_EQ(session.TrimSamples(side), samples);
+    EXPECT_EQ(session.Trim().SelectedMethod[s], Method::Manual);
+    EXPECT_EQ(session.Trim().TrimFrames[s], samples / kFrame);
+    EXPECT_EQ(session.TrimText(side), text);
+    const TrimPlan plan = session.Plan();
+    EXPECT_EQ(int64_t{plan.CutFrames[s]} * kFrame + plan.CutSamples[s], samples);
+  };
+  session.SetManualSamples(Side::Begin, 3 * kFrame + 500);
+  expectTrim(Side::Begin, 3956, "89.71");
+  session.StepFrame(Side::Begin, true);
+  expectTrim(Side::Begin, 5108, "115.83");
+  session.StepSecond(Side::Begin, false, '.');
+  expectTrim(Side::Begin, 0, "0");
+  session.TypeTrim(Side::Begin, "100 ms", '.');
+  expectTrim(Side::Begin, 4410, "100 ms");  // as typed
+  session.TypeTrim(Side::Begin, "100,5", ',');
+  expectTrim(Side::Begin, 4432, "100,5");
+  session.TypeTrim(Side::Begin, "99999999", '.');
+  expectTrim(Side::Begin, limit, SamplesToMillisecondsText(limit, session.Timing()));
+  session.TypeTrim(Side::Begin, "soon", '.');
+  expectTrim(Side::Begin, 0, "soon");
+  session.TypeSeconds(Side::Begin, "0.1", '.');  // the command line's seconds: whole frames
+  expectTrim(Side::Begin, 4 * kFrame, "0.1");
+
+  // Undo puts the samples back; exact output off shows whole frames in seconds and back again.
+  session.SetManualSamples(Side::Begin, 40 * kFrame + 333);
+  session.SetManualSamples(Side::End, 20 * kFrame + 77);
+  const TrimState state = session.State();
+  session.SetManualSamples(Side::Begin, 7);
+  session.Restore(state);
+  expectTrim(Side::Begin, 40 * kFrame + 333, SamplesToMillisecondsText(40 * kFrame + 333, session.Timing()));
+  session.UseExactOutput(false);
+  EXPECT_FALSE(session.TrimsToTheSample());
+  EXPECT_EQ(session.TrimText(Side::Begin), FramesToSecondsText(40, session.Timing()));
+  EXPECT_EQ(session.Plan().CutFrames[0], 40);
+  EXPECT_EQ(session.Plan().CutSamples[0], 0);
+  session.UseExactOutput(true);
+  expectTrim(Side::End, 20 * kFrame + 77, SamplesToMillisecondsText(20 * kFrame + 77, session.Timing()));
+
+  // The output plays the source's samples between the two cuts, in ffmpeg and in mpg123.
+  const fs::path out = dir_ / "manual-exact.mp3";
+  WriterContext writer{port, buffer, {}};
+  WrittenFile written;
+  ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
+  ASSERT_TRUE(written.exact.written);
+  const std::vector<float> decoded = testing::FfmpegFloats(source);
+  const int64_t total = int64_t{session.Analysis().Frames.Count} * kFrame;
+  const int64_t from = 40 * kFrame + 333 - rawOffset, to = total - (20 * kFrame + 77) - rawOffset;
+  constexpr int kChannels = 2;
+  ASSERT_GE(from, 0);
+  ASSERT_LE(to * kChannels, static_cast<int64_t>(decoded.size()));
+  const std::vector<float> expected(decoded.begin() + from * kChannels, decoded.begin() + to * kChannels);
+  EXPECT_TRUE(testing::FfmpegFloats(out) == expected) << "the exact output's samples differ from the source's";
+  const std::vector<float> played = testing::FloatsFromCommand("mpg123 -q -e f32 -s " + Quoted(out) + " 2>/dev/null");
+  EXPECT_EQ(static_cast<int64_t>(played.size()) / kChannels, to - from);
+}
+
 // analyze prints the level result and gives it in JSON, at the threshold asked for.
 TEST_F(LevelTrim, AnalyzeGivesTheLevelSamples) {
   const fs::path source = Build(kFiles[1]);

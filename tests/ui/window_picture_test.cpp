@@ -169,6 +169,62 @@ class WindowPictureTest : public QObject {
     }
   }
 
+  // With exact output on the handle moves in samples: a drag ends inside a frame, the trim box
+  // shows milliseconds and the plan cuts there; turned off, the same trim is whole frames again.
+  void withExactOutputTheHandleMovesInSamples() {
+    WindowHarness window(work_->data());
+    QVERIFY(window.ShowAndActivate());
+    Open(window, Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("exact.mp3")));
+    QVERIFY(window.form().Analysis().AnalysisOk);
+    QAction* exact = window.action("MenuExact");
+    QVERIFY(!exact->isChecked());
+    exact->trigger();
+    QLineEdit* box = window.find<QLineEdit>("TrimBox1");
+    QCOMPARE(box->text(), QStringLiteral("0"));
+    QLabel* unit = nullptr;
+    for (QLabel* label : window.form().findChildren<QLabel*>()) {
+      if (label->buddy() == box) unit = label;
+    }
+    QVERIFY(unit != nullptr);
+    QCOMPARE(unit->text(), QStringLiteral("S&ilence length [ms]:"));
+    GainPictureWidget* picture = Picture(window);
+    const StripScale scale = Scale(window, Side::Begin);
+    const double y = scale.Plot().top + scale.Plot().height / 2.0;
+    // Twelve and a half frames: between two borders, where a whole-frame drag would round.
+    const double x = scale.BorderX(12.5);
+    SendMouse(picture, QEvent::MouseButtonPress, {x, y});
+    SendMouse(picture, QEvent::MouseButtonRelease, {x, y});
+    const int64_t samples = std::llround(scale.PositionAt(x) * 1152);
+    QVERIFY(samples % 1152 != 0);
+    QVERIFY(std::abs(samples - 12 * 1152 - 576) < 1152 / 8);
+    const tarnwick::TrimPlan plan = window.form().Session().Plan();
+    QCOMPARE(int64_t{plan.CutFrames[0]} * 1152 + plan.CutSamples[0], samples);
+    QCOMPARE(box->text(), QString::fromStdString(tarnwick::SamplesToMillisecondsText(samples, tarnwick::FrameTiming{})));
+    const tarnwick::GainStrip strip = window.form().CurrentPicture().strips[0];
+    QCOMPARE(strip.handle, static_cast<double>(samples) / 1152);
+
+    // The trim box takes milliseconds.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("250"));
+    QCOMPARE(window.form().Session().TrimSamples(Side::Begin), int64_t{11025});
+
+    // The level method's trim is its sample, drawn over its waveform.
+    QVERIFY(window.form().CurrentPicture().strips[0].waveform == nullptr);
+    QTest::mouseClick(window.find<QRadioButton>("Rlevel1"), Qt::LeftButton);
+    const tarnwick::GainStrip level = window.form().CurrentPicture().strips[0];
+    QVERIFY(level.waveform != nullptr);
+    QCOMPARE(window.form().Session().TrimSamples(Side::Begin), window.form().Session().LevelCutSamples(Side::Begin));
+    QCOMPARE(level.handle, static_cast<double>(window.form().Session().LevelCutSamples(Side::Begin)) / 1152);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("250"));
+
+    exact->trigger();
+    QCOMPARE(unit->text(), QStringLiteral("S&ilence length [s]:"));
+    QCOMPARE(box->text(), QString::fromStdString(tarnwick::FramesToSecondsText(9, tarnwick::FrameTiming{})));
+    QCOMPARE(window.form().Session().Plan().CutSamples[0], 0);
+    QCOMPARE(window.form().CurrentPicture().strips[0].handle, 9.0);
+  }
+
   void marksStandAtTheFramesTheMethodsFound() {
     WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());

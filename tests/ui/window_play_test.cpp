@@ -234,8 +234,9 @@ class WindowPlayTest : public QObject {
     QVERIFY(window.form().Analysis().AnalysisOk);
     window.action("MenuExact")->trigger();
     window.form().Options().OptFlags = 4;
-    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
-    window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("0.5"));
+    // With exact output the boxes hold milliseconds: those of 38 and 19 frames.
+    window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("992.65"));
+    window.find<QLineEdit>("TrimBox2")->setText(QStringLiteral("496.33"));
     QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
     const QString target = work_->path() + QStringLiteral("/speech (1).mp3");
     QVERIFY(DecodesCleanly(target));

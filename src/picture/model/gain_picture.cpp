@@ -57,6 +57,7 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
     strip.defaultSpan = std::min(half, FramesFor(kStripSeconds, timing));
     strip.limit = silence.Limit;
     strip.trim = std::clamp(trim.TrimFrames[s], 0, half);
+    strip.handle = strip.trim;
     strip.cut = std::clamp(plan.CutFrames[s], 0, half);
     strip.stay = std::max(0, strip.trim - strip.cut);
     strip.add = plan.AddFrames[s];
@@ -69,8 +70,21 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
 }
 
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session) {
-  GainPicture picture = BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(),
-                                         session.Choices(), session.LoadNumber());
+  return BuildGainPicture(subject, session, session.Choices());
+}
+
+GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session, const TrimChoices& choices) {
+  GainPicture picture = BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(), choices,
+                                         session.LoadNumber());
+  if (picture.HasStrips() && session.TrimsToTheSample()) {
+    picture.toTheSample = true;
+    const double samplesPerFrame = picture.timing.SamplesPerFrame();
+    for (const Side side : kSides) {
+      GainStrip& strip = picture.strips[Index(side)];
+      strip.handle = std::clamp(static_cast<double>(session.TrimSamples(side)) / samplesPerFrame, 0.0,
+                                static_cast<double>(strip.frames));
+    }
+  }
   const int32_t perFrame = session.SamplesPerFrame();
   if (!picture.HasStrips() || perFrame <= 0) return picture;
   for (const Side side : kSides) {

@@ -45,7 +45,8 @@ struct GainStrip {
   int32_t frames = 0;       // frames the strip can reach: its half of the file
   int32_t defaultSpan = 0;  // frames shown before any zoom: 15 s, or the half when that is shorter
   int32_t limit = 0;        // the most frames this end may lose
-  int32_t trim = 0;         // the handle: the frames the trim box holds
+  int32_t trim = 0;         // the frames the trim box holds
+  double handle = 0;        // where the handle stands: `trim`, or a fraction further for a trim to the sample
   int32_t cut = 0;          // frames [0, cut) will be cut
   int32_t stay = 0;         // frames [cut, cut + stay) are detected silence left in place
   int32_t add = 0;          // artificial silent frames written at this end
@@ -69,6 +70,8 @@ struct GainPicture {
   const FrameTable* frames = nullptr;  // the analysis's own table: a picture lives no longer than it
   uint64_t loadNumber = 0;  // which load the frames belong to (cached columns follow it)
   FrameTiming timing;
+  // The trims are to the sample (exact output): a click or a drag sets a fraction of a frame.
+  bool toTheSample = false;
   std::array<GainStrip, 2> strips;
 
   bool HasStrips() const { return message.empty(); }
@@ -80,6 +83,9 @@ struct GainPicture {
 // The picture of `analysis` with the trim, the methods' results and the leave-silence choice.
 GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analysis, const SilenceResult& silence,
                              const TrimSettings& trim, const TrimChoices& choices, uint64_t loadNumber);
+// The session's picture: its trim with `choices` (the window's leave-silence choice of the moment),
+// its level method's waveforms, and handles to the sample when its trims are.
+GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session, const TrimChoices& choices);
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session);
 
 // The hint of frame k of `side`: its number in the file, its start time and its gains.

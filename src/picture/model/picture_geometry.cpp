@@ -99,12 +99,12 @@ int32_t StripScale::FrameAt(double x) const { return static_cast<int32_t>(std::f
 
 int32_t StripScale::BorderNear(double x) const { return static_cast<int32_t>(std::lround(PositionAt(x))); }
 
-int StripScale::BorderColumn(int32_t k) const {
+int StripScale::BorderColumn(double k) const {
   if (k < view_.first || k > view_.first + view_.span || plot_.width <= 0) return -1;
   return std::clamp(static_cast<int>(std::floor(BorderX(k))), plot_.left, plot_.Right() - 1);
 }
 
-HandleColumns HandleGrip(const StripScale& scale, int32_t trim) {
+HandleColumns HandleGrip(const StripScale& scale, double trim) {
   const int column = scale.BorderColumn(trim);
   const PixelRect& plot = scale.Plot();
   if (column < 0) return {};

@@ -89,8 +89,9 @@ class StripScale {
   int32_t FrameAt(double x) const;
   // The border between frames nearest to x.
   int32_t BorderNear(double x) const;
-  // The pixel column a line at border k is drawn in: inside the plot, or -1 outside the view.
-  int BorderColumn(int32_t k) const;
+  // The pixel column a line at border k is drawn in: inside the plot, or -1 outside the view (k
+  // may be fractional: a trim to the sample).
+  int BorderColumn(double k) const;
 
   const PixelRect& Plot() const { return plot_; }
   const StripView& View() const { return view_; }
@@ -117,7 +118,7 @@ struct HandleColumns {
   int width = 0;
 };
 inline constexpr int kHandleGripWidth = 7;
-HandleColumns HandleGrip(const StripScale& scale, int32_t trim);
+HandleColumns HandleGrip(const StripScale& scale, double trim);
 
 // y of the top of a column that reaches `gain` in the plot: louder is taller, kLoudestGain reaches
 // the top.

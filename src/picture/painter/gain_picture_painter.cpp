@@ -151,7 +151,7 @@ int OffViewX(const StripScale& scale, int32_t k) {
 
 // The handle's line and grip stay whole inside the plot, also at the plot's edges (a trim of 0),
 // where the widget takes a press on them as a grab.
-void PaintHandle(QPainter& painter, const StripLayout& rows, const StripScale& scale, int32_t trim,
+void PaintHandle(QPainter& painter, const StripLayout& rows, const StripScale& scale, double trim,
                  const PictureColours& colours) {
   const HandleColumns grip = HandleGrip(scale, trim);
   if (grip.width <= 0) return;
@@ -237,7 +237,7 @@ void PaintStrip(QPainter& painter, const StripLayout& rows, const GainPicture& p
   painter.setFont(SizedFont(font, kLabelPixels));
   PaintAdded(painter, rows, scale, strip, colours);
   PaintWaveform(painter, rows, scale, strip, colours);
-  PaintHandle(painter, rows, scale, strip.trim, colours);
+  PaintHandle(painter, rows, scale, strip.handle, colours);
   PaintMarks(painter, rows, scale, strip, colours);
   PaintAxis(painter, rows, scale, picture.FrameSeconds(), colours);
 }
