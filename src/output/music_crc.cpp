@@ -13,7 +13,7 @@ namespace {
 
 // Small enough to stay in the processor's cache between the read and the sum. (Summing a mapping
 // of the file instead is several times slower: page-cache pages come in 4 KiB pieces.)
-constexpr size_t kChunkBytes = size_t{256} << 10;
+constexpr int64_t kChunkBytes = int64_t{256} << 10;
 
 }  // namespace
 
@@ -117,7 +117,8 @@ void SourceFramesCrc::Run() {
     cause_ = file.LastError();
     return;
   }
-  std::vector<uint8_t> chunk(kChunkBytes);
+  // No larger than the source: short files do not clear 256 KiB each.
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::clamp<int64_t>(sourceSize_, 1, kChunkBytes)));
   const std::vector<frametype>& records = frames_.Frames;
   int64_t k = first_;
   while (k < last_) {
