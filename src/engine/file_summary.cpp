@@ -32,14 +32,6 @@ uint8_t MostFrequentIndex(const std::array<int32_t, N>& counts) {
 
 }  // namespace
 
-FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension, MpegVersion version) {
-  FileSummary s;
-  s.Version = version;
-  for (int32_t k = 0; k < table.Count; ++k) CountFrame(s, table.Frames[static_cast<size_t>(k)]);
-  CompleteSummary(s, firstModeExtension);
-  return s;
-}
-
 void CompleteSummary(FileSummary& s, uint8_t firstModeExtension) {
   s.BitrateIndex = SoleIndex(s.BitrateCounts, 0);
   s.FrequencyIndex = SoleIndex(s.FrequencyCounts, 3);

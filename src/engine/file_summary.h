@@ -30,12 +30,8 @@ struct FileSummary {
   bool operator==(const FileSummary&) const = default;
 };
 
-// Counts the table's records (of `version`) and derives the shared and most frequent indexes.
-FileSummary SummarizeFrames(const FrameTable& table, uint8_t firstModeExtension,
-                            MpegVersion version = MpegVersion::Mpeg1);
-
-// The same in steps, for the scan that counts each record as it stores it: add (or take back) one
-// record's counts, then derive the indexes once all are counted.
+// The summary in steps, for the scan that counts each record as it stores it: add (or take back)
+// one record's counts, then derive the shared and most frequent indexes once all are counted.
 inline void CountFrame(FileSummary& s, const frametype& f, int32_t delta = 1) {
   if (f.freqb < 3) s.FrequencyCounts[f.freqb] += delta;
   if (f.kbps < 15) s.BitrateCounts[f.kbps] += delta;

@@ -170,7 +170,7 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
   const int64_t fileSize = file.Size();
   std::array<int32_t, 4> rejections{};
   ScanResult result;
-  const MpegVersion version = ProbeLayer3Version(file, scanStart);
+  const MpegVersion version = ProbeLayer3Version(file, scanStart, context.buffer.span());
   result.counts.Version = version;
   frames.clear();
   StoredFrames stored{frames, fileSize - scanStart};

@@ -2,7 +2,6 @@
 #include "engine/version_probe.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "format/layer3_format.h"
 
@@ -44,9 +43,10 @@ MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes) {
   return MpegVersion::Mpeg1;
 }
 
-MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start) {
+MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start, std::span<uint8_t> scratch) {
   if (start < 0 || start >= file.Size()) return MpegVersion::Mpeg1;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(file.Size() - start, kVersionProbeBytes)));
+  const std::span<uint8_t> bytes = scratch.first(static_cast<size_t>(
+      std::min({file.Size() - start, static_cast<int64_t>(kVersionProbeBytes), static_cast<int64_t>(scratch.size())})));
   if (!file.ReadAt(start, bytes.data(), bytes.size())) return MpegVersion::Mpeg1;
   return ProbeLayer3Version(bytes);
 }

@@ -21,7 +21,9 @@ inline constexpr size_t kVersionProbeBytes = 64 * 1024;
 // that such files are judged as they always were.
 MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes);
 
-// The same for the bytes of `file` from `start`; MPEG-1 when they cannot be read.
-MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start);
+// The same for the bytes of `file` from `start`, read into `scratch` (the scan's buffer, free
+// before the scan begins; as much of kVersionProbeBytes as it holds); MPEG-1 when they cannot be
+// read.
+MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start, std::span<uint8_t> scratch);
 
 }  // namespace tarnwick
