@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,12 +123,26 @@ struct Found {
   PcmShape shape;
 };
 
-Found LevelOf(const fs::path& mp3, double db) {
+// One file loaded into a session as the window loads it, with what the session's steps use.
+struct LoadedFile {
   FakeUserPort port;
   ScanBuffer buffer;
-  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  EXPECT_TRUE(session.Load(mp3.string(), AnalysisMode::SingleFile, context).Ok());
+  bool ok = false;
+};
+
+std::unique_ptr<LoadedFile> LoadFile(const fs::path& mp3, bool exact = false) {
+  auto loaded = std::make_unique<LoadedFile>();
+  AnalysisContext context{loaded->port, loaded->buffer, {}, OnError::TryToContinue};
+  loaded->session.UseExactOutput(exact);
+  loaded->ok = loaded->session.Load(mp3.string(), AnalysisMode::SingleFile, context).Ok();
+  return loaded;
+}
+
+Found LevelOf(const fs::path& mp3, double db) {
+  const std::unique_ptr<LoadedFile> loaded = LoadFile(mp3);
+  TrimSession& session = loaded->session;
+  EXPECT_TRUE(loaded->ok);
   EXPECT_TRUE(session.UseLevel(Side::Begin, db).Ok());
   EXPECT_TRUE(session.UseLevel(Side::End, db).Ok());
   Found found;
@@ -225,11 +240,9 @@ TEST_F(LevelTrim, PlainTrimKeepsEverySoundSample) {
 // sound; with silence added at an end, that end is cut at a frame's edge.
 TEST_F(LevelTrim, PlanCutsAtTheSampleOnlyWhenExact) {
   const fs::path source = Build(kFiles[0]);
-  FakeUserPort port;
-  ScanBuffer buffer;
-  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  TrimSession session;
-  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+  const std::unique_ptr<LoadedFile> loaded = LoadFile(source);
+  ASSERT_TRUE(loaded->ok);
+  TrimSession& session = loaded->session;
   ASSERT_TRUE(session.UseLevel(Side::Begin, -50).Ok());
   ASSERT_TRUE(session.UseLevel(Side::End, -50).Ok());
   const int64_t begin = session.LevelCutSamples(Side::Begin), end = session.LevelCutSamples(Side::End);
@@ -272,11 +285,9 @@ TEST_F(LevelTrim, PlanCutsAtTheSampleOnlyWhenExact) {
 // and a level side then keeps the frames its first sound needs, as the plain trim does.
 TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
   const fs::path source = Build(kFiles[0]);
-  FakeUserPort port;
-  ScanBuffer buffer;
-  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  TrimSession session;
-  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+  const std::unique_ptr<LoadedFile> loaded = LoadFile(source);
+  ASSERT_TRUE(loaded->ok);
+  TrimSession& session = loaded->session;
   ASSERT_TRUE(session.UseLevel(Side::Begin, -50).Ok());
   TrimChoices choices = session.Choices();
   choices.exact = true;
@@ -309,12 +320,9 @@ TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
 TEST_F(LevelTrim, ManualTrimsToTheSampleWithExactOutput) {
   const fs::path source = Build(kFiles[0]);
   const int64_t rawOffset = LevelOf(source, kDefaultLevelThresholdDb).rawOffset;
-  FakeUserPort port;
-  ScanBuffer buffer;
-  AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  TrimSession session;
-  session.UseExactOutput(true);
-  ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+  const std::unique_ptr<LoadedFile> loaded = LoadFile(source, true);
+  ASSERT_TRUE(loaded->ok);
+  TrimSession& session = loaded->session;
   ASSERT_TRUE(session.TrimsToTheSample());
   const int64_t limit = int64_t{session.Limit()} * kFrame;
   const auto expectTrim = [&](Side side, int64_t samples, const std::string& text) {
@@ -360,7 +368,7 @@ TEST_F(LevelTrim, ManualTrimsToTheSampleWithExactOutput) {
 
   // The output plays the source's samples between the two cuts, in ffmpeg and in mpg123.
   const fs::path out = dir_ / "manual-exact.mp3";
-  WriterContext writer{port, buffer, {}};
+  WriterContext writer{loaded->port, loaded->buffer, {}};
   WrittenFile written;
   ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
   ASSERT_TRUE(written.exact.written);
@@ -411,11 +419,9 @@ TEST_F(LevelTrim, BatchCutsEachFileAtItsOwnSamples) {
   ASSERT_EQ(Cli("batch --exact --yes --begin level:-40 --end level --save-as dir:" + Quoted(out) + " " + Quoted(folder)), 0);
   for (const fs::path& source : sources) {
     SCOPED_TRACE(source.filename().string());
-    FakeUserPort port;
-    ScanBuffer buffer;
-    AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-    TrimSession session;
-    ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, context).Ok());
+    const std::unique_ptr<LoadedFile> loaded = LoadFile(source);
+    ASSERT_TRUE(loaded->ok);
+    TrimSession& session = loaded->session;
     ASSERT_TRUE(session.UseLevel(Side::Begin, -40).Ok());
     ASSERT_TRUE(session.UseLevel(Side::End, kDefaultLevelThresholdDb).Ok());
     const int64_t from = session.LevelPlayedSample(Side::Begin), to = session.LevelPlayedSample(Side::End) + 1;
