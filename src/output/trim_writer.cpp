@@ -277,9 +277,12 @@ bool OutputWriter::PatchRiffSizes(int64_t framesWritten) {
   const auto le32 = [&](size_t at) {
     return static_cast<uint32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16) | uint32_t{header[at + 3]} << 24;
   };
+  // A "data" chunk name that starts inside the RIFF chunk's own size field is no chunk at all:
+  // writing the size would overwrite it, and the header would no longer be found as it was kept.
+  const size_t dataAt = size - 8;
+  if (dataAt < 8) return true;
   if (!put(4, audioEnd - riffOutputOffset - 8)) return false;
   // Without a "data" chunk name the header's length is a guess: its chunks are left alone.
-  const size_t dataAt = size - 8;
   if (size < 20 || !std::equal(header.begin() + static_cast<long>(dataAt), header.begin() + static_cast<long>(dataAt) + 4, "data")) {
     return true;
   }
