@@ -8,6 +8,7 @@
 
 #include "analysis_harness.h"
 #include "engine/block_detection.h"
+#include "support/known_tag_bytes.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -126,6 +127,11 @@ TEST(AnalyzeFile, BadInputEndsInErrorText) {
       {"ID3v2 of an absurd size", Concat({{'I', 'D', '3', 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, RepeatFrame(good, 5)}),
        "Seems like mp1, not mp3 file.", nullptr},
       {"ID3v2 past the end of the file", Concat({{'I', 'D', '3', 3, 0, 0, 0x1f, 0x7f, 0x7f, 0x70}, RepeatFrame(good, 5)}),
+       "Doesn't seem like a 32-48 KHz mp3 file.", "Doesn't seem like a 32-48 KHz mp3 file."},
+      // A tag that ends exactly at the end of the file, or a byte before it: no audio, no read past it.
+      {"ID3v2 ending at the end of the file", Concat({Id3v2HeaderBytes("ID3", 3, 0, 5 * 417), RepeatFrame(good, 5)}),
+       "Doesn't seem like a 32-48 KHz mp3 file.", "Doesn't seem like a 32-48 KHz mp3 file."},
+      {"ID3v2 ending a byte before it", Concat({Id3v2HeaderBytes("ID3", 3, 0, 5 * 417 - 1), RepeatFrame(good, 5)}),
        "Doesn't seem like a 32-48 KHz mp3 file.", "Doesn't seem like a 32-48 KHz mp3 file."},
   };
   for (const Case& c : cases) {
