@@ -2,10 +2,10 @@
 #include "decode/level_detection.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "decode/frame_decoder.h"
+#include "decode/frame_layout_read.h"
 #include "decode/sound_onset.h"
 #include "format/main_data.h"
 
@@ -18,18 +18,9 @@ namespace {
 constexpr int32_t kFirstChunkFrames = 4;
 constexpr int32_t kLargestChunkFrames = 32;
 
-// Header, CRC and the longest side information.
-constexpr size_t kLayoutBytes = 4 + 2 + 32;
-
 bool DecodesToZeros(const ByteReader& reader, const frametype& record) {
-  const int32_t real = record.framelen;  // fields of the packed record are read by value
-  const int32_t announced = record.estimatedlen;
-  const int32_t length = std::min(real, announced);
-  if (length <= 0) return false;
-  std::array<uint8_t, kLayoutBytes> bytes{};
-  const size_t count = std::min<size_t>(bytes.size(), static_cast<size_t>(length));
-  return reader.ReadAt(record.framepos, std::span(bytes).first(count)) &&
-         GranulesEmpty(std::span(bytes).first(count));
+  const std::optional<FrameLayoutRead> read = ReadFrameLayout(reader, record);
+  return read && read->length > 0 && GranulesEmpty(read->Bytes());
 }
 
 // Frames at one end, at most `limit`, whose samples are zeros without decoding them: digital

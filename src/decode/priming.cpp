@@ -2,17 +2,15 @@
 #include "decode/priming.h"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 
+#include "decode/frame_layout_read.h"
 #include "format/main_data.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr int32_t kMostBorrowed = 511;  // main_data_begin has 9 bits at most
-// Header, CRC and the longest side information: enough to read any frame's layout.
-constexpr size_t kLayoutBytes = 4 + 2 + 32;
 constexpr int32_t kSynthesisSlots = 16;
 constexpr int32_t kTwoGranulesSamples = 1152;
 constexpr int32_t kSamplesPerSlot = 32;
@@ -26,18 +24,12 @@ struct Lending {
 };
 
 std::optional<Lending> ReadLending(const ByteReader& reader, const frametype& record) {
-  const int64_t position = record.framepos;
-  // Fields of the packed record are read by value.
-  const int32_t real = record.framelen;
-  const int32_t announced = record.estimatedlen;
-  const int32_t length = std::min(real, announced);
-  if (length <= 0) return Lending{};
-  std::array<uint8_t, kLayoutBytes> bytes{};
-  const size_t count = std::min<size_t>(bytes.size(), static_cast<size_t>(length));
-  if (!reader.ReadAt(position, std::span(bytes).first(count))) return std::nullopt;
-  const MainDataLayout layout = ReadMainDataLayout(std::span(bytes).first(count));
+  const std::optional<FrameLayoutRead> read = ReadFrameLayout(reader, record);
+  if (!read) return std::nullopt;
+  if (read->length == 0) return Lending{};
+  const MainDataLayout layout = ReadMainDataLayout(read->Bytes());
   if (!layout.ok) return Lending{};
-  return Lending{layout.mainDataBegin, std::max<int64_t>(length - static_cast<int64_t>(layout.areaOffset), 0)};
+  return Lending{layout.mainDataBegin, std::max<int64_t>(read->length - static_cast<int64_t>(layout.areaOffset), 0)};
 }
 
 }  // namespace
