@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/analyze_file.h"
-#include "fuzz_target.h"
 #include "format/header_decoder.h"
+#include "fuzz_target.h"
 #include "fuzz_workspace.h"
 #include "output/batch_writer.h"
 #include "output/exact_output.h"
@@ -165,6 +165,19 @@ bool KeptUnknownData(const SourceLayout& layout, const RemovalChoice& removal) {
   });
 }
 
+// A tag the output's analysis finds where none was written: a "TAG" that happens to stand in a
+// kept frame 128 bytes before the new end, say. Where the tags are is the scan's reading of the
+// bytes around the frames, and the frames it takes for a tag are not counted.
+bool FoundUnwrittenTag(const SourceLayout& again, const OutputLayout& layout) {
+  return std::any_of(kSourceBlocks.begin(), kSourceBlocks.end(), [&](SourceBlock block) {
+    if (block == SourceBlock::UnknownHeader || block == SourceBlock::UnknownFooter || !again.Found(block)) return false;
+    return std::none_of(layout.pieces.begin(), layout.pieces.end(), [&](const OutputPiece& p) {
+      const auto* copied = std::get_if<CopiedBlock>(&p);
+      return copied != nullptr && copied->block == block;
+    });
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -211,10 +224,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   FuzzCheck(ended.Ok());
   // Only the source and the output are in the folder: no temporary left behind.
-  FuzzCheck(std::distance(std::filesystem::directory_iterator(workspace.dir), std::filesystem::directory_iterator()) == 2);
+  FuzzCheck(std::distance(std::filesystem::directory_iterator(workspace.dir), std::filesystem::directory_iterator()) ==
+            2);
 
   const std::vector<uint8_t> out = ReadFile(target);
-  const OutputLayout layout = PlanOutputLayout(*analysis, plan, choices.removal, exact ? &*exact : nullptr, choices.batch);
+  const OutputLayout layout =
+      PlanOutputLayout(*analysis, plan, choices.removal, exact ? &*exact : nullptr, choices.batch);
   const size_t firstAudio = CheckPieces(layout, frames, mp3, out);
 
   // Analysed again in the same mode, the output holds the frames the plan says: the written ones
@@ -255,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     batchCount = false;
   }
   FuzzCheck(again.has_value());
+  if (FoundUnwrittenTag(again->Layout, layout)) return 0;
   const int64_t expected = written + (batchCount && headerFrame ? 1 : 0);
   FuzzCheckEqual(again->Frames.Count, expected);
   return 0;
