@@ -17,8 +17,8 @@ namespace {
 // Real frame lengths: the distance to the next record (the scan has set them), and for the last
 // one to the end of the audio. The single-file analysis asks about each length that differs from
 // the announced one; the scan tells where the first of them is.
-std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, FrameTable& table,
-                                SourceLayout& layout, int64_t firstImproperLength) {
+std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, FrameTable& table, SourceLayout& layout,
+                                int64_t firstImproperLength) {
   const bool single = mode == AnalysisMode::SingleFile;
   auto& frames = table.Frames;
   const size_t first = single && firstImproperLength >= 0 ? static_cast<size_t>(firstImproperLength) : frames.size();
@@ -59,7 +59,8 @@ Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& 
   state.Summary = FileSummary{};
   if (file.Size() < kMinimumFileSize) return Outcome::Failure(kTooSmallText);
 
-  if (!DetectTrailingBlocks(file, context.buffer, state.Layout)) return Outcome::Failure(kDiskErrorText, file.LastError());
+  if (!DetectTrailingBlocks(file, context.buffer, state.Layout))
+    return Outcome::Failure(kDiskErrorText, file.LastError());
   const ContinueQuestion continueAfterBadRiff = [&](const std::string& message) {
     return !single || ContinueOnError(context.port, context.onErrorChoice, message);
   };
@@ -69,7 +70,7 @@ Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& 
   }
 
   std::vector<frametype>& frames = state.Frames.Frames;
-  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, mode, context, frames);
+  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, AudioEnd(state.Layout), mode, context, frames);
   if (scan.outcome.Stopped()) {
     if (!single) state.AnalysisOk = okBefore;
     return scan.outcome;
@@ -91,7 +92,8 @@ Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& 
   if (count == 0 || onlySeekHeader) return Outcome::Failure(kNoFramesText);
 
   CompleteLayout(state.Frames, scan.firstFrameOffset, state.Layout);
-  if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout, scan.firstImproperLength); !error.empty()) {
+  if (std::string error = MeasureFrameLengths(mode, context, state.Frames, state.Layout, scan.firstImproperLength);
+      !error.empty()) {
     return Outcome::Failure(error);
   }
   if (!RecogniseKnownTags(file, context.buffer, state.Layout)) return Outcome::Failure(kDiskErrorText);

@@ -9,12 +9,12 @@
 
 #include "engine/block_detection.h"
 #include "engine/continue_on_error.h"
-#include "format/header_decoder.h"
-#include "format/frame_header.h"
 #include "engine/frame_run.h"
 #include "engine/memory_advice.h"
 #include "engine/scan_blocks.h"
 #include "engine/version_probe.h"
+#include "format/frame_header.h"
+#include "format/header_decoder.h"
 
 namespace tarnwick {
 namespace {
@@ -76,7 +76,7 @@ bool BatchTolerates(Rejection kind, std::array<int32_t, 4>& counters) {
 // unless the file holds more frames than that or the cap. The table is filled front to back in
 // huge pages where the kernel has them.
 constexpr size_t kGrowthRecords = 65536;
-constexpr int64_t kSmallestFrameBytes = 96;              // 32 kbps at 48 kHz
+constexpr int64_t kSmallestFrameBytes = 96;             // 32 kbps at 48 kHz
 constexpr int64_t kGuessMaxRecords = int64_t{1} << 23;  // 216 MiB reserved at most; beyond, grow
 
 void MakeRoom(std::vector<frametype>& frames, size_t needed, int64_t bytesLeft) {
@@ -103,7 +103,8 @@ Ending Yield(bool single, AnalysisContext& context, int64_t lastFramePos, int64_
   RunFlags& flags = context.port.Flags();
   if (single) {
     if (context.progress) {
-      const double percent = fileSize > 0 ? 100.0 * static_cast<double>(lastFramePos) / static_cast<double>(fileSize) : 0.0;
+      const double percent =
+          fileSize > 0 ? 100.0 * static_cast<double>(lastFramePos) / static_cast<double>(fileSize) : 0.0;
       context.progress(static_cast<int>(std::lround(percent)));
     }
     context.port.ProcessEvents();
@@ -164,13 +165,13 @@ struct StoredFrames {
 
 }  // namespace
 
-ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
-                      std::vector<frametype>& frames) {
+ScanResult ScanFrames(SourceFile& file, int64_t scanStart, int64_t audioEnd, AnalysisMode mode,
+                      AnalysisContext& context, std::vector<frametype>& frames) {
   const bool single = mode == AnalysisMode::SingleFile;
   const int64_t fileSize = file.Size();
   std::array<int32_t, 4> rejections{};
   ScanResult result;
-  const MpegVersion version = ProbeLayer3Version(file, scanStart, context.buffer.span());
+  const MpegVersion version = ProbeLayer3Version(file, scanStart, audioEnd, context.buffer.span());
   result.counts.Version = version;
   frames.clear();
   StoredFrames stored{frames, fileSize - scanStart};
@@ -221,8 +222,8 @@ ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, An
         toYield -= static_cast<int32_t>(n);
       } else {
         frametype record;
-        const FrameHeader header = DecodeFrameHeader(window, static_cast<size_t>(i), block.offset,
-                                                     stored.count == 0, result.firstFrameOffset, record);
+        const FrameHeader header = DecodeFrameHeader(window, static_cast<size_t>(i), block.offset, stored.count == 0,
+                                                     result.firstFrameOffset, record);
         if (single && stored.count < 2) result.firstModeExtension = header.ModeExtensionInPlace();
 
         const Check check = CheckCandidate(header, version);

@@ -11,8 +11,8 @@
 
 #include "engine/analyze_file.h"
 #include "engine/file_summary.h"
-#include "format/frame_record.h"
 #include "engine/source_file.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 
@@ -38,8 +38,9 @@ struct ScanResult {
 };
 
 // Appends the stored records to `frames` (emptied first). The file is read through
-// context.buffer in blocks of context.scanBlockBytes.
-ScanResult ScanFrames(SourceFile& file, int64_t scanStart, AnalysisMode mode, AnalysisContext& context,
-                      std::vector<frametype>& frames);
+// context.buffer in blocks of context.scanBlockBytes; `audioEnd` is where the tags behind the
+// audio begin (the file's size without them).
+ScanResult ScanFrames(SourceFile& file, int64_t scanStart, int64_t audioEnd, AnalysisMode mode,
+                      AnalysisContext& context, std::vector<frametype>& frames);
 
 }  // namespace tarnwick

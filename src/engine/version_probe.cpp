@@ -11,21 +11,19 @@ namespace {
 constexpr int kRunFrames = 3;
 
 // A header that can open a frame of a run: Layer III of a known version, with a length.
-bool Opens(FrameHeader header) {
-  return header.IsLayer3() && header.HasValidIndexes() && header.BitrateIndex() != 0;
-}
+bool Opens(FrameHeader header) { return header.IsLayer3() && header.HasValidIndexes() && header.BitrateIndex() != 0; }
 
-bool RunAt(std::span<const uint8_t> bytes, size_t at) {
+bool RunAt(std::span<const uint8_t> bytes, size_t at, bool endTheAudio) {
   const FrameHeader first = FrameHeader::Read(bytes.data() + at);
   if (!Opens(first)) return false;
   size_t position = at;
   FrameHeader header = first;
   for (int k = 1; k < kRunFrames; ++k) {
     position += static_cast<size_t>(FrameLength(header));
+    if (endTheAudio && position == bytes.size()) return true;
     if (position + 4 > bytes.size()) return false;
     header = FrameHeader::Read(bytes.data() + position);
-    if (!Opens(header) || header.Version() != first.Version() ||
-        header.SampleRateIndex() != first.SampleRateIndex()) {
+    if (!Opens(header) || header.Version() != first.Version() || header.SampleRateIndex() != first.SampleRateIndex()) {
       return false;
     }
   }
@@ -34,21 +32,22 @@ bool RunAt(std::span<const uint8_t> bytes, size_t at) {
 
 }  // namespace
 
-MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes) {
+MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes, bool endTheAudio) {
   for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
-    if (FrameHeader::SyncAt(bytes.data() + at) && RunAt(bytes, at)) {
+    if (FrameHeader::SyncAt(bytes.data() + at) && RunAt(bytes, at, endTheAudio)) {
       return FrameHeader::Read(bytes.data() + at).Version();
     }
   }
   return MpegVersion::Mpeg1;
 }
 
-MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start, std::span<uint8_t> scratch) {
-  if (start < 0 || start >= file.Size()) return MpegVersion::Mpeg1;
+MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start, int64_t audioEnd, std::span<uint8_t> scratch) {
+  audioEnd = std::min(audioEnd, file.Size());
+  if (start < 0 || start >= audioEnd) return MpegVersion::Mpeg1;
   const std::span<uint8_t> bytes = scratch.first(static_cast<size_t>(
-      std::min({file.Size() - start, static_cast<int64_t>(kVersionProbeBytes), static_cast<int64_t>(scratch.size())})));
+      std::min({audioEnd - start, static_cast<int64_t>(kVersionProbeBytes), static_cast<int64_t>(scratch.size())})));
   if (!file.ReadAt(start, bytes.data(), bytes.size())) return MpegVersion::Mpeg1;
-  return ProbeLayer3Version(bytes);
+  return ProbeLayer3Version(bytes, start + static_cast<int64_t>(bytes.size()) == audioEnd);
 }
 
 }  // namespace tarnwick

@@ -147,6 +147,30 @@ TEST(AnalyzeFile, BadInputEndsInErrorText) {
   }
 }
 
+// A file trimmed down to one or two frames of a lower rate is still that version: frames that run
+// exactly to the end of the audio (here in front of an ID3v1 tag) need no third frame to tell it.
+TEST(AnalyzeFile, OneOrTwoLowRateFramesUpToTheEndKeepTheirVersion) {
+  const FrameSpec lsf{.bitrateIndex = 9, .versionBits = 2, .length = 72000 * 80 / 22050};  // 80 kbps at 22.05 kHz
+  std::vector<uint8_t> id3v1(128, 0);
+  id3v1[0] = 'T', id3v1[1] = 'A', id3v1[2] = 'G';
+  for (const int frames : {1, 2}) {
+    for (const bool tagBehind : {false, true}) {
+      SCOPED_TRACE(std::to_string(frames) + (tagBehind ? " frames, ID3v1 behind" : " frames"));
+      std::vector<uint8_t> bytes = Concat({Id3v2TagBytes(3, 200), RepeatFrame(lsf, frames)});
+      if (tagBehind) bytes = Concat({bytes, id3v1});
+      for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
+        const Analysis a = AnalyzeBytes(bytes, mode, OnError::Fail);
+        ASSERT_TRUE(a.outcome.Ok()) << a.outcome.text;
+        EXPECT_EQ(a.state.Frames.Count, frames);
+        EXPECT_EQ(a.state.Summary.Timing().SamplesPerFrame(), 576);
+      }
+      // One frame short of the end is no run: junk that happens to hold a sync.
+      bytes.insert(bytes.end() - (tagBehind ? 128 : 0), 0x55);
+      EXPECT_FALSE(AnalyzeBytes(bytes, AnalysisMode::SingleFile, OnError::Fail).outcome.Ok());
+    }
+  }
+}
+
 TEST(AnalyzeFile, UnreadablePathsAreDiskErrors) {
   TempDir dir;
   const std::filesystem::path locked = WriteFrames(dir, "locked.mp3", RepeatFrame({}, 5));
