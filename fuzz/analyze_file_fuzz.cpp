@@ -47,6 +47,15 @@ void CheckConsistent(const AnalysisState& state, int64_t fileSize) {
   if (const BlockPlace& footer = l.Blocks[SourceBlock::UnknownFooter]; footer.found) {
     FuzzCheck(footer.offset + footer.size == end);
   }
+  // Behind the audio the tags follow each other to the end of the file: every byte is in one block.
+  int64_t tail = end;
+  for (const SourceBlock block : {SourceBlock::Lyrics3, SourceBlock::Id3v1}) {
+    const BlockPlace& place = l.Blocks[block];
+    if (!place.found) continue;
+    FuzzCheck(place.offset == tail && place.size > 0);
+    tail += place.size;
+  }
+  FuzzCheck(tail == fileSize);
 }
 
 }  // namespace

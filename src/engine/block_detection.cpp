@@ -28,6 +28,24 @@ int64_t LoadHead(SourceFile& file, ScanBuffer& buffer, int64_t offset, int64_t c
   return readError ? 0 : available;
 }
 
+// The tags behind the audio follow each other up to the end of the file: a Lyrics3 tag ends at the
+// end or where the ID3v1 tag begins. Two found tags that do not fit that way mean that one of them
+// is bytes of the other ("TAG" in the lyrics, a Lyrics3 tag in the ID3v1 fields), or that the
+// Lyrics3 tag lacks the 128-byte ID3v1 tag its marker left room for. That one is no block of its
+// own, so that the writer neither copies a byte twice nor leaves out the bytes between them.
+void FitTrailingBlocks(SourceLayout& layout) {
+  BlockPlace& lyrics3 = layout.Blocks[SourceBlock::Lyrics3];
+  BlockPlace& id3v1 = layout.Blocks[SourceBlock::Id3v1];
+  if (!lyrics3.found) return;
+  const int64_t lyricsEnd = lyrics3.offset + lyrics3.size;
+  if (lyricsEnd == (id3v1.found ? id3v1.offset : layout.FileSize)) return;
+  if (id3v1.found && lyricsEnd == layout.FileSize && id3v1.offset > lyrics3.offset) {
+    id3v1 = NoBlocksFound()[SourceBlock::Id3v1];
+  } else {
+    lyrics3 = NoBlocksFound()[SourceBlock::Lyrics3];
+  }
+}
+
 }  // namespace
 
 SourceLayout EmptyLayout(int64_t fileSize) {
@@ -81,6 +99,7 @@ bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& la
       }
     }
   }
+  FitTrailingBlocks(layout);
   return true;
 }
 

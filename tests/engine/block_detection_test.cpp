@@ -65,9 +65,17 @@ struct Expected {
   int64_t audioEnd = 0;
 };
 
+// Bytes with `text` written at `at`.
+std::vector<uint8_t> WithText(std::vector<uint8_t> bytes, size_t at, const std::string& text) {
+  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<long>(at));
+  return bytes;
+}
+
 TEST(BlockDetection, HeaderAndTrailingBlocks) {
   const auto lyrics = Lyrics3v2(40);
   const int64_t lyricsSize = static_cast<int64_t>(lyrics.size());
+  const auto longLyrics = Lyrics3v2(200);
+  const int64_t longLyricsSize = static_cast<int64_t>(longLyrics.size());
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -100,6 +108,20 @@ TEST(BlockDetection, HeaderAndTrailingBlocks) {
       {"Lyrics3 v2 then ID3v1", Concat({Audio(), lyrics, Id3v1()}),
        {.lyrics3Version = 2, .lyrics3Offset = kAudioBytes, .lyrics3Size = lyricsSize,
         .id3v1Offset = kAudioBytes + lyricsSize, .audioEnd = kAudioBytes}},
+      // The tags behind the audio must follow each other to the end of the file: where the two
+      // found overlap or leave bytes between them, one is not a tag of its own.
+      {"Lyrics3 v2 without the ID3v1 its marker leaves room for", Concat({Audio(), lyrics, Filler(128)}),
+       {.lyrics3Version = 2, .unknownFooterSize = lyricsSize + 128, .audioEnd = kAudioBytes + lyricsSize + 128}},
+      {"Lyrics3 v2, three bytes, then a 125-byte ID3v1",
+       Concat({Audio(), lyrics, Filler(3), Truncate(Id3v1(), 125)}),
+       {.lyrics3Version = 2, .id3v1Offset = kAudioBytes + lyricsSize + 3, .unknownFooterSize = lyricsSize + 3,
+        .audioEnd = kAudioBytes + lyricsSize + 3}},
+      {"TAG in the lyrics of a Lyrics3 tag at the end",
+       Concat({Audio(), WithText(longLyrics, longLyrics.size() - 128, "TAG")}),
+       {.lyrics3Version = 2, .lyrics3Offset = kAudioBytes, .lyrics3Size = longLyricsSize, .audioEnd = kAudioBytes}},
+      {"Lyrics3 v1 in the fields of an ID3v1 tag",
+       Concat({Audio(), WithText(WithText(Id3v1(), 3, "LYRICSBEGIN"), 119, "LYRICSEND")}),
+       {.lyrics3Version = 1, .id3v1Offset = kAudioBytes, .audioEnd = kAudioBytes}},
       {"LYRICSEND without LYRICSBEGIN", Concat({Audio(), Filler(300), Bytes("LYRICSEND")}),
        {.lyrics3Version = 1, .unknownFooterSize = 309, .audioEnd = kAudioBytes + 309}},
       {"TAG 129 bytes before the end", Concat({Audio(), Id3v1(), Filler(1)}),
