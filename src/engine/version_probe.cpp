@@ -33,10 +33,19 @@ bool RunAt(std::span<const uint8_t> bytes, size_t at, bool endTheAudio) {
 }  // namespace
 
 MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes, bool endTheAudio) {
+  // The first run of three frames of one version and rate decides.
   for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
-    if (FrameHeader::SyncAt(bytes.data() + at) && RunAt(bytes, at, endTheAudio)) {
+    if (FrameHeader::SyncAt(bytes.data() + at) && RunAt(bytes, at, false)) {
       return FrameHeader::Read(bytes.data() + at).Version();
     }
+  }
+  // Without one, one or two frames that fill the audio to its end (a file cut down that far)
+  // decide, but only from the first header that can open a frame: a header inside other frames'
+  // data may by chance announce a length that reaches the end.
+  if (!endTheAudio) return MpegVersion::Mpeg1;
+  for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
+    if (!FrameHeader::SyncAt(bytes.data() + at) || !Opens(FrameHeader::Read(bytes.data() + at))) continue;
+    return RunAt(bytes, at, true) ? FrameHeader::Read(bytes.data() + at).Version() : MpegVersion::Mpeg1;
   }
   return MpegVersion::Mpeg1;
 }
