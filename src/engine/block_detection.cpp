@@ -156,6 +156,12 @@ std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayou
   }
   if (readError) return kDiskErrorText;
   layout.ScanStart = p;
+  // The tags behind the audio never begin among the blocks in front of it: a "TAG" or
+  // "LYRICSBEGIN" found there is bytes of the ID3v2 tag or the RIFF header (a file of a frame or two
+  // behind them). Taken for a tag, it would end the audio before the scan starts.
+  for (const SourceBlock tail : {SourceBlock::Lyrics3, SourceBlock::Id3v1}) {
+    if (layout.Blocks[tail].found && layout.Blocks[tail].offset < p) layout.Blocks[tail] = NoBlocksFound()[tail];
+  }
   return {};
 }
 

@@ -33,7 +33,8 @@ bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& la
 // Asked when a RIFF header has no "data" chunk name in reach; true goes on behind it.
 using ContinueQuestion = std::function<bool(const std::string& message)>;
 
-// Fills the ID3v2 and RIFF fields and ScanStart. Returns the error text, empty on success:
+// Fills the ID3v2 and RIFF fields and ScanStart, and drops a tag behind the audio that begins in
+// front of ScanStart (after DetectTrailingBlocks). Returns the error text, empty on success:
 // "Disk error." on a read error, or the RIFF error when `continueAfterBadRiff` declines.
 std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout,
                                const ContinueQuestion& continueAfterBadRiff);

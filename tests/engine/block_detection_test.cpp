@@ -174,6 +174,43 @@ TEST(BlockDetection, HeaderAndTrailingBlocks) {
   }
 }
 
+// A file of one short frame behind an ID3v2 tag: the 128 bytes in front of the end reach into the
+// tag, where "TAG" and "LYRICSBEGIN" are the tag's bytes, not tags behind the audio.
+TEST(BlockDetection, TagsBehindTheAudioNeverBeginInTheHead) {
+  const auto frame = BuildFrame({.bitrateIndex = 1});  // 104 bytes
+  const auto head = Id3v2(3, 0, {0, 0, 2, 34}, 290);   // 300 bytes
+  const auto marker = Bytes("000123LYRICS200");
+  const int64_t frameEnd = 300 + static_cast<int64_t>(frame.size());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint8_t lyrics3Version;
+    int64_t unknownFooterSize;  // -1: none
+  } cases[] = {
+      {"TAG 128 bytes before the end", Concat({WithText(head, frameEnd - 128, "TAG"), frame}), 0, -1},
+      {"LYRICSBEGIN in the tag, the marker behind the frame",
+       Concat({WithText(head, 100, "LYRICSBEGIN"), frame, marker}), 2, static_cast<int64_t>(marker.size())},
+  };
+  for (const Case& c : cases) {
+    for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
+      SCOPED_TRACE(c.name);
+      const Analysis a = AnalyzeBytes(c.bytes, mode);
+      ASSERT_TRUE(a.outcome.Ok()) << a.outcome.text;
+      const SourceLayout& l = a.state.Layout;
+      EXPECT_EQ(l.ScanStart, 300);
+      EXPECT_FALSE(l.Blocks[SourceBlock::Id3v1].found);
+      EXPECT_FALSE(l.Blocks[SourceBlock::Lyrics3].found);
+      EXPECT_EQ(l.Lyrics3Version, c.lyrics3Version);
+      EXPECT_EQ(AudioEnd(l), l.FileSize);
+      EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].found, c.unknownFooterSize >= 0);
+      if (c.unknownFooterSize >= 0) {
+        EXPECT_EQ(l.Blocks[SourceBlock::UnknownFooter].size, c.unknownFooterSize);
+      }
+      EXPECT_EQ(a.state.Frames.Count, 1);
+    }
+  }
+}
+
 TEST(BlockDetection, RiffWithoutDataChunkByOnErrorChoice) {
   const auto bytes = Concat({Riff(600, 600), Audio()});
   struct Case {
