@@ -16,6 +16,7 @@
 
 #include "engine/analyze_file.h"
 #include "format/header_decoder.h"
+#include "format/written_frames.h"
 #include "fuzz_target.h"
 #include "fuzz_workspace.h"
 #include "output/batch_writer.h"
@@ -239,9 +240,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // the frames around them, which the trim changed.
   if (!PlainFrames(layout, frames) || KeptUnknownData(analysis->Layout, choices.removal)) return 0;
   const int64_t written = exact ? exact->audioFrames : FramesWritten(frames, plan);
-  const bool headerFrame = std::any_of(layout.pieces.begin(), layout.pieces.end(), [](const OutputPiece& p) {
-    return std::holds_alternative<VbrHeaderFrame>(p) || std::holds_alternative<ExactTagFrame>(p);
-  });
+  // The output's own header frame, and its length as written: at 48 kHz the VBR header frame is
+  // longer than its 48 kbps header says, so that its table of contents fits.
+  size_t headerLength = 0;
+  for (const OutputPiece& p : layout.pieces) {
+    if (const auto* vbr = std::get_if<VbrHeaderFrame>(&p)) headerLength = VbrHeaderLength(TimingOf(vbr->audio));
+    if (std::holds_alternative<ExactTagFrame>(p)) headerLength = exact->tagFrame.size();
+  }
+  const bool headerFrame = headerLength > 0;
   if (static_cast<int64_t>(out.size()) < kMinimumFileSize) return 0;  // too small to be analysed
   // Known and left as it is: a kept source frame that carries a seek header of its own ("Xing" or
   // "Info", as in the middle of joined files) becomes the output's first audio frame when nothing
@@ -256,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     (void)DecodeFrameHeader(out, front, 0, true, first, record);
     if ((record.spec & SeekHeader::KindMask) == 0) break;
     if (k == 1 || (!headerFrame && plan.AddFrames[0] == 0)) return 0;
-    const int32_t length = record.estimatedlen;
+    const int64_t length = headerFrame ? static_cast<int64_t>(headerLength) : record.estimatedlen;
     if (length <= 0) break;
     front += static_cast<size_t>(length);
   }
