@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/analyze_file.h"
+#include "engine/block_detection.h"
 #include "format/header_decoder.h"
 #include "format/written_frames.h"
 #include "fuzz_target.h"
@@ -179,6 +180,18 @@ bool FoundUnwrittenTag(const SourceLayout& again, const OutputLayout& layout) {
   });
 }
 
+// The blocks the analysis would find in the file at `path`, read as it reads them (the tags behind
+// the audio, then the head blocks, which may drop such a tag).
+SourceLayout DetectedBlocks(const std::string& path, ScanBuffer& buffer) {
+  SourceFile file;
+  SourceLayout layout = EmptyLayout(0);
+  if (!file.Open(path)) return layout;
+  layout = EmptyLayout(file.Size());
+  if (!DetectTrailingBlocks(file, buffer, layout)) return EmptyLayout(file.Size());
+  (void)DetectHeaderBlocks(file, buffer, layout, [](const std::string&) { return true; });
+  return layout;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -275,6 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     again = Analyse(target, AnalysisMode::SingleFile, choices.answerYes, buffer);
     batchCount = false;
   }
+  // Frame bytes that read as a tag the writer did not write (a "LYRICS200" ending the last kept
+  // frame, a "LYRICSBEGIN" inside another) may end the audio where no frame of the output's version
+  // is left: the output is what the plan says, and the analysis reads the tag as it reads any file.
+  if (!again && FoundUnwrittenTag(DetectedBlocks(target, buffer), layout)) return 0;
   FuzzCheck(again.has_value());
   if (FoundUnwrittenTag(again->Layout, layout)) return 0;
   const int64_t expected = written + (batchCount && headerFrame ? 1 : 0);
