@@ -37,9 +37,9 @@ namespace fs = std::filesystem;
 using tarnwick::bench::ChildRun;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCbrCopies = 200;         // of the 65 s file: 208 MB
-constexpr int kLargeCopies = 1154;      // 1.2 GB
-constexpr int kLowRateCopies = 400;     // of the 65 s file at 64 kbps: 208 MB (at 128 kbps: 200 copies)
+constexpr int kCbrCopies = 200;      // of the 65 s file: 208 MB
+constexpr int kLargeCopies = 1154;   // 1.2 GB
+constexpr int kLowRateCopies = 400;  // of the 65 s file at 64 kbps: 208 MB (at 128 kbps: 200 copies)
 constexpr int64_t kVbrMegabytes = 200;
 constexpr int kLargeRounds = 3;
 
@@ -51,7 +51,9 @@ struct Timing {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -218,7 +220,8 @@ int main(int argc, char** argv) {
   const fs::path cbr = dir / "built208.mp3", vbr = dir / "built34.mp3", large = dir / "built1200.mp3",
                  lowRate = dir / "built22k.mp3", lowRate128 = dir / "built22k128.mp3";
   std::fprintf(stderr, "encoding and writing the files...\n");
-  if (!tarnwick::bench::WriteWav(tone, Signal::Tone, 65) || !tarnwick::bench::WriteWav(noise, Signal::QuietNoise, 120) ||
+  if (!tarnwick::bench::WriteWav(tone, Signal::Tone, 65) ||
+      !tarnwick::bench::WriteWav(noise, Signal::QuietNoise, 120) ||
       !tarnwick::bench::Encode(tone, {"-b", "128", "-t"}, part) ||
       !tarnwick::bench::Encode(noise, {"-V", "9", "--resample", "44.1"}, vbrPart) ||
       !tarnwick::bench::Encode(tone, {"-b", "64", "--resample", "22.05", "-t"}, lowRatePart) ||

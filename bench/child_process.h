@@ -9,9 +9,9 @@
 namespace tarnwick::bench {
 
 struct ChildRun {
-  bool ok = false;          // started and exited with status 0
+  bool ok = false;  // started and exited with status 0
   double wallSeconds = 0;
-  double cpuSeconds = 0;    // user + system time of the child
+  double cpuSeconds = 0;  // user + system time of the child
   long peakMemoryKiB = 0;
 };
 

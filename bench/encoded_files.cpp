@@ -66,7 +66,8 @@ bool WriteWav(const std::filesystem::path& file, Signal signal, int seconds) {
   return static_cast<bool>(out.flush());
 }
 
-bool Encode(const std::filesystem::path& wav, const std::vector<std::string>& options, const std::filesystem::path& mp3) {
+bool Encode(const std::filesystem::path& wav, const std::vector<std::string>& options,
+            const std::filesystem::path& mp3) {
   std::vector<std::string> arguments = {"lame", "--quiet"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.push_back(wav.string());
@@ -89,7 +90,8 @@ bool CopyAsCatDoes(const std::filesystem::path& from, const std::filesystem::pat
   bool ok = in >= 0 && out >= 0;
   std::vector<char> buffer(128 * 1024);
   ssize_t got = 0;
-  while (ok && (got = read(in, buffer.data(), buffer.size())) > 0) ok = write(out, buffer.data(), static_cast<size_t>(got)) == got;
+  while (ok && (got = read(in, buffer.data(), buffer.size())) > 0)
+    ok = write(out, buffer.data(), static_cast<size_t>(got)) == got;
   ok = ok && got == 0;
   if (in >= 0) close(in);
   if (out >= 0) ok = close(out) == 0 && ok;

@@ -19,7 +19,8 @@ enum class Signal {
 bool WriteWav(const std::filesystem::path& file, Signal signal, int seconds);
 
 // Runs lame with `options` from `wav` to `mp3`.
-bool Encode(const std::filesystem::path& wav, const std::vector<std::string>& options, const std::filesystem::path& mp3);
+bool Encode(const std::filesystem::path& wav, const std::vector<std::string>& options,
+            const std::filesystem::path& mp3);
 
 // Writes `copies` copies of `part`, whole, one after another.
 bool RepeatWholeFile(const std::filesystem::path& part, int copies, const std::filesystem::path& file);

@@ -67,7 +67,8 @@ bool Run(const std::vector<std::string>& arguments) {
 bool EncodeParts(const fs::path& dir) {
   const std::string sox = "sox -R -D -n -r 44100 -c 2 -b 16 ";
   const std::string tone = " synth " + std::to_string(kPartSeconds) + " sine 440 vol 0.5";
-  for (const auto& [name, pad] : {std::pair{"head", " pad 2 0"}, std::pair{"middle", ""}, std::pair{"tail", " pad 0 2"}}) {
+  for (const auto& [name, pad] :
+       {std::pair{"head", " pad 2 0"}, std::pair{"middle", ""}, std::pair{"tail", " pad 0 2"}}) {
     const fs::path wav = dir / (std::string(name) + ".wav");
     if (std::system((sox + wav.string() + tone + pad).c_str()) != 0) return false;
     if (!Run({"lame", "--quiet", "-t", "-b", "128", wav.string(), (dir / (std::string(name) + ".mp3")).string()})) {
@@ -83,10 +84,12 @@ std::vector<char> Bytes(const fs::path& file) {
 }
 
 bool BuildFile(const fs::path& dir, int seconds, const fs::path& file) {
-  const std::vector<char> head = Bytes(dir / "head.mp3"), middle = Bytes(dir / "middle.mp3"), tail = Bytes(dir / "tail.mp3");
+  const std::vector<char> head = Bytes(dir / "head.mp3"), middle = Bytes(dir / "middle.mp3"),
+                          tail = Bytes(dir / "tail.mp3");
   std::ofstream out(file, std::ios::binary);
   out.write(head.data(), static_cast<std::streamsize>(head.size()));
-  for (int k = 0; k < (seconds - 4) / kPartSeconds - 2; ++k) out.write(middle.data(), static_cast<std::streamsize>(middle.size()));
+  for (int k = 0; k < (seconds - 4) / kPartSeconds - 2; ++k)
+    out.write(middle.data(), static_cast<std::streamsize>(middle.size()));
   out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
   return static_cast<bool>(out.flush());
 }
@@ -115,7 +118,8 @@ bool Measure(const fs::path& file, int rounds, Figures& figures) {
     tarnwick::SourceFile source;
     if (!source.Open(file.string())) return false;
     const tarnwick::SourceFileReader reader(source);
-    const std::span<const tarnwick::frametype> records(state.Frames.Frames.data(), static_cast<size_t>(state.Frames.Count));
+    const std::span<const tarnwick::frametype> records(state.Frames.Frames.data(),
+                                                       static_cast<size_t>(state.Frames.Count));
     const std::optional<tarnwick::PcmShape> shape = tarnwick::ProbePcmShape(reader, records);
     if (!shape) return false;
     const int32_t limit = state.Frames.Count / 2 - 1;
@@ -142,7 +146,8 @@ void Print(const char* name, const Figures& f) {
   row("level method", f.level, f.levelCpu);
   std::printf("  sound from %.4f s (frames fed %lld) to %.4f s (frames fed %lld); %.4f s in all\n",
               begin.Seconds(f.shape), static_cast<long long>(begin.framesFed), end.Seconds(f.shape),
-              static_cast<long long>(end.framesFed), static_cast<double>(f.frames) * f.shape.samplesPerFrame / f.shape.sampleRateHz);
+              static_cast<long long>(end.framesFed),
+              static_cast<double>(f.frames) * f.shape.samplesPerFrame / f.shape.sampleRateHz);
 }
 
 constexpr int kBatchFiles = 100;
@@ -175,7 +180,8 @@ bool MeasureBatch(const fs::path& scratch, int rounds) {
   }
   Milliseconds m1Wall, m1Cpu, levelWall, levelCpu, unused;
   // One untimed run of each brings the files and the program into the cache.
-  if (!TimeBatch(folder, out, "m1", 1, unused, unused) || !TimeBatch(folder, out, "level", 1, unused, unused)) return false;
+  if (!TimeBatch(folder, out, "m1", 1, unused, unused) || !TimeBatch(folder, out, "level", 1, unused, unused))
+    return false;
   for (int round = 0; round < rounds; ++round) {
     if (!TimeBatch(folder, out, "m1", 1, m1Wall, m1Cpu) || !TimeBatch(folder, out, "level", 1, levelWall, levelCpu)) {
       return false;

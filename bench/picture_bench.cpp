@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "large_file.h"
-#include "picture/painter/gain_picture_painter.h"
 #include "picture/model/gain_picture.h"
 #include "picture/model/picture_geometry.h"
+#include "picture/painter/gain_picture_painter.h"
 #include "session/trim_session.h"
 
 namespace {
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   const tarnwick::bench::ScratchFolder scratch;
   const std::filesystem::path file = scratch.path() / "long.mp3";
   const auto megabytes = static_cast<int64_t>(minutes * kBytesPerMinute / 1e6) + 1;
-  if (!tarnwick::bench::BuildLargeFile(tarnwick::bench::ResolveFixture("cbr128_joint_44k.mp3"), megabytes, file)) return 1;
+  if (!tarnwick::bench::BuildLargeFile(tarnwick::bench::ResolveFixture("cbr128_joint_44k.mp3"), megabytes, file))
+    return 1;
 
   tarnwick::bench::SilentPort port;
   tarnwick::ScanBuffer buffer;
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
     std::array<tarnwick::StripView, 2> views;
   } rows[] = {
       {"15 s at each end", {DefaultView(picture.strips[0]), DefaultView(picture.strips[1])}},
-      {"zoomed out to the whole file", {tarnwick::StripView{0, picture.strips[0].frames},
-                                        tarnwick::StripView{0, picture.strips[1].frames}}},
+      {"zoomed out to the whole file",
+       {tarnwick::StripView{0, picture.strips[0].frames}, tarnwick::StripView{0, picture.strips[1].frames}}},
   };
   for (const Row& row : rows) {
     tarnwick::GainColumnCache cache;

@@ -157,8 +157,8 @@ bool CompareOnFile(const Options& options, const fs::path& folder, const fs::pat
     exact.Add(TimedRun({options.cli, "trim", "--yes", "--begin", "1", "--exact", source.string(), "-o", out}, out));
     write.Add(TimedWrite(state, source, out));
     if (ffmpeg) {
-      const std::vector<std::string> ffmpegCut = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "1",
-                                                  "-i", source.string(), "-c", "copy", out};
+      const std::vector<std::string> ffmpegCut = {"ffmpeg", "-nostdin",      "-v", "error", "-y", "-ss", "1",
+                                                  "-i",     source.string(), "-c", "copy",  out};
       cut.Add(TimedRun(ffmpegCut, out));
     }
   }
@@ -190,13 +190,13 @@ bool CompareBatchJobs(const Options& options, const fs::path& folder, const fs::
     fs::copy_file(part, in / name);
     if (!tarnwick::bench::CacheAsReadFromDisk(in / name)) return false;
   }
-  std::printf("\nbatch of %d files of %.1f MB, %d rounds\n", kBatchFiles, static_cast<double>(fs::file_size(part)) / 1e6,
-              options.rounds);
+  std::printf("\nbatch of %d files of %.1f MB, %d rounds\n", kBatchFiles,
+              static_cast<double>(fs::file_size(part)) / 1e6, options.rounds);
   Timings one, two;
   const auto batch = [&](const char* jobs) {
     fs::create_directories(out);
-    return TimedRun(
-        {options.cli, "batch", "--jobs", jobs, "--yes", "--save-as", "dir:" + out.string(), in.string()}, out);
+    return TimedRun({options.cli, "batch", "--jobs", jobs, "--yes", "--save-as", "dir:" + out.string(), in.string()},
+                    out);
   };
   for (int round = 0; round < options.rounds; ++round) {
     one.Add(batch("1"));

@@ -13,21 +13,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-#define FuzzCheck(condition)                                                                   \
-  do {                                                                                         \
-    if (!(condition)) {                                                                        \
+#define FuzzCheck(condition)                                                                 \
+  do {                                                                                       \
+    if (!(condition)) {                                                                      \
       std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                            \
-    }                                                                                          \
+      std::abort();                                                                          \
+    }                                                                                        \
   } while (0)
 
 // FuzzCheck(a == b) that also prints both values (integers).
-#define FuzzCheckEqual(a, b)                                                                                  \
-  do {                                                                                                        \
-    const long long fuzzA = static_cast<long long>(a), fuzzB = static_cast<long long>(b);                     \
-    if (fuzzA != fuzzB) {                                                                                     \
+#define FuzzCheckEqual(a, b)                                                                                      \
+  do {                                                                                                            \
+    const long long fuzzA = static_cast<long long>(a), fuzzB = static_cast<long long>(b);                         \
+    if (fuzzA != fuzzB) {                                                                                         \
       std::fprintf(stderr, "%s:%d: invariant broken: %s == %s (%lld, %lld)\n", __FILE__, __LINE__, #a, #b, fuzzA, \
-                   fuzzB);                                                                                    \
-      std::abort();                                                                                           \
-    }                                                                                                         \
+                   fuzzB);                                                                                        \
+      std::abort();                                                                                               \
+    }                                                                                                             \
   } while (0)

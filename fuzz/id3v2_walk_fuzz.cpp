@@ -38,10 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const size_t bodySize = data.size() - 2;
   // Sizes up to a quarter more than the body, so tags that claim too much are tried as well.
   const size_t claimed = (bodySize + (data[1] & 0x40 ? bodySize / 4 : 0)) & 0x0FFFFFFF;
-  std::vector<uint8_t> tag = {'I', 'D', '3', static_cast<uint8_t>(2 + data[0] % 5), 0,
+  std::vector<uint8_t> tag = {'I',
+                              'D',
+                              '3',
+                              static_cast<uint8_t>(2 + data[0] % 5),
+                              0,
                               static_cast<uint8_t>(data[1] & 0x80),
-                              static_cast<uint8_t>((claimed >> 21) & 0x7F), static_cast<uint8_t>((claimed >> 14) & 0x7F),
-                              static_cast<uint8_t>((claimed >> 7) & 0x7F), static_cast<uint8_t>(claimed & 0x7F)};
+                              static_cast<uint8_t>((claimed >> 21) & 0x7F),
+                              static_cast<uint8_t>((claimed >> 14) & 0x7F),
+                              static_cast<uint8_t>((claimed >> 7) & 0x7F),
+                              static_cast<uint8_t>(claimed & 0x7F)};
   tag.insert(tag.end(), data.begin() + 2, data.end());
   CheckView(tag);
   return 0;

@@ -4,10 +4,10 @@
 // stay inside the bytes given and keep their results in range.
 #include <vector>
 
-#include "fuzz_target.h"
 #include "format/frame_header.h"
 #include "format/lame_tag.h"
 #include "format/main_data.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::span<const uint8_t> data(bytes, size);

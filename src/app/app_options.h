@@ -23,8 +23,8 @@ inline constexpr const char* kRootFolderText = "/";
 
 // The bits of AppOptions.OptFlags.
 namespace OptFlag {
-inline constexpr uint8_t OnErrorBits = 0x03;   // 0 fail, 1 prompt, 2 try to continue
-inline constexpr uint8_t SaveAsBits = 0x0C;    // the save-as mode 0..3, shifted by 2
+inline constexpr uint8_t OnErrorBits = 0x03;    // 0 fail, 1 prompt, 2 try to continue
+inline constexpr uint8_t SaveAsBits = 0x0C;     // the save-as mode 0..3, shifted by 2
 inline constexpr uint8_t AutoRemoveBit = 0x10;  // RIFF and unknown data are checked by themselves
 inline constexpr uint8_t SubfolderBit = 0x20;   // a dropped folder brings its subfolders
 inline constexpr uint8_t M3uBit = 0x40;         // several files go to the player as an m3u list
@@ -48,9 +48,9 @@ struct AppOptions {
   int32_t MainTop = 0;
   int32_t AboutLeft = 0;
   int32_t AboutTop = 0;
-  uint8_t OptFlags = 0;     // bits 0-1 on error, 2-3 save as, 4 RIFF/unknown removal, 5 subfolders, 6 m3u
-  uint8_t AutoUse = 0;      // low four bits the beginning, high four bits the end
-  uint8_t LeaveMethod = 0;  // 0..2; bits 2 to 7 kept as read
+  uint8_t OptFlags = 0;                  // bits 0-1 on error, 2-3 save as, 4 RIFF/unknown removal, 5 subfolders, 6 m3u
+  uint8_t AutoUse = 0;                   // low four bits the beginning, high four bits the end
+  uint8_t LeaveMethod = 0;               // 0..2; bits 2 to 7 kept as read
   std::array<int32_t, 2> LeaveFrames{};  // beginning, end
   int32_t MultiSaveLeft = 0;
   int32_t MultiSaveTop = 0;
@@ -64,7 +64,7 @@ struct AppOptions {
   uint8_t ErrorMaximized = 0;
   uint8_t RememberLeave = 0;  // 0 never, 1 within one run, 2 also across runs
   std::string SameNameDir;
-  std::array<std::string, 5> RecentFiles;  // entry 0 the most recent; the file holds entry 4 first
+  std::array<std::string, 5> RecentFiles;           // entry 0 the most recent; the file holds entry 4 first
   int32_t LevelThresholdDb = kDefaultLevelSetting;  // in the companion file, not in the settings file
 
   friend bool operator==(const AppOptions&, const AppOptions&) = default;

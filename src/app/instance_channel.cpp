@@ -32,7 +32,9 @@ QString SocketPathText(const std::string& folder) {
 
 }  // namespace
 
-std::string InstanceSocketPath(const std::string& folder) { return WithTrailingSeparator(folder) + kInstanceSocketName; }
+std::string InstanceSocketPath(const std::string& folder) {
+  return WithTrailingSeparator(folder) + kInstanceSocketName;
+}
 
 bool IsPrivateFolder(const std::string& folder) {
   struct stat info {};
@@ -83,7 +85,8 @@ void InstanceServer::ReadFrom(QLocalSocket& socket, QByteArray& received) {
   socket.write(&kOpenRequestAccepted, 1);
   socket.disconnectFromServer();  // after the answer has gone out
   // The window loads the names from the event loop, after this sender has been let go.
-  QMetaObject::invokeMethod(this, [this, names = reading.names] { emit NamesArrived(names); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, names = reading.names] { emit NamesArrived(names); }, Qt::QueuedConnection);
 }
 
 bool ForwardToRunningCopy(const std::string& folder, const QStringList& absoluteNames, int timeoutMs) {

@@ -90,9 +90,7 @@ class ByteReader {
 };
 
 // Half the room left beside a window, truncated toward zero; 64-bit so no screen size overflows.
-int32_t Centred(int32_t screen, int32_t window) {
-  return static_cast<int32_t>((int64_t{screen} - window) / 2);
-}
+int32_t Centred(int32_t screen, int32_t window) { return static_cast<int32_t>((int64_t{screen} - window) / 2); }
 
 }  // namespace
 
@@ -140,10 +138,9 @@ std::optional<AppOptions> DecodeSettings(std::span<const uint8_t> bytes) {
   bool ok = r.Text(o.LastSaveDir) && r.Text(o.LastOpenDir) && r.Int32(o.MainLeft) && r.Int32(o.MainTop) &&
             r.Int32(o.AboutLeft) && r.Int32(o.AboutTop) && r.Byte(o.OptFlags) && r.Byte(o.AutoUse) &&
             r.Byte(o.LeaveMethod) && r.Int32(o.LeaveFrames[0]) && r.Int32(o.LeaveFrames[1]) &&
-            r.Int32(o.MultiSaveLeft) && r.Int32(o.MultiSaveTop) && r.Text(o.BatchSaveDir) &&
-            r.Byte(o.BatchSaveMode) && r.Int32(o.ErrorLeft) && r.Int32(o.ErrorTop) && r.Byte(o.NoChangeMode) &&
-            r.Int32(o.ErrorWidth) && r.Int32(o.ErrorHeight) && r.Byte(o.ErrorMaximized) &&
-            r.Byte(o.RememberLeave) && r.Text(o.SameNameDir);
+            r.Int32(o.MultiSaveLeft) && r.Int32(o.MultiSaveTop) && r.Text(o.BatchSaveDir) && r.Byte(o.BatchSaveMode) &&
+            r.Int32(o.ErrorLeft) && r.Int32(o.ErrorTop) && r.Byte(o.NoChangeMode) && r.Int32(o.ErrorWidth) &&
+            r.Int32(o.ErrorHeight) && r.Byte(o.ErrorMaximized) && r.Byte(o.RememberLeave) && r.Text(o.SameNameDir);
   for (size_t i = o.RecentFiles.size(); ok && i-- > 0;) ok = r.Text(o.RecentFiles[i]);
   if (!ok) return std::nullopt;
   if (o.NoChangeMode > kLargestNoChangeMode) o.NoChangeMode = 1;

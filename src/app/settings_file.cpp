@@ -90,8 +90,7 @@ Outcome WriteSettings(const std::string& path, AppOptions& options) {
   return WriteLevelCompanion(path, options.LevelThresholdDb);
 }
 
-Outcome SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen,
-                                const std::string& homeFolder) {
+Outcome SetDefaults(const std::string& path, AppOptions& options, ScreenSize screen, const std::string& homeFolder) {
   ApplyDefaults(options, screen, homeFolder);
   return WriteSettings(path, options);
 }

@@ -15,9 +15,9 @@ namespace tarnwick {
 // Start-up error codes the settings can cause (the main window shows their messages).
 namespace StartupCode {
 inline constexpr uint8_t None = 0;
-inline constexpr uint8_t NoDataFolder = 1;    // no data folder can be had
-inline constexpr uint8_t CannotWrite = 2;     // the settings file could not be rewritten after a reset
-inline constexpr uint8_t ReadAndReset = 3;    // the settings file was unreadable and has been reset
+inline constexpr uint8_t NoDataFolder = 1;  // no data folder can be had
+inline constexpr uint8_t CannotWrite = 2;   // the settings file could not be rewritten after a reset
+inline constexpr uint8_t ReadAndReset = 3;  // the settings file was unreadable and has been reset
 }  // namespace StartupCode
 
 // Writes every field to `path`. Over-long texts are first replaced in `options` (LimitSettingsTexts).

@@ -28,8 +28,8 @@ bool SingleInstanceGuard::TryAcquire() {
   if (lockFolder_.empty()) return true;
   const QString folder = QFile::decodeName(QByteArray::fromStdString(lockFolder_));
   QDir().mkdir(folder);  // one level, as the data folder; a failure shows as a lock that cannot be made
-  lock_ = std::make_unique<QLockFile>(QFile::decodeName(
-      QByteArray::fromStdString(WithTrailingSeparator(lockFolder_) + kSingleInstanceLockName)));
+  lock_ = std::make_unique<QLockFile>(
+      QFile::decodeName(QByteArray::fromStdString(WithTrailingSeparator(lockFolder_) + kSingleInstanceLockName)));
   // A lock is stale only when its process is gone: the first copy may run for days.
   lock_->setStaleLockTime(0);
   if (lock_->tryLock(0)) return true;

@@ -18,8 +18,7 @@ bool ShowStartupMessage(UserPort& port, uint8_t code) {
     case StartupCode::ReadAndReset:
       ShowMessageBox(port, "Error reading the configuration file.\r\nOptions reset.", MessageStyle::Warning, " error");
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -28,7 +28,8 @@ std::string PathIdentities::Of(const std::string& path) {
   // An existing file is its device and inode: two names of it (a link, a bind mount, a hard link)
   // are one file. A name not there yet is its folder's device and inode and the name in it.
   struct stat file {};
-  if (::stat(path.c_str(), &file) == 0) return "file " + std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+  if (::stat(path.c_str(), &file) == 0)
+    return "file " + std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
   const fs::path resolved = ResolvedName(path);
   auto [entry, added] = folderIds_.try_emplace(resolved.parent_path().string());
   if (added) {

@@ -52,7 +52,8 @@ bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, cons
 }
 
 BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& settings, TrimSession& session,
-                               AnalysisContext& analysis, WriterContext& writer, const std::function<void()>& analysed) {
+                               AnalysisContext& analysis, WriterContext& writer,
+                               const std::function<void()>& analysed) {
   BatchFileTurn turn;
   UserPort& port = analysis.port;
   const Outcome outcome = session.Load(file, AnalysisMode::Batch, analysis);
@@ -135,9 +136,9 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
       errorText = BatchErrorText(outcome);
       exact = written.exact;
       if (succeeded) result.Saved.push_back(turn.target);
-      report.status = succeeded                                      ? BatchFileStatus::Saved
+      report.status = succeeded                                   ? BatchFileStatus::Saved
                       : outcome.Failed(FailureKind::TargetExists) ? BatchFileStatus::TargetKept
-                                                                     : BatchFileStatus::Failed;
+                                                                  : BatchFileStatus::Failed;
       report.bytesWritten = written.bytes;
     }
     counted = succeeded;
@@ -162,8 +163,7 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
 }
 
 BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings& settings, TrimSession& session,
-                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress,
-                     const BatchFileEnded& ended) {
+                     UserPort& port, ScanBuffer& buffer, const BatchProgress& progress, const BatchFileEnded& ended) {
   BatchResult result;
   port.Flags().CancelRequested = false;
   session.SetChoices(TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal,

@@ -14,9 +14,9 @@
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
 #include "engine/silence.h"
+#include "output/exact_output.h"
 #include "output/target_names.h"
 #include "output/trim_plan.h"
-#include "output/exact_output.h"
 #include "output/trim_writer.h"
 #include "session/trim_session.h"
 
@@ -82,10 +82,10 @@ struct BatchFileReport {
   size_t index = 0;  // in the batch's files
   BatchFileStatus status = BatchFileStatus::Failed;
   bool analysed = false;
-  std::string target;          // the output's name; empty when nothing was to be written
-  std::string errorText;       // as BatchErrors holds it
-  TrimPlan plan;               // the frames cut and added; zero when the analysis failed
-  FrameTiming timing;          // with `analysed`: the frame duration the plan's seconds are in
+  std::string target;     // the output's name; empty when nothing was to be written
+  std::string errorText;  // as BatchErrors holds it
+  TrimPlan plan;          // the frames cut and added; zero when the analysis failed
+  FrameTiming timing;     // with `analysed`: the frame duration the plan's seconds are in
   int64_t bytesWritten = 0;
   ExactReport exact;
 };
@@ -99,11 +99,11 @@ struct BatchFileTurn {
   bool closing = false;                // the program is closing
   bool stoppedDuringAnalysis = false;  // with `cancelled`: before the analysis had ended
   bool analysed = false;
-  bool write = false;       // the file is to be written (a prepared output, or a refusal's text)
+  bool write = false;  // the file is to be written (a prepared output, or a refusal's text)
   std::string target;
-  std::string errorText;    // the analysis's note for the file
-  TrimPlan plan;            // with `analysed`: the frames cut and added
-  FrameTiming timing;          // with `analysed`: the file's frame duration
+  std::string errorText;  // the analysis's note for the file
+  TrimPlan plan;          // with `analysed`: the frames cut and added
+  FrameTiming timing;     // with `analysed`: the file's frame duration
   PreparedBatchFile prepared;
 };
 
@@ -119,7 +119,8 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
 
 // The question before every target goes into one folder (modes 3, 4, 5) while folders were
 // loaded; true to go on.
-[[nodiscard]] bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount, int32_t subfolderCount);
+[[nodiscard]] bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCount,
+                                           int32_t subfolderCount);
 
 // True when the batch can cut or add no audio frame in any file, whatever the files hold: each end
 // is Manual with a trim of 0 frames at every sample rate (seconds, a frame count, or `session`'s

@@ -65,13 +65,13 @@ class ParallelBatch {
   const BatchFileEnded& fileEnded_;
   const std::vector<int64_t> waitFor_;
 
-  std::mutex mutex_;  // guards everything below
+  std::mutex mutex_;                  // guards everything below
   std::condition_variable nextDone_;  // the first file not ended is done: the run may end it
   std::condition_variable mayStart_;  // a file was ended (or the run ends): jobs may start more
   std::vector<State> states_;
   std::vector<BatchFileTurn> turns_;
-  size_t ended_ = 0;           // files 0..ended_-1 are ended: renamed and counted
-  size_t firstWaiting_ = 0;    // no file below it is still waiting to start
+  size_t ended_ = 0;         // files 0..ended_-1 are ended: renamed and counted
+  size_t firstWaiting_ = 0;  // no file below it is still waiting to start
   bool noMoreStarts_ = false;
   AbandonedTemporarySweep sweep_;  // shared by the jobs
 };
@@ -201,8 +201,8 @@ BatchResult RunBatchInParallel(const std::vector<std::string>& files, const Batc
                                const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
                                const BatchFileEnded& ended) {
   TrimSession prepared = session;
-  prepared.SetChoices(
-      TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal, settings.removalByDefault, settings.exact});
+  prepared.SetChoices(TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal,
+                                  settings.removalByDefault, settings.exact});
   const JobBudget budget = BudgetJobs(static_cast<size_t>(std::max(jobs, 1)), AvailableDescriptors());
   ParallelBatch batch(files, settings, prepared, port, budget, progress, ended);
   return batch.Run();

@@ -44,7 +44,8 @@ std::optional<int> ParseOptions(std::span<char*> args, Options& options) {
                    "around the audio with its offset and size (and the tags that unknown data is, when it is "
                    "exactly APEv2 or ID3v2 tags), the play-time warning if any, and the frames and seconds of "
                    "silence methods 1 to 3 at the beginning and the end, and the level method's first and last sound "
-                   "sample with its seconds (samples as a player counts them, from the first one it plays).\nErrors go to stderr as 'FILE: error "
+                   "sample with its seconds (samples as a player counts them, from the first one it plays).\nErrors go "
+                   "to stderr as 'FILE: error "
                    "text'. Ctrl+C stops at the next frame batch.\n\nExit status: 0 every file was analysed, 1 some "
                    "file failed, 2 wrong usage.");
   line.Group("Options");
@@ -170,12 +171,13 @@ std::string LayoutJson(const SourceLayout& l) {
 }
 
 std::string SummaryJson(const FileSummary& s) {
-  return "{\"frequency_counts\":" + IntArray(s.FrequencyCounts) + ",\"channel_mode_counts\":" +
-         IntArray(s.ChannelModeCounts) + ",\"bitrate_counts\":" + IntArray(s.BitrateCounts) +
-         ",\"bitrate_index\":" + Int(s.BitrateIndex) + ",\"frequency_index\":" + Int(s.FrequencyIndex) +
-         ",\"main_frequency_index\":" + Int(s.MainFrequencyIndex) + ",\"channel_mode\":" + Int(s.ChannelMode) +
-         ",\"main_channel_mode\":" + Int(s.MainChannelMode) + ",\"silence_bitrate_index\":" +
-         Int(s.SilenceBitrateIndex) + ",\"first_mode_extension\":" + Int(s.FirstModeExtension) + "}";
+  return "{\"frequency_counts\":" + IntArray(s.FrequencyCounts) +
+         ",\"channel_mode_counts\":" + IntArray(s.ChannelModeCounts) +
+         ",\"bitrate_counts\":" + IntArray(s.BitrateCounts) + ",\"bitrate_index\":" + Int(s.BitrateIndex) +
+         ",\"frequency_index\":" + Int(s.FrequencyIndex) + ",\"main_frequency_index\":" + Int(s.MainFrequencyIndex) +
+         ",\"channel_mode\":" + Int(s.ChannelMode) + ",\"main_channel_mode\":" + Int(s.MainChannelMode) +
+         ",\"silence_bitrate_index\":" + Int(s.SilenceBitrateIndex) +
+         ",\"first_mode_extension\":" + Int(s.FirstModeExtension) + "}";
 }
 
 // Written record by record: a long file has hundreds of thousands of them.
@@ -184,11 +186,11 @@ void PrintRecordsJson(const FrameTable& table) {
   for (int32_t k = 0; k < table.Count; ++k) {
     const frametype& f = table.Frames[static_cast<size_t>(k)];
     const std::string record =
-        std::string(k ? "," : "") + "{\"freqb\":" + Int(f.freqb) + ",\"stereo\":" + Int(f.stereo) + ",\"kbps\":" +
-        Int(f.kbps) + ",\"amplify0\":" + Int(f.amplify0) + ",\"spec\":" + Int(f.spec) + ",\"main_data_end\":" +
-        Int(f.main_data_end) + ",\"framepos\":" + Int(f.framepos) + ",\"estimatedlen\":" + Int(f.estimatedlen) +
-        ",\"framelen\":" + Int(f.framelen) + ",\"amplify1\":[" + Int(f.amplify1[0]) + "," + Int(f.amplify1[1]) + "," +
-        Int(f.amplify1[2]) + "," + Int(f.amplify1[3]) + "]}";
+        std::string(k ? "," : "") + "{\"freqb\":" + Int(f.freqb) + ",\"stereo\":" + Int(f.stereo) +
+        ",\"kbps\":" + Int(f.kbps) + ",\"amplify0\":" + Int(f.amplify0) + ",\"spec\":" + Int(f.spec) +
+        ",\"main_data_end\":" + Int(f.main_data_end) + ",\"framepos\":" + Int(f.framepos) +
+        ",\"estimatedlen\":" + Int(f.estimatedlen) + ",\"framelen\":" + Int(f.framelen) + ",\"amplify1\":[" +
+        Int(f.amplify1[0]) + "," + Int(f.amplify1[1]) + "," + Int(f.amplify1[2]) + "," + Int(f.amplify1[3]) + "]}";
     std::fputs(record.c_str(), stdout);
   }
   std::fputs("]", stdout);
@@ -202,9 +204,10 @@ void PrintJson(const FileResult& r, bool withRecords) {
                     ",\"error\":" + (ok ? "null" : JsonString(r.outcome.text)) +
                     ",\"warning\":" + textOrNull(r.state.Warning);
   if (!ok) {
-    out += ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null"
-           ",\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null"
-           ",\"level_threshold_db\":null,\"level_begin_sample\":null,\"level_end_sample\":null";
+    out +=
+        ",\"info\":null,\"frames\":null,\"play_time\":null,\"layout\":null,\"summary\":null,\"silence\":null"
+        ",\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null"
+        ",\"level_threshold_db\":null,\"level_begin_sample\":null,\"level_end_sample\":null";
     if (withRecords) out += ",\"records\":null";
     std::printf("%s}\n", out.c_str());
     return;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_run.h"

@@ -16,8 +16,8 @@ std::string NameFields(const char* key, const std::string& name) {
   return out;
 }
 
-std::string FileJson(const std::string& source, const std::string* target, const char* status,
-                     const std::string& error, const TrimPlan& plan, int64_t bytesWritten, const ExactReport* exact) {
+std::string FileJson(const std::string& source, const std::string* target, const char* status, const std::string& error,
+                     const TrimPlan& plan, int64_t bytesWritten, const ExactReport* exact) {
   std::string out = "{" + NameFields("source", source) + ",";
   out += target ? NameFields("target", *target) : std::string("\"target\":null");
   out += ",\"status\":\"" + std::string(status) + "\",\"error\":" + JsonString(error);

@@ -42,8 +42,8 @@ class CommandLine {
   CLI::Option* Flag(const std::string& names, const std::string& help, std::function<void()> take);
 
   // Reads `args` (the arguments after the command's name), once every option is declared, and only
-  // once: it adds -h/--help. The operands go to `operands` in their order. Returns nothing to go on, else the exit status: 0 after the help, 2 after a wrong use
-  // (said on stderr).
+  // once: it adds -h/--help. The operands go to `operands` in their order. Returns nothing to go on, else the exit
+  // status: 0 after the help, 2 after a wrong use (said on stderr).
   std::optional<int> Parse(std::span<char*> args, std::vector<std::string>& operands);
 
   // The operands met so far while Parse reads (where an option's value stands among them).

@@ -27,7 +27,8 @@ constexpr Command kCommands[] = {
     {"batch", "trim many files and folders with one set of choices", tarnwick::cli::RunBatch},
     {"analyze", "show format, blocks and silence of MP3 files", tarnwick::cli::RunAnalyze},
     {"view", "show a tag or the unknown data of a file", tarnwick::cli::RunView},
-    {"picture", "draw the gains at both ends of a file and the cut points to PNG or SVG", tarnwick::cli::StartPictureHelper},
+    {"picture", "draw the gains at both ends of a file and the cut points to PNG or SVG",
+     tarnwick::cli::StartPictureHelper},
 };
 
 // The commands, one a line, for the help.

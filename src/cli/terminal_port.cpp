@@ -3,11 +3,11 @@
 
 #include "engine/continue_on_error.h"
 
-#include <csignal>
-#include <iterator>
-#include <iostream>
-#include <string>
 #include <unistd.h>
+#include <csignal>
+#include <iostream>
+#include <iterator>
+#include <string>
 
 namespace tarnwick::cli {
 namespace {

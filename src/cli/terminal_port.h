@@ -32,7 +32,7 @@ class TerminalPort : public UserPort {
   QuestionPolicy policy_;
   std::FILE* out_;
   RunFlags flags_;
-  struct sigaction previous_[3] {};  // the handlers of SIGINT, SIGTERM and SIGHUP before ours
+  struct sigaction previous_[3]{};  // the handlers of SIGINT, SIGTERM and SIGHUP before ours
 };
 
 // Makes SIGPIPE and SIGXFSZ plain write errors; called first thing by each program.

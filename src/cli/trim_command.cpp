@@ -150,7 +150,8 @@ int RunTrim(std::span<char*> args) {
       cut = std::to_string(plan.CutFrames[s]) + (plan.CutFrames[s] == 1 ? " frame" : " frames") + " and " +
             std::to_string(samples) + " samples (" + FormatFixed(seconds, 3, true) + " s)";
     }
-    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], cut.c_str(), FramesAndSeconds(plan.AddFrames[s], f).c_str());
+    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], cut.c_str(),
+                 FramesAndSeconds(plan.AddFrames[s], f).c_str());
   }
   if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
     std::fputs("note:      the incomplete last frame was left out (silent frames follow it)\n", report);

@@ -57,8 +57,8 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
   while (!list.empty()) {
     const size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    const auto* block = std::find_if(kSourceBlocks.begin(), kSourceBlocks.end(),
-                                     [&](SourceBlock b) { return BlockKey(b) == item; });
+    const auto* block =
+        std::find_if(kSourceBlocks.begin(), kSourceBlocks.end(), [&](SourceBlock b) { return BlockKey(b) == item; });
     if (block == kSourceBlocks.end()) {
       error = "unknown block to remove: '" + std::string(item) + "'";
       return false;

@@ -20,8 +20,8 @@ namespace tarnwick::cli {
 struct SideChoice {
   Method method = Method::M1;
   double levelThresholdDb = kDefaultLevelThresholdDb;  // with Level: "level:-45"
-  std::string secondsText;            // with Manual: the text as typed, read like the trim box
-  std::optional<int64_t> frames;      // with Manual: "frames:N"
+  std::string secondsText;                             // with Manual: the text as typed, read like the trim box
+  std::optional<int64_t> frames;                       // with Manual: "frames:N"
 };
 
 struct TrimOptions {
@@ -30,7 +30,7 @@ struct TrimOptions {
   uint8_t leaveMethod = LeaveMethod::JustLeave;
   // The program's default checks.
   RemovalChoice removal = RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader, SourceBlock::UnknownFooter});
-  RemovalByDefault removalByDefault{true, true};                  // until --remove is given
+  RemovalByDefault removalByDefault{true, true};  // until --remove is given
   QuestionPolicy policy = QuestionPolicy::Ask;
   bool exact = false;
 };

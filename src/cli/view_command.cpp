@@ -89,8 +89,7 @@ int RunView(std::span<char*> args) {
   const SourceLayout& layout = session.Analysis().Layout;
   if (!layout.Found(block->block)) {
     const std::string_view missing = BlockTitle(block->block);
-    std::fprintf(stderr, "tarnwick-cli: %s: the file has no %.*s\n", path.c_str(), int(missing.size()),
-                 missing.data());
+    std::fprintf(stderr, "tarnwick-cli: %s: the file has no %.*s\n", path.c_str(), int(missing.size()), missing.data());
     return 1;
   }
 

@@ -11,7 +11,8 @@ WindowPlace PlaceForm(int32_t windowWidth, int32_t windowHeight, WindowPlace sto
     if (at + size > start + length) at = start + length - size;
     return static_cast<int32_t>(std::max(at, start));
   };
-  return {place(stored.left, windowWidth, area.left, area.width), place(stored.top, windowHeight, area.top, area.height)};
+  return {place(stored.left, windowWidth, area.left, area.width),
+          place(stored.top, windowHeight, area.top, area.height)};
 }
 
 WindowPlace PlaceForm(int32_t windowWidth, int32_t windowHeight, WindowPlace stored, int32_t screenWidth,

@@ -81,12 +81,13 @@ std::optional<int> DescriptorPath(const std::string& path) {
   if (path == "/dev/stderr") return STDERR_FILENO;
   std::string_view number;
   const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
-  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                        std::string_view(ownProc)}) {
+  for (const std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(ownProc)}) {
     if (path.starts_with(prefix)) number = std::string_view(path).substr(prefix.size());
   }
   int fd = -1;
-  if (number.empty() || std::from_chars(number.data(), number.data() + number.size(), fd).ptr != number.data() + number.size()) {
+  if (number.empty() ||
+      std::from_chars(number.data(), number.data() + number.size(), fd).ptr != number.data() + number.size()) {
     return std::nullopt;
   }
   return fd;
@@ -275,14 +276,17 @@ Outcome ReplacementFile::CommitToStream() {
   for (int64_t at = 0; at < made.st_size;) {
     const ssize_t got = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Outcome::Failure("Cannot read the output.", got < 0 ? LastSystemError() : std::make_error_code(std::errc::io_error));
+    if (got <= 0)
+      return Outcome::Failure("Cannot read the output.",
+                              got < 0 ? LastSystemError() : std::make_error_code(std::errc::io_error));
     if (Outcome sent = WriteAll(streamFd_, chunk.data(), static_cast<size_t>(got), finalPath_); !sent.Ok()) return sent;
     at += got;
   }
   const int streamFd = streamFd_;
   streamFd_ = -1;
   // A device or pipe reports its last write errors on close.
-  if (::close(streamFd) != 0 && errno != EINTR) return Outcome::Failure("Cannot write " + finalPath_ + ".", LastSystemError());
+  if (::close(streamFd) != 0 && errno != EINTR)
+    return Outcome::Failure("Cannot write " + finalPath_ + ".", LastSystemError());
   (void)CloseDescriptor();
   committed_ = true;
   return Outcome::Success();
@@ -294,7 +298,8 @@ Outcome ReplacementFile::Commit(ReplacePolicy policy) {
     if (!sent.Ok()) (void)CloseDescriptor();
     return sent;
   }
-  if (temporaryPath_.empty()) return Outcome::Failure("Nothing was written.", std::make_error_code(std::errc::bad_file_descriptor));
+  if (temporaryPath_.empty())
+    return Outcome::Failure("Nothing was written.", std::make_error_code(std::errc::bad_file_descriptor));
   struct stat old {};
   const bool replacing = ::stat(finalPath_.c_str(), &old) == 0;
   if (replacing && policy == ReplacePolicy::KeepExisting) {
@@ -316,7 +321,8 @@ Outcome ReplacementFile::Commit(ReplacePolicy policy) {
       (void)CloseDescriptor();
       return Outcome::Failure("Cannot set the permissions of " + temporaryPath_ + ".", cause);
     }
-    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep our own */ }
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep our own */
+    }
     if (::fsync(fd_) != 0) {
       const std::error_code cause = LastSystemError();
       (void)CloseDescriptor();
@@ -331,7 +337,7 @@ Outcome ReplacementFile::Commit(ReplacePolicy policy) {
     return closed;
   }
   const int renamed = policy == ReplacePolicy::Replace ? std::rename(temporaryPath_.c_str(), finalPath_.c_str())
-                                                        : RenameWithoutReplacing(temporaryPath_, finalPath_);
+                                                       : RenameWithoutReplacing(temporaryPath_, finalPath_);
   const std::error_code renameCause = renamed != 0 ? LastSystemError() : std::error_code();
   if (lockHolder >= 0) ::close(lockHolder);
   if (renamed != 0) return Outcome::Failure("Cannot rename " + temporaryPath_ + ".", renameCause);
@@ -342,7 +348,8 @@ Outcome ReplacementFile::Commit(ReplacePolicy policy) {
 
 const std::string& ReplacementFile::SetAside() {
   if (temporaryPath_.empty() || committed_ || !temporaryPath_.ends_with(suffix_)) return temporaryPath_;
-  std::string kept = temporaryPath_.substr(0, temporaryPath_.size() - suffix_.size()) + std::string(kKeptMark) + suffix_;
+  std::string kept =
+      temporaryPath_.substr(0, temporaryPath_.size() - suffix_.size()) + std::string(kKeptMark) + suffix_;
   if (RenameWithoutReplacing(temporaryPath_, kept) == 0) temporaryPath_ = std::move(kept);
   return temporaryPath_;
 }

@@ -21,13 +21,13 @@ inline constexpr uint16_t IconExclamation = 48;
 inline constexpr uint16_t IconInformation = 64;
 inline constexpr uint16_t DefaultButton2 = 256;
 
-inline constexpr uint16_t Error = 16;                  // OK, stop
-inline constexpr uint16_t Question = 36;               // Yes/No, question
-inline constexpr uint16_t Warning = 48;                // OK, exclamation
-inline constexpr uint16_t WarningQuestion = 52;        // Yes/No, exclamation
-inline constexpr uint16_t Information = 64;            // OK, information
-inline constexpr uint16_t InformationPaged = 65;       // OK/Cancel, information
-inline constexpr uint16_t DiscouragedQuestion = 308;   // Yes/No, exclamation, No is the default
+inline constexpr uint16_t Error = 16;                 // OK, stop
+inline constexpr uint16_t Question = 36;              // Yes/No, question
+inline constexpr uint16_t Warning = 48;               // OK, exclamation
+inline constexpr uint16_t WarningQuestion = 52;       // Yes/No, exclamation
+inline constexpr uint16_t Information = 64;           // OK, information
+inline constexpr uint16_t InformationPaged = 65;      // OK/Cancel, information
+inline constexpr uint16_t DiscouragedQuestion = 308;  // Yes/No, exclamation, No is the default
 
 inline constexpr uint16_t ButtonMask = 0x0F;
 inline constexpr uint16_t IconMask = 0xF0;

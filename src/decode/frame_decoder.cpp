@@ -27,8 +27,8 @@ int32_t FirstAudioRecord(std::span<const frametype> frames) {
 // Quiet, nothing skipped or resampled, and every frame decoded as audio: a seek-header frame
 // never reaches the decoder (the records say which one it is), so no other frame may be taken for
 // one. No read-ahead: a frame decodes as soon as its bytes are in, without the next header.
-constexpr long kDecoderFlags = MPG123_QUIET | MPG123_IGNORE_INFOFRAME | MPG123_NO_READAHEAD |
-                               MPG123_SKIP_ID3V2 | MPG123_IGNORE_STREAMLENGTH | MPG123_NO_FRANKENSTEIN;
+constexpr long kDecoderFlags = MPG123_QUIET | MPG123_IGNORE_INFOFRAME | MPG123_NO_READAHEAD | MPG123_SKIP_ID3V2 |
+                               MPG123_IGNORE_STREAMLENGTH | MPG123_NO_FRANKENSTEIN;
 
 mpg123_handle* NewHandle() {
   int error = MPG123_OK;
@@ -80,7 +80,10 @@ std::optional<PcmShape> ProbePcmShape(const ByteReader& reader, std::span<const 
 }
 
 FrameDecoder::FrameDecoder(const ByteReader& reader, std::span<const frametype> frames, PcmShape shape)
-    : reader_(reader), frames_(frames), shape_(shape), firstAudio_(FirstAudioRecord(frames)),
+    : reader_(reader),
+      frames_(frames),
+      shape_(shape),
+      firstAudio_(FirstAudioRecord(frames)),
       handle_(shape.Valid() ? NewHandle() : nullptr) {
   // One output format, the file's: a frame that cannot be put out in it is damaged, not resampled.
   if (handle_ != nullptr) {

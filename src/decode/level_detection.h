@@ -44,8 +44,8 @@ struct LevelSide {
   // the frames the side may lose, at the end the last sample in front of them.
   int64_t sample = 0;
   bool found = false;
-  PeakEnvelope peaks;      // the waveform of every sample the side decoded, in file order
-  int64_t framesFed = 0;   // frames this side fed to the decoder, priming included
+  PeakEnvelope peaks;     // the waveform of every sample the side decoded, in file order
+  int64_t framesFed = 0;  // frames this side fed to the decoder, priming included
 
   double Seconds(const PcmShape& shape) const {
     return shape.sampleRateHz > 0 ? static_cast<double>(sample) / shape.sampleRateHz : 0.0;

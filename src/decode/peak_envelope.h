@@ -21,7 +21,7 @@ inline constexpr int32_t kPeakBucketSamples = 64;
 struct PeakEnvelope {
   int64_t firstSample = 0;  // raw position of the first bucket's first sample
   int32_t bucketSamples = kPeakBucketSamples;
-  std::vector<float> low;   // per bucket; full scale 1.0
+  std::vector<float> low;  // per bucket; full scale 1.0
   std::vector<float> high;
 
   int64_t EndSample() const { return firstSample + static_cast<int64_t>(low.size()) * bucketSamples; }

@@ -40,9 +40,7 @@ class SoundOnset {
   int64_t Onset() const { return runStart_; }
   int64_t Steps() const { return steps_; }
   // A run that has not held yet could still, with samples up to this step (exclusive).
-  int64_t StepsToSettle() const {
-    return runStart_ >= 0 && steps_ - lastLoud_ <= bridge_ ? runStart_ + hold_ : steps_;
-  }
+  int64_t StepsToSettle() const { return runStart_ >= 0 && steps_ - lastLoud_ <= bridge_ ? runStart_ + hold_ : steps_; }
 
  private:
   int64_t hold_;

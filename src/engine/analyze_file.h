@@ -12,11 +12,11 @@
 #include "common/outcome.h"
 #include "common/user_port.h"
 #include "engine/file_summary.h"
-#include "format/frame_record.h"
 #include "engine/scan_blocks.h"
 #include "engine/scan_buffer.h"
 #include "engine/source_file.h"
 #include "engine/source_layout.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 
@@ -51,7 +51,6 @@ struct AnalysisState {
   std::string BatchNote;
 };
 
-
 // What every analysis needs from its caller.
 struct AnalysisContext {
   UserPort& port;
@@ -77,8 +76,7 @@ inline constexpr int64_t kMinimumFileSize = 256;
 // Esc or a batch's Stop (Cancelled), or by the window closing (Closing; single-file mode clears
 // Flags().Closing and leaves it to the caller to close the window again, batch mode leaves the
 // flags for the batch loop).
-Outcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context,
-                            AnalysisState& state);
+Outcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context, AnalysisState& state);
 
 // The same for a source already open, a file or bytes in memory.
 Outcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,

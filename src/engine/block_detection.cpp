@@ -73,8 +73,7 @@ bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& la
     BlockPlace& lyrics3 = layout.Blocks[SourceBlock::Lyrics3];
     if (readCount < static_cast<int64_t>(kLyricsBeginBytes)) continue;
     if (!file.ReadAt(windowStart, buffer.data(), static_cast<size_t>(readCount))) return false;
-    const int64_t lastPosition =
-        std::min(readCount, window) - static_cast<int64_t>(kLyricsBeginBytes);
+    const int64_t lastPosition = std::min(readCount, window) - static_cast<int64_t>(kLyricsBeginBytes);
     const uint8_t* bytes = buffer.data();
     for (int64_t p = 0; p <= lastPosition; ++p) {
       if (bytes[p] == 'L' && Matches(bytes + p, "LYRICSBEGIN", kLyricsBeginBytes)) {

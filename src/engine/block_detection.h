@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "format/frame_record.h"
 #include "engine/scan_buffer.h"
 #include "engine/source_file.h"
 #include "engine/source_layout.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

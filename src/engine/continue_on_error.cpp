@@ -9,12 +9,10 @@ namespace tarnwick {
 bool ContinueOnError(UserPort& port, uint8_t onErrorChoice, const std::string& message) {
   switch (onErrorChoice & 3) {
     case OnError::Prompt:
-      return ShowMessageBox(port, message + "\r\nTry to continue processing?", MessageStyle::Question, kErrorQuestionCaption) ==
-             MessageAnswer::Yes;
-    case OnError::TryToContinue:
-      return true;
-    default:
-      return false;
+      return ShowMessageBox(port, message + "\r\nTry to continue processing?", MessageStyle::Question,
+                            kErrorQuestionCaption) == MessageAnswer::Yes;
+    case OnError::TryToContinue: return true;
+    default: return false;
   }
 }
 

@@ -53,7 +53,8 @@ double PlayTimeSeconds(const FileSummary& summary) {
 std::string FreeFormatWarning(const FileSummary& summary) {
   const int32_t freeFrames = summary.BitrateCounts[0];
   if (freeFrames == 0) return {};
-  const FrameTiming timing{summary.Version, static_cast<uint8_t>(summary.FrequencyIndex < 2 ? summary.FrequencyIndex : 2)};
+  const FrameTiming timing{summary.Version,
+                           static_cast<uint8_t>(summary.FrequencyIndex < 2 ? summary.FrequencyIndex : 2)};
   const auto ms = static_cast<int32_t>(std::lround(1000.0 * timing.FrameSeconds() * freeFrames));
   std::string s = FormatZeroPadded(ms, 4);
   s.insert(s.end() - 3, '.');

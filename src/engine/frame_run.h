@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <span>
 
-#include "format/header_decoder.h"
 #include "format/frame_header.h"
 #include "format/frame_record.h"
+#include "format/header_decoder.h"
 
 namespace tarnwick {
 

@@ -48,8 +48,8 @@ std::string PlayTimeText(const FileSummary& summary) {
 }
 
 std::string InfoLine(const FileSummary& summary) {
-  return FrequencyText(summary) + ChannelModeText(summary.ChannelMode) + BitrateText(summary.BitrateIndex, summary.Version) + ", " +
-         PlayTimeText(summary);
+  return FrequencyText(summary) + ChannelModeText(summary.ChannelMode) +
+         BitrateText(summary.BitrateIndex, summary.Version) + ", " + PlayTimeText(summary);
 }
 
 }  // namespace tarnwick

@@ -149,7 +149,9 @@ uint8_t KnownTagsInFooterData(std::span<const uint8_t> block) {
 
 std::string KnownTagNames(uint8_t tags) {
   constexpr std::array<std::pair<uint8_t, const char*>, 3> kNames = {
-      {{KnownTag::Id3v2, "ID3v2 tag"}, {KnownTag::Apev2, "APEv2 tag"}, {KnownTag::Id3v2AtEnd, "ID3v2 tag (at the end)"}}};
+      {{KnownTag::Id3v2, "ID3v2 tag"},
+       {KnownTag::Apev2, "APEv2 tag"},
+       {KnownTag::Id3v2AtEnd, "ID3v2 tag (at the end)"}}};
   std::string names;
   for (const auto& [bit, name] : kNames) {
     if (!(tags & bit)) continue;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "format/header_decoder.h"
 #include "engine/source_file.h"
+#include "format/header_decoder.h"
 
 namespace tarnwick {
 
@@ -24,12 +24,10 @@ inline constexpr int64_t kScanLookaheadBytes = kFrameHeaderReach;
 struct ScanBlock {
   const uint8_t* bytes = nullptr;  // bytes[0] is the file's byte at `offset`
   int64_t offset = 0;
-  int64_t scanBytes = 0;           // positions 0 .. scanBytes - 1 belong to this block
-  bool last = false;               // the block that reaches the end of the file
+  int64_t scanBytes = 0;  // positions 0 .. scanBytes - 1 belong to this block
+  bool last = false;      // the block that reaches the end of the file
   // All that may be read: scanBytes + kScanLookaheadBytes bytes.
-  std::span<const uint8_t> window() const {
-    return {bytes, static_cast<size_t>(scanBytes + kScanLookaheadBytes)};
-  }
+  std::span<const uint8_t> window() const { return {bytes, static_cast<size_t>(scanBytes + kScanLookaheadBytes)}; }
 };
 
 // Sees the bytes of every block as the scan reads them, in file order and once each: work that

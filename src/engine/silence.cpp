@@ -69,7 +69,8 @@ int32_t Method3(const FrameTable& table, const TableEnd& side, int32_t s, int32_
 
   const int start4 = (g(s) + g(s + 1) + g(s + 2) + g(s + 3)) / 4;
   int swing = (std::abs(g(s + 1) - g(s)) + std::abs(g(s + 2) - g(s + 1)) + std::abs(g(s + 3) - g(s + 2)) +
-               std::abs(g(s + 4) - g(s + 3))) / 4;
+               std::abs(g(s + 4) - g(s + 3))) /
+              4;
   if (swing < 1) swing = 1;
 
   // L - s gains over one less than their number; kept as an 8-bit value.
@@ -116,8 +117,8 @@ int32_t Method3(const FrameTable& table, const TableEnd& side, int32_t s, int32_
 
 }  // namespace
 
-Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
-                      SilenceResult& result) {
+Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile,
+                      std::array<bool, 2> keepManual, SilenceResult& result) {
   if (newFile) {
     for (const Side side : kSides) {
       if (!keepManual[Index(side)]) result.At(Method::Manual, side) = 0;

@@ -28,7 +28,7 @@ struct SilenceResult {
 // first set to 0 unless `keepManual[side]` (that side's Manual Auto-use choice). Reads `source`
 // for the repeated-bytes test; when it is not open, the results are those of the gains alone and
 // the outcome is "Disk error." with the system's reason.
-Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile, std::array<bool, 2> keepManual,
-                      SilenceResult& result);
+Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile,
+                      std::array<bool, 2> keepManual, SilenceResult& result);
 
 }  // namespace tarnwick

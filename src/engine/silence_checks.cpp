@@ -37,7 +37,8 @@ std::span<const uint8_t> FrameBytesReader::Bytes(int64_t offset, size_t count) {
   const auto bytes = static_cast<int64_t>(count);
   if (offset < windowStart_ || offset + bytes > windowStart_ + static_cast<int64_t>(windowBytes_)) {
     // No larger than the file: a batch of short files does not clear 256 KiB for each.
-    if (window_.empty()) window_.resize(static_cast<size_t>(std::clamp<int64_t>(source_->Size(), 1, kFrameBytesWindow)));
+    if (window_.empty())
+      window_.resize(static_cast<size_t>(std::clamp<int64_t>(source_->Size(), 1, kFrameBytesWindow)));
     if (count > window_.size() || offset < 0 || offset + bytes > source_->Size()) return {};
     // Walking back from the end of the table, the window ends with the frame asked for; walking
     // forward, it starts with it.

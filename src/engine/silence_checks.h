@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "format/frame_record.h"
 #include "engine/source_file.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

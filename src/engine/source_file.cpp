@@ -30,7 +30,8 @@ bool SourceFile::Open(const std::string& path) {
   if (fd < 0) return Fail(LastSystemError());
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    const std::error_code why = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotARegularFile();
+    const std::error_code why =
+        S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotARegularFile();
     ::close(fd);
     return Fail(why);
   }

@@ -78,9 +78,9 @@ struct SourceLayout {
   // Lyrics3: offset and size run from "LYRICSBEGIN" up to and including the end marker. ID3v2:
   // header, body and a footer's 10 bytes. RIFF: "RIFF" up to 8 bytes past the "data" chunk name.
   BlockTable<BlockPlace> Blocks = NoBlocksFound();
-  uint8_t Lyrics3Version = 0;         // 0 none, 1 "LYRICSEND", 2 "LYRICS200"
-  int64_t Lyrics3MarkerOffset = -1;   // offset of the 9-byte end marker
-  int64_t ScanStart = 0;              // right behind the last header block
+  uint8_t Lyrics3Version = 0;        // 0 none, 1 "LYRICSEND", 2 "LYRICS200"
+  int64_t Lyrics3MarkerOffset = -1;  // offset of the 9-byte end marker
+  int64_t ScanStart = 0;             // right behind the last header block
   int64_t FirstFrameOffset = 0;
   // KnownTag bits (engine/known_tags.h) when the unknown data is exactly such tags, else 0.
   uint8_t UnknownHeaderTags = 0;

@@ -12,15 +12,15 @@ namespace tarnwick {
 // of 2 GiB and more are addressed correctly; every other field keeps its format width.
 #pragma pack(push, 1)
 struct frametype {
-  uint8_t freqb = 0;          // sample-rate index of the file's version (MPEG-1: 0 = 44100, 1 = 48000, 2 = 32000), 3 reserved
-  uint8_t stereo = 0;         // channel mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-  uint8_t kbps = 0;           // bitrate index: 0 free format, 1..14 = 32..320 kbps, 15 invalid
-  uint8_t amplify0 = 0;       // integer mean of the frame's global gains
-  uint8_t spec = 0;           // bits 5-4: mode extension in place; bits 3-0: seek-header kind
-  uint16_t main_data_end = 0; // main_data_begin of the side information (bit-reservoir pointer)
-  int64_t framepos = 0;       // file offset of the sync byte
-  int32_t estimatedlen = 0;   // length announced by the header (a fixed step for free format)
-  int32_t framelen = 0;       // real length in the file, set after the scan
+  uint8_t freqb = 0;   // sample-rate index of the file's version (MPEG-1: 0 = 44100, 1 = 48000, 2 = 32000), 3 reserved
+  uint8_t stereo = 0;  // channel mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+  uint8_t kbps = 0;    // bitrate index: 0 free format, 1..14 = 32..320 kbps, 15 invalid
+  uint8_t amplify0 = 0;               // integer mean of the frame's global gains
+  uint8_t spec = 0;                   // bits 5-4: mode extension in place; bits 3-0: seek-header kind
+  uint16_t main_data_end = 0;         // main_data_begin of the side information (bit-reservoir pointer)
+  int64_t framepos = 0;               // file offset of the sync byte
+  int32_t estimatedlen = 0;           // length announced by the header (a fixed step for free format)
+  int32_t framelen = 0;               // real length in the file, set after the scan
   std::array<uint8_t, 4> amplify1{};  // the individual global gains (mono: g0, g1, 0, 0)
 };
 #pragma pack(pop)

@@ -62,8 +62,8 @@ inline constexpr auto kFrameLengthByKey = [] {
 // Writes every field of the record but `framelen` with four wide stores instead of one per field:
 // the scan writes a record per frame. The packed layout is checked below.
 [[gnu::always_inline]] inline void WriteRecord(frametype& frame, uint8_t freqb, uint8_t stereo, uint8_t kbps,
-                                               uint8_t amplify0, uint8_t spec, uint16_t mainDataEnd,
-                                               int64_t framepos, int32_t estimatedlen, uint32_t gains) {
+                                               uint8_t amplify0, uint8_t spec, uint16_t mainDataEnd, int64_t framepos,
+                                               int32_t estimatedlen, uint32_t gains) {
   static_assert(std::endian::native == std::endian::little);
   static_assert(offsetof(frametype, main_data_end) == 5 && offsetof(frametype, framepos) == 7 &&
                 offsetof(frametype, estimatedlen) == 15 && offsetof(frametype, framelen) == 19 &&
@@ -142,7 +142,8 @@ inline FrameHeader DecodeFrameHeader(std::span<const uint8_t> buffer, size_t ind
     }
   }
   // The announced length; a free-format frame's is the step past its header.
-  const int32_t estimatedlen = kbps != 0 ? kFrameLengthByKey[static_cast<size_t>(header.Version())][header.LengthKey()] : AnnouncedFrameLength(header);
+  const int32_t estimatedlen = kbps != 0 ? kFrameLengthByKey[static_cast<size_t>(header.Version())][header.LengthKey()]
+                                         : AnnouncedFrameLength(header);
   const int64_t framepos = bufferOffset + static_cast<int64_t>(index);
   WriteRecord(frame, header.SampleRateIndex(), stereo, kbps, meanGain, header.ModeExtensionInPlace(), mainDataEnd,
               framepos, estimatedlen, gains);

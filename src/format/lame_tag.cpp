@@ -138,7 +138,8 @@ std::vector<uint8_t> BuildInfoTagFrame(const InfoTagFields& fields) {
     std::memcpy(extension, "LAME", 4);
     if (fields.constantBitrate) {
       extension[kMethodAt] = kConstantBitrateMethod;
-      extension[kBitrateAt] = static_cast<uint8_t>(std::min<int>(Layer3FormatOf(header.Version()).bitrateKbps[header.BitrateIndex()], 255));
+      extension[kBitrateAt] =
+          static_cast<uint8_t>(std::min<int>(Layer3FormatOf(header.Version()).bitrateKbps[header.BitrateIndex()], 255));
     }
   }
   const auto delay = static_cast<uint32_t>(std::clamp(fields.delay, 0, kMostDelayOrPadding));

@@ -19,7 +19,7 @@ struct Layer3Format {
   std::array<int32_t, 4> sampleRateHz;   // by sample-rate index: the reserved 3 is timed as 0
   uint8_t sideInformationBytes;          // in two channels
   uint8_t monoSideInformationBytes;
-  uint8_t mainDataBeginBits;             // the width of the side information's first field
+  uint8_t mainDataBeginBits;  // the width of the side information's first field
 
   // Bytes of a frame without its padding byte: samples / 8 × kbps × 1000 / rate, 144000 × kbps /
   // rate for MPEG-1, 72000 × kbps / rate for MPEG-2 and 2.5; 0 for free format and index 15.
@@ -45,7 +45,7 @@ inline constexpr Layer3Format kMpeg1Layer3 = {
 
 // The lower sample rates (LSF): one granule a frame.
 inline constexpr std::array<uint16_t, 16> kLowSampleRateBitrateKbps = {0,  8,  16, 24,  32,  40,  48,  56,
-                                                                      64, 80, 96, 112, 128, 144, 160, 0};
+                                                                       64, 80, 96, 112, 128, 144, 160, 0};
 inline constexpr Layer3Format kMpeg2Layer3 = {
     .samplesPerFrame = 576,
     .bitrateKbps = kLowSampleRateBitrateKbps,

@@ -11,7 +11,8 @@ int64_t TocFrames::FrameFor(int entry, int64_t framesAfterHeader) {
 
 TocFrames::TocFrames(int64_t framesAfterHeader) {
   if (framesAfterHeader <= 0) return;
-  for (int entry = 1; entry < kEntries; ++entry) frames_[static_cast<size_t>(entry)] = FrameFor(entry, framesAfterHeader);
+  for (int entry = 1; entry < kEntries; ++entry)
+    frames_[static_cast<size_t>(entry)] = FrameFor(entry, framesAfterHeader);
   nextEntry_ = 1;
   nextWanted_ = frames_[1];
 }

@@ -6,7 +6,9 @@
 
 namespace tarnwick {
 
-std::string BatchErrorText(const Outcome& outcome) { return outcome.Failed() ? outcome.TextWithReason() : std::string(); }
+std::string BatchErrorText(const Outcome& outcome) {
+  return outcome.Failed() ? outcome.TextWithReason() : std::string();
+}
 
 PreparedBatchFile PrepareBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
                                    ReplacePolicy policy) {
@@ -44,8 +46,8 @@ Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port, WrittenFile
   return prepared.outcome;
 }
 
-Outcome WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
-                       ReplacePolicy policy, WrittenFile* written) {
+Outcome WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context, ReplacePolicy policy,
+                       WrittenFile* written) {
   PreparedBatchFile prepared = PrepareBatchFile(target, input, context, policy);
   return CommitBatchFile(prepared, context.port, written);
 }

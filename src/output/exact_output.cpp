@@ -164,15 +164,17 @@ ExactRange ExactRangeOf(const FrameTable& frames, const TrimPlan& plan, MpegVers
   // the granule in front of it, and its samples fill the synthesis history. A frame of the lower
   // rates holds one granule, so two frames go in front there.
   const bool lowRate = Layer3FormatOf(version).mainDataBeginBits == 8;
-  range.copyFirst = cutBegin && range.addBegin == 0 ? std::max(range.firstAudio, range.first - (lowRate ? 2 : 1))
-                                                     : range.first;
+  range.copyFirst =
+      cutBegin && range.addBegin == 0 ? std::max(range.firstAudio, range.first - (lowRate ? 2 : 1)) : range.first;
   range.windowFirst = std::max(range.firstAudio, range.copyFirst - (lowRate ? kLowRateWindow : kWindowBefore));
-  range.windowEnd = std::clamp(range.copyFirst + (lowRate ? kLowRateWindow : kWindowAfter), range.windowFirst, range.last);
+  range.windowEnd =
+      std::clamp(range.copyFirst + (lowRate ? kLowRateWindow : kWindowAfter), range.windowFirst, range.last);
   // Samples are hidden only at the outer edges of the output, and only in the records the plan
   // meant: not behind added silence, nor in a record in front of an incomplete last one left out.
   const int32_t samplesPerFrame = Layer3FormatOf(version).samplesPerFrame;
   if (range.addBegin == 0) range.hideBegin = std::clamp(plan.CutSamples[0], 0, samplesPerFrame - 1);
-  if (range.addEnd == 0 && range.last == kept.last) range.hideEnd = std::clamp(plan.CutSamples[1], 0, samplesPerFrame - 1);
+  if (range.addEnd == 0 && range.last == kept.last)
+    range.hideEnd = std::clamp(plan.CutSamples[1], 0, samplesPerFrame - 1);
   if (range.last <= range.first) range.hideBegin = range.hideEnd = 0;
   return range;
 }
@@ -242,10 +244,9 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   // first copied frame; those at the end that of the last kept frame.
   const FrameHeader made = FrameHeader().WithVersion(timing.version).WithSampleRateIndex(timing.rateIndex);
   const FrameHeader madeAtEnd = made.WithLastByteOf(source.lastHeader);
-  const FrameHeader audio =
-      anchor < source.window.size() && source.window[anchor].size() > 3
-          ? made.WithLastByteOf(FrameHeader::Read(source.window[anchor].data()))
-          : madeAtEnd;
+  const FrameHeader audio = anchor < source.window.size() && source.window[anchor].size() > 3
+                                ? made.WithLastByteOf(FrameHeader::Read(source.window[anchor].data()))
+                                : madeAtEnd;
   const BorrowedBytes borrowed = BorrowedBefore(mainData, anchor);
   const uint8_t shared = SharedBitrate(records, range.first, range.last);
   const uint8_t silenceIndex = shared != 0 ? shared : 1;
@@ -431,10 +432,10 @@ std::vector<std::string> ExactNotes(const ExactReport& report) {
     notes.push_back("not sample-exact: " + report.fallback + "; written as a plain trim");
   }
   for (const auto& [atEdge, field, end] : {std::tuple{report.beginAtFrameEdge, "delay", "beginning"},
-                                          std::tuple{report.endAtFrameEdge, "padding", "end"}}) {
+                                           std::tuple{report.endAtFrameEdge, "padding", "end"}}) {
     if (atEdge) {
-      notes.push_back(std::string("the ") + end + " is cut at the edge of a frame: the samples to hide there do not fit the " +
-                      field + " field");
+      notes.push_back(std::string("the ") + end +
+                      " is cut at the edge of a frame: the samples to hide there do not fit the " + field + " field");
     }
   }
   if (report.missingBytes > 0) {

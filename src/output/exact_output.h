@@ -44,7 +44,7 @@ struct ExactRange {
   int64_t last = 0;
   int32_t addBegin = 0;
   int32_t addEnd = 0;
-  int64_t copyFirst = 0;   // first - 1 (lower rates: - 2) when the beginning is cut and no silence added, else first
+  int64_t copyFirst = 0;    // first - 1 (lower rates: - 2) when the beginning is cut and no silence added, else first
   int64_t windowFirst = 0;  // records whose bytes the plan reads: windowFirst..windowEnd-1
   int64_t windowEnd = 0;
   // Samples of the first and the last kept record hidden in front of and behind the kept audio
@@ -75,7 +75,7 @@ struct ExactOutput {
   std::vector<FrameRun> prefix;   // in front of record copyFirst
   int64_t copyFirst = 0;          // the records copied: copyFirst..copyLast-1
   int64_t copyLast = 0;
-  std::vector<FrameRun> suffix;   // the silent frames of the end
+  std::vector<FrameRun> suffix;  // the silent frames of the end
   int32_t delay = 0;
   int32_t padding = 0;
   int64_t audioFrames = 0;  // frames behind the tag frame
@@ -97,8 +97,8 @@ uint16_t RunsCrc(std::span<const FrameRun> runs, uint16_t crc);
 // What the user is told about an exact output.
 struct ExactReport {
   bool requested = false;
-  bool written = false;   // the output is exact
-  std::string fallback;   // when requested but not written: why
+  bool written = false;  // the output is exact
+  std::string fallback;  // when requested but not written: why
   int64_t playSamples = 0;
   int32_t sampleRate = 0;
   int32_t missingBytes = 0;

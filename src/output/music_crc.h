@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "format/frame_record.h"
 #include "engine/scan_blocks.h"
+#include "format/frame_record.h"
 
 namespace tarnwick {
 

@@ -14,8 +14,8 @@ constexpr uint8_t kLowestBitrateIndex = 1;  // 32 kbps
 
 // The bitrate indexes the kept frames use.
 struct BitrateUse {
-  int used = 0;       // how many different indexes
-  uint8_t only = 0;   // the highest of them: the only one when `used` is 1
+  int used = 0;      // how many different indexes
+  uint8_t only = 0;  // the highest of them: the only one when `used` is 1
 };
 
 BitrateUse BitratesOf(const FrameTable& frames, int64_t first, int64_t last) {
@@ -68,7 +68,8 @@ KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan) {
 int64_t CopiedFrameBytes(const frametype& record, int64_t sourceSize) {
   const int32_t length = record.framelen;
   const int64_t position = record.framepos;
-  return std::min<int64_t>(std::clamp(length, kMinFrameCopy, kMaxFrameCopy), std::max<int64_t>(sourceSize - position, 0));
+  return std::min<int64_t>(std::clamp(length, kMinFrameCopy, kMaxFrameCopy),
+                           std::max<int64_t>(sourceSize - position, 0));
 }
 
 int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan) {
@@ -108,8 +109,10 @@ OutputLayout PlanOutputLayout(const AnalysisState& analysis, const TrimPlan& pla
 
   // Made frames match the audio's version, sample rate and channel mode; the single-file writer also gives
   // those in front the first frame's mode extension and those behind the last frame's.
-  const FrameHeader made =
-      FrameHeader().WithVersion(summary.Version).WithSampleRateIndex(summary.MainFrequencyIndex).WithChannelMode(summary.MainChannelMode);
+  const FrameHeader made = FrameHeader()
+                               .WithVersion(summary.Version)
+                               .WithSampleRateIndex(summary.MainFrequencyIndex)
+                               .WithChannelMode(summary.MainChannelMode);
   FrameHeader madeInFront = made;
   FrameHeader madeBehind = made;
   if (!batch) {

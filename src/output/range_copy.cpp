@@ -16,9 +16,7 @@ std::error_code SourceTooShort() { return std::make_error_code(std::errc::io_err
 // Errors with which the kernel declines the in-kernel copy without anything having gone wrong:
 // the files lie on two file systems (or one that cannot copy between its files), the kernel is too
 // old, or the file system has no such operation. The same bytes then go through the buffer.
-bool KernelDeclined(int error) {
-  return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
-}
+bool KernelDeclined(int error) { return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS; }
 
 }  // namespace
 
@@ -66,7 +64,8 @@ Outcome RangeCopier::Copy(int64_t offset, int64_t length) {
       continue;
     }
     if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0 && !KernelDeclined(errno)) return Outcome::Failure("Cannot copy into the output.", LastSystemError());
+    if (copied < 0 && !KernelDeclined(errno))
+      return Outcome::Failure("Cannot copy into the output.", LastSystemError());
     // Declined, or nothing copied before the end the analysis found: reading tells a source that
     // shrank from a file system that copies nothing.
     inKernel_ = false;

@@ -12,8 +12,8 @@ std::optional<ReplacePolicy> AskBeforeReplacing(UserPort& port, const std::strin
   if (::lstat(target.c_str(), &existing) != 0) return ReplacePolicy::KeepExisting;
   // A device, FIFO or descriptor is written into, not replaced: nothing to ask.
   if (IsStreamTarget(target)) return ReplacePolicy::Replace;
-  const int answer = ShowMessageBox(port, target + " exists. Replace it?",
-                                    MessageStyle::Question | MessageStyle::DefaultButton2, "");
+  const int answer =
+      ShowMessageBox(port, target + " exists. Replace it?", MessageStyle::Question | MessageStyle::DefaultButton2, "");
   if (answer != MessageAnswer::Yes) return std::nullopt;
   return ReplacePolicy::Replace;
 }

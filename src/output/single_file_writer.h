@@ -15,7 +15,6 @@ enum class WriteMode {
   Preview2,  // to the second preview file
 };
 
-
 // Writes `target` through a temporary file beside it that takes the target's name in one rename
 // once complete; errors are shown through the port ("Invalid frame count.", the disk error, the
 // rename question). A failed, cancelled or interrupted write leaves no partial file behind and
@@ -27,6 +26,7 @@ Outcome WriteTrimmedFile(WriteMode mode, const std::string& target, const WriteI
 
 // The Save command's check before writing: with nothing to cut or add and no found block to
 // remove, it asks "No changes - do you still want to save?". True when the write should go on.
-[[nodiscard]] bool ConfirmSave(UserPort& port, const TrimPlan& plan, const SourceLayout& layout, const RemovalChoice& removal);
+[[nodiscard]] bool ConfirmSave(UserPort& port, const TrimPlan& plan, const SourceLayout& layout,
+                               const RemovalChoice& removal);
 
 }  // namespace tarnwick

@@ -38,34 +38,23 @@ std::string FileNamePart(const std::string& path) {
 std::string SaveAsTarget(uint8_t saveAsMode, const std::string& source, const std::string& sameNameDir) {
   const SplitPath parts = Split(source);
   switch (saveAsMode & 12) {
-    case SaveAsMode::AppendOne:
-      return parts.folder + parts.stem + " (1)" + parts.ext;
-    case SaveAsMode::AppendTrimmed:
-      return parts.folder + parts.stem + " trimmed" + parts.ext;
-    case SaveAsMode::SameNameDir:
-      return WithTrailingSeparator(sameNameDir) + FileNamePart(source);
-    default:
-      return {};
+    case SaveAsMode::AppendOne: return parts.folder + parts.stem + " (1)" + parts.ext;
+    case SaveAsMode::AppendTrimmed: return parts.folder + parts.stem + " trimmed" + parts.ext;
+    case SaveAsMode::SameNameDir: return WithTrailingSeparator(sameNameDir) + FileNamePart(source);
+    default: return {};
   }
 }
 
 std::string BatchTarget(uint8_t batchSaveMode, const std::string& source, const BatchFolders& folders) {
   const SplitPath parts = Split(source);
   switch (batchSaveMode) {
-    case BatchSaveMode::AppendOne:
-      return parts.folder + parts.stem + " (1)" + parts.ext;
-    case BatchSaveMode::AppendTrimmed:
-      return parts.folder + parts.stem + ".trimmed" + parts.ext;
-    case BatchSaveMode::BatchDir:
-      return WithTrailingSeparator(folders.batchSaveDir) + FileNamePart(source);
-    case BatchSaveMode::LastSaveDir:
-      return WithTrailingSeparator(folders.lastSaveDir) + FileNamePart(source);
-    case BatchSaveMode::SameNameDir:
-      return WithTrailingSeparator(folders.sameNameDir) + FileNamePart(source);
-    case BatchSaveMode::Overwrite:
-      return source;
-    default:
-      return {};
+    case BatchSaveMode::AppendOne: return parts.folder + parts.stem + " (1)" + parts.ext;
+    case BatchSaveMode::AppendTrimmed: return parts.folder + parts.stem + ".trimmed" + parts.ext;
+    case BatchSaveMode::BatchDir: return WithTrailingSeparator(folders.batchSaveDir) + FileNamePart(source);
+    case BatchSaveMode::LastSaveDir: return WithTrailingSeparator(folders.lastSaveDir) + FileNamePart(source);
+    case BatchSaveMode::SameNameDir: return WithTrailingSeparator(folders.sameNameDir) + FileNamePart(source);
+    case BatchSaveMode::Overwrite: return source;
+    default: return {};
   }
 }
 

@@ -9,10 +9,10 @@ namespace tarnwick {
 
 // Save-as mode of the single-file Save (option bits 2 and 3).
 namespace SaveAsMode {
-inline constexpr uint8_t Prompt = 0;        // the user picks the target in a dialog
-inline constexpr uint8_t AppendOne = 4;     // "song (1).mp3"
-inline constexpr uint8_t AppendTrimmed = 8; // "song trimmed.mp3"
-inline constexpr uint8_t SameNameDir = 12;  // the same file name in another folder
+inline constexpr uint8_t Prompt = 0;         // the user picks the target in a dialog
+inline constexpr uint8_t AppendOne = 4;      // "song (1).mp3"
+inline constexpr uint8_t AppendTrimmed = 8;  // "song trimmed.mp3"
+inline constexpr uint8_t SameNameDir = 12;   // the same file name in another folder
 }  // namespace SaveAsMode
 
 // Batch save mode, as the batch prompt sets it.

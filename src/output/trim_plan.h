@@ -29,7 +29,7 @@ inline constexpr int32_t kBatchTrimLimit = 128000;
 inline constexpr int32_t kMaxLeaveFrames = 9999;
 
 struct TrimSettings {
-  std::array<int32_t, 2> TrimFrames{};                                      // 0..TrimLimit per side
+  std::array<int32_t, 2> TrimFrames{};                                   // 0..TrimLimit per side
   std::array<Method, 2> SelectedMethod{Method::Manual, Method::Manual};  // checked method per side
   friend bool operator==(const TrimSettings&, const TrimSettings&) = default;
 };

@@ -11,13 +11,13 @@
 
 #include "common/message_box.h"
 #include "common/replacement_file.h"
+#include "format/frame_header.h"
+#include "format/toc_frames.h"
+#include "format/written_frames.h"
 #include "output/exact_output.h"
 #include "output/music_crc.h"
 #include "output/range_copy.h"
 #include "output/target_names.h"
-#include "format/frame_header.h"
-#include "format/toc_frames.h"
-#include "format/written_frames.h"
 
 namespace tarnwick {
 namespace {
@@ -83,7 +83,7 @@ class OutputWriter {
   // Audio frames written behind the VBR header frame (or where it would stand): the yield points
   // and the table of contents count them.
   int64_t framesWritten_ = 0;
-  TocFrames toc_;  // empty unless a header frame is written
+  TocFrames toc_;                            // empty unless a header frame is written
   int64_t headerOffset_ = -1;                // where the header frame went
   std::optional<FrameHeader> vbrHeader_;     // the VBR header frame's audio, patched at the end
   std::optional<SourceFramesCrc> exactCrc_;  // the copied frames of an exact output, summed
@@ -275,7 +275,8 @@ bool OutputWriter::PatchRiffSizes(int64_t framesWritten) {
     return Succeeded(out_.WriteAt(riffOutputOffset + static_cast<int64_t>(at), bytes));
   };
   const auto le32 = [&](size_t at) {
-    return static_cast<uint32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16) | uint32_t{header[at + 3]} << 24;
+    return static_cast<uint32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16) | uint32_t{header[at + 3]}
+                                                                                                << 24;
   };
   // A "data" chunk name that starts inside the RIFF chunk's own size field is no chunk at all:
   // writing the size would overwrite it, and the header would no longer be found as it was kept.
@@ -283,7 +284,8 @@ bool OutputWriter::PatchRiffSizes(int64_t framesWritten) {
   if (dataAt < 8) return true;
   if (!put(4, audioEnd - riffOutputOffset - 8)) return false;
   // Without a "data" chunk name the header's length is a guess: its chunks are left alone.
-  if (size < 20 || !std::equal(header.begin() + static_cast<long>(dataAt), header.begin() + static_cast<long>(dataAt) + 4, "data")) {
+  if (size < 20 ||
+      !std::equal(header.begin() + static_cast<long>(dataAt), header.begin() + static_cast<long>(dataAt) + 4, "data")) {
     return true;
   }
   if (!put(size - 4, audioEnd - riffOutputOffset - static_cast<int64_t>(size))) return false;

@@ -12,9 +12,9 @@
 #include "common/outcome.h"
 #include "common/replacement_file.h"
 #include "common/user_port.h"
-#include "output/abandoned_temporaries.h"
 #include "engine/analyze_file.h"
 #include "engine/scan_buffer.h"
+#include "output/abandoned_temporaries.h"
 #include "output/output_layout.h"
 #include "output/range_copy.h"
 #include "output/trim_plan.h"
@@ -46,7 +46,7 @@ struct WriteInput {
   const AnalysisState* analysis = nullptr;  // FrameTable, SourceLayout, FileSummary of the source
   TrimPlan plan;
   RemovalChoice removal;
-  const ExactOutput* exact = nullptr;  // sample-exact output (exact_output.h) in place of the plan's frames
+  const ExactOutput* exact = nullptr;          // sample-exact output (exact_output.h) in place of the plan's frames
   const ScannedBytesCrc* sourceCrc = nullptr;  // the source summed during its analysis, if it was
 };
 
@@ -60,8 +60,8 @@ struct WriterStyle {
 struct WriterContext {
   UserPort& port;
   ScanBuffer& buffer;
-  ProgressCallback progress;  // percent of the kept frames written; may be empty
-  KernelCopyCall kernelCopy{};  // empty: the system's in-kernel copy
+  ProgressCallback progress;                 // percent of the kept frames written; may be empty
+  KernelCopyCall kernelCopy{};               // empty: the system's in-kernel copy
   AbandonedTemporarySweep* sweep = nullptr;  // clears each target folder once per run, if given
 };
 

@@ -59,8 +59,9 @@ bool KnownToHaveNoHandler(const std::string& path) {
       ToolAnswer(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), FileNameText(path)});
   if (!type || type->empty()) return false;
   const std::string mimeType = type->substr(0, type->find(';'));
-  const std::optional<std::string> handler = ToolAnswer(
-      QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QString::fromStdString(mimeType)});
+  const std::optional<std::string> handler =
+      ToolAnswer(QStringLiteral("xdg-mime"),
+                 {QStringLiteral("query"), QStringLiteral("default"), QString::fromStdString(mimeType)});
   return handler && handler->empty();
 }
 
@@ -80,7 +81,7 @@ int DesktopLauncher::OpenWithDefault(const std::string& path) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return LaunchResult::NoAssociation;
   if (KnownToHaveNoHandler(file)) return LaunchResult::NoAssociation;
   return QProcess::startDetached(QStringLiteral("xdg-open"), {FileNameText(file)}) ? LaunchResult::Succeeded
-                                                                                    : LaunchResult::Failed;
+                                                                                   : LaunchResult::Failed;
 }
 
 int DesktopLauncher::Start(const LaunchRequest& request) {
@@ -99,8 +100,9 @@ int DesktopLauncher::Start(const LaunchRequest& request) {
 }
 
 PlayerCommand FindRegisteredPlayer() {
-  const std::optional<std::string> desktopId = ToolAnswer(
-      QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(kPlayerMimeType)});
+  const std::optional<std::string> desktopId =
+      ToolAnswer(QStringLiteral("xdg-mime"),
+                 {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(kPlayerMimeType)});
   if (!desktopId || desktopId->empty()) return {};
   const std::vector<std::string> folders =
       ApplicationFolders(qgetenv("XDG_DATA_HOME").toStdString(), qgetenv("XDG_DATA_DIRS").toStdString(),

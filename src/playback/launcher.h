@@ -11,11 +11,11 @@
 namespace tarnwick {
 
 namespace LaunchResult {
-inline constexpr int Succeeded = 33;     // any value above 32 means success
-inline constexpr int Failed = 0;         // the system gave no reason
-inline constexpr int FileNotFound = 2;   // the file (or the program) does not exist
-inline constexpr int AccessDenied = 5;   // the program exists but may not be run
-inline constexpr int NoAssociation = 31; // no program is associated with the file's type
+inline constexpr int Succeeded = 33;      // any value above 32 means success
+inline constexpr int Failed = 0;          // the system gave no reason
+inline constexpr int FileNotFound = 2;    // the file (or the program) does not exist
+inline constexpr int AccessDenied = 5;    // the program exists but may not be run
+inline constexpr int NoAssociation = 31;  // no program is associated with the file's type
 }  // namespace LaunchResult
 
 // A program and its argument list, exactly as the new process receives them: no shell ever sees

@@ -17,11 +17,17 @@ bool IsFileFieldCode(char code) { return code == 'f' || code == 'F' || code == '
 // Field codes that stand for something other than the files; the launcher has nothing to put there.
 bool IsDroppedFieldCode(char code) {
   switch (code) {
-    case 'i': case 'c': case 'k':                                // icon, name, entry location
-    case 'd': case 'D': case 'n': case 'N': case 'v': case 'm':  // deprecated
+    case 'i':
+    case 'c':
+    case 'k':  // icon, name, entry location
+    case 'd':
+    case 'D':
+    case 'n':
+    case 'N':
+    case 'v':
+    case 'm':  // deprecated
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -14,8 +14,11 @@ std::string ShellErrorText(int launchResult) {
     case 8: return "Insufficient memory (reboot is advised).";
     case 11: return "Invalid file format.";
     case 26: return "Sharing violation (the file is probably in use).";
-    case 27: case 31: return "No valid system viewer for this file type.";
-    case 28: case 29: case 30: return "DDE error.";
+    case 27:
+    case 31: return "No valid system viewer for this file type.";
+    case 28:
+    case 29:
+    case 30: return "DDE error.";
     case 32: return "DLL error.";
     default: return "Unknown error, code: " + std::to_string(launchResult);
   }

@@ -34,8 +34,11 @@ Outcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisCo
   // The level method decodes the ends only when it is asked for (UseLevel, DetectLevel).
   for (const Side side : kSides) silence_.At(Method::Level, side) = 0;
   const bool single = mode == AnalysisMode::SingleFile;
-  const std::array<bool, 2> keepManual = {AutoUsed(Side::Begin) == Method::Manual, AutoUsed(Side::End) == Method::Manual};
-  if (Outcome detected = DetectSilence(KeptOrOpened(analysis_.Source, path), analysis_.Frames, single, keepManual, silence_); !detected.Ok()) {
+  const std::array<bool, 2> keepManual = {AutoUsed(Side::Begin) == Method::Manual,
+                                          AutoUsed(Side::End) == Method::Manual};
+  if (Outcome detected =
+          DetectSilence(KeptOrOpened(analysis_.Source, path), analysis_.Frames, single, keepManual, silence_);
+      !detected.Ok()) {
     // The source could not be read for the detection.
     analysis_.AnalysisOk = false;
     analysis_.Source.reset();
@@ -172,16 +175,16 @@ TrimPlan TrimSession::PlanFor(bool exact) const {
     // Without exact output: the level method's whole frames of the outward rounding, a Manual
     // trim's whole frames.
     samples[s] = SampleCut(side, exact);
-    if (samples[s]) frames[s] = static_cast<int32_t>(std::min<int64_t>(*samples[s] / perFrame, std::max(silence_.Limit, 0)));
+    if (samples[s])
+      frames[s] = static_cast<int32_t>(std::min<int64_t>(*samples[s] / perFrame, std::max(silence_.Limit, 0)));
   }
   TrimPlan plan = ComputeTrimPlan(frames, choices_.leaveFrames, choices_.leaveMethod);
   for (const Side side : kSides) {
     const size_t s = Index(side);
     // Samples can be hidden only at the outer edge of the output: not behind silence added there.
     if (!samples[s] || plan.AddFrames[s] > 0) continue;
-    const int64_t kept = LeaveMethodOf(choices_.leaveMethod) == LeaveMethod::Replace
-                              ? 0
-                              : int64_t{choices_.leaveFrames[s]} * perFrame;
+    const int64_t kept =
+        LeaveMethodOf(choices_.leaveMethod) == LeaveMethod::Replace ? 0 : int64_t{choices_.leaveFrames[s]} * perFrame;
     const int64_t bounded = std::min<int64_t>(*samples[s], int64_t{std::max(silence_.Limit, 0)} * perFrame);
     const int64_t cut = std::max<int64_t>(bounded - kept, 0);
     plan.CutFrames[s] = static_cast<int32_t>(cut / perFrame);
@@ -230,8 +233,8 @@ Outcome TrimSession::WriteFrames(FrameRange range, const std::string& target, Wr
   TrimPlan plan;
   plan.CutFrames = {range.first, analysis_.Frames.Count - range.end};
   const ExactPreparation exact = PrepareExact(plan);
-  const Outcome outcome = WriteTrimmedFile(WriteMode::Preview, target, Input(exact, plan), context,
-                                           ReplacePolicy::Replace, written);
+  const Outcome outcome =
+      WriteTrimmedFile(WriteMode::Preview, target, Input(exact, plan), context, ReplacePolicy::Replace, written);
   if (outcome.Ok() && written != nullptr) written->exact = exact.report;
   return outcome;
 }

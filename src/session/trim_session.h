@@ -218,9 +218,7 @@ class TrimSession {
   TrimPlan PlanFor(bool exact) const;
   // When exact output was asked for but cannot be written, the plain trim's plan: a level side
   // then keeps the frames its first sound needs, as it does without exact output.
-  WriteInput Input(const ExactPreparation& exact) const {
-    return Input(exact, exact.output ? Plan() : PlanFor(false));
-  }
+  WriteInput Input(const ExactPreparation& exact) const { return Input(exact, exact.output ? Plan() : PlanFor(false)); }
   WriteInput Input(const ExactPreparation& exact, const TrimPlan& plan) const;
   ExactPreparation PrepareExact() const { return PrepareExact(Plan()); }
   ExactPreparation PrepareExact(const TrimPlan& plan) const;

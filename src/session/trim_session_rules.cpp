@@ -71,7 +71,8 @@ void TrimSession::TypeTrimMilliseconds(Side side, std::string_view text, char de
   const int64_t perFrame = Timing().SamplesPerFrame();
   const int64_t limit = int64_t{std::max(Limit(), 0)} * perFrame;
   if (*samples > limit) return SetManualSamples(side, limit);
-  SetManual(side, static_cast<int32_t>(*samples / perFrame), std::string(text), static_cast<int32_t>(*samples % perFrame));
+  SetManual(side, static_cast<int32_t>(*samples / perFrame), std::string(text),
+            static_cast<int32_t>(*samples % perFrame));
 }
 
 void TrimSession::SetManualFrames(Side side, int64_t frames) {
@@ -185,7 +186,9 @@ void TrimSession::ClearTrim() {
 }
 
 TrimState TrimSession::State() const {
-  return {trim_, {silence_.At(Method::Manual, Side::Begin), silence_.At(Method::Manual, Side::End)}, manualSamples_,
+  return {trim_,
+          {silence_.At(Method::Manual, Side::Begin), silence_.At(Method::Manual, Side::End)},
+          manualSamples_,
           texts_};
 }
 

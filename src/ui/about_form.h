@@ -17,7 +17,7 @@ class QTimer;
 namespace tarnwick::ui {
 
 inline constexpr int kAboutClientWidth = 441;
-inline constexpr int kFadeStep = 15;      // 0, 15 ... 255: 17 steps
+inline constexpr int kFadeStep = 15;  // 0, 15 ... 255: 17 steps
 inline constexpr int kFadeIntervalMs = 12;
 
 // The program's version, as the about window and the settings show it.

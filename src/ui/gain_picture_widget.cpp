@@ -3,9 +3,9 @@
 
 #include <QAction>
 #include <QFocusEvent>
-#include <QKeySequence>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -38,7 +38,7 @@ namespace {
 
 constexpr double kZoomPerNotch = 0.8;  // one wheel notch towards the user shows 80 % of the span
 constexpr int kWheelNotch = 120;
-constexpr int kHandleReach = 2;        // pixels either side of the handle's grip that grab it
+constexpr int kHandleReach = 2;  // pixels either side of the handle's grip that grab it
 constexpr int kParentMargin = 4;
 constexpr double kCutContextSeconds = 3.0;  // shown either side of the cut by "Zoom to the cut"
 
@@ -201,7 +201,8 @@ void GainPictureWidget::wheelEvent(QWheelEvent* event) {
   const size_t s = Index(*side);
   const StripScale scale = ScaleOf(layout, picture, *side);
   const double notches = event->angleDelta().y() / static_cast<double>(kWheelNotch);
-  views_[s] = ZoomView(views_[s], picture.strips[s], std::pow(kZoomPerNotch, notches), scale.PositionAt(event->position().x()));
+  views_[s] =
+      ZoomView(views_[s], picture.strips[s], std::pow(kZoomPerNotch, notches), scale.PositionAt(event->position().x()));
   event->accept();
   update();
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gain picture in the main window: both ends of the loaded file as the silence detection sees
 // them, with the methods' cut points and the trim handle. A click or a drag asks for a side's trim
-// in whole frames (with exact output to the sample), the wheel zooms a strip, and pointing at a frame tells its number, time and gain.
-// By keyboard: Tab enters at the beginning's handle and a second Tab moves to the end's (Shift+Tab
+// in whole frames (with exact output to the sample), the wheel zooms a strip, and pointing at a frame tells its number,
+// time and gain. By keyboard: Tab enters at the beginning's handle and a second Tab moves to the end's (Shift+Tab
 // back); the arrows move the focused handle by a frame (with Shift about a second), Home and End
 // to 0 and to the limit, + and - zoom its strip, C shows the frames around both cuts and F both
 // halves whole (also in the picture's context menu). The focused strip has a dashed frame.

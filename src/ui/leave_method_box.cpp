@@ -8,15 +8,14 @@
 
 namespace tarnwick::ui {
 
-LeaveMethodBox::LeaveMethodBox(QWidget* parent)
-    : QGroupBox(QStringLiteral("  Leave silence method  "), parent) {
+LeaveMethodBox::LeaveMethodBox(QWidget* parent) : QGroupBox(QStringLiteral("  Leave silence method  "), parent) {
   setObjectName(QStringLiteral("BoxSilence"));
   setGeometry(layout::kBoxMargin, layout::kSilenceBoxTop, layout::kWideBoxWidth, layout::kSilenceBoxHeight);
   setAutoFillBackground(true);
   const std::array<const char*, 3> names = {"Rsm1", "Rsm2", "Rsm3"};
-  const std::array<const char*, 3> captions = {"&Just leave the silence which is detected",
-                                               "&Add artificial silence to fill the specified number of frames",
-                                               "&Delete all detected silence, then add artificial silence as specified"};
+  const std::array<const char*, 3> captions = {
+      "&Just leave the silence which is detected", "&Add artificial silence to fill the specified number of frames",
+      "&Delete all detected silence, then add artificial silence as specified"};
   for (size_t i = 0; i < radios_.size(); ++i) {
     radios_[i] = Named(new QRadioButton(QString::fromLatin1(captions[i]), this), names[i]);
     radios_[i]->setGeometry(10, layout::kFirstRow + static_cast<int>(i) * layout::kMethodPitch,

@@ -55,7 +55,7 @@ enum class ViewedBlock;
 // What the window needs from outside; tests replace the port and the dialogs with scripted ones.
 struct MainFormSetup {
   std::function<std::unique_ptr<UserPort>(RunFlags& flags, QWidget* parent)> makePort;  // empty: QtUserPort
-  std::unique_ptr<FileDialogs> dialogs;                                                // null: Qt dialogs
+  std::unique_ptr<FileDialogs> dialogs;                                                 // null: Qt dialogs
   QStringList arguments;  // names given on the command line, loaded on the first activation
 };
 

@@ -114,8 +114,8 @@ void Tmainform::multisaveproc() {
   SetBatchRunState(false);
   if (batch_.StoppedDuringAnalysis) top_->LabInfo->setText(QStringLiteral("batch processing (STOPPED)"));
   files_.Saved = batch_.Saved;
-  top_->LabFilename->setText(QString::fromStdString(
-      BatchClosingText(files_.Names.size(), batch_.ProcessedCount, batch_.SavedCount)));
+  top_->LabFilename->setText(
+      QString::fromStdString(BatchClosingText(files_.Names.size(), batch_.ProcessedCount, batch_.SavedCount)));
   ShowMultiplePlayState();
   menus_->ResultsMenu->setEnabled(true);
   if (results_ != nullptr && results_->isVisible()) ShowBatchResults();  // still open: this batch's now

@@ -11,8 +11,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -211,8 +211,8 @@ void Tmainform::FormClose() {
   options_.MainTop = pos().y();
   if (dataDir_.empty()) return;
   std::error_code ignored;
-  for (const char* name : {kPreviewFileName, kPreviewFile2Name, kCutFileNames[0], kCutFileNames[1], kPlayListName,
-                           kPlayListName8}) {
+  for (const char* name :
+       {kPreviewFileName, kPreviewFile2Name, kCutFileNames[0], kCutFileNames[1], kPlayListName, kPlayListName8}) {
     std::filesystem::remove(dataDir_ + name, ignored);
   }
   WriteSettingsQuietly();

@@ -67,7 +67,8 @@ void Tmainform::SingleMode() {
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
   trim_->RefreshLabels();
-  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action :
+       {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
 }
@@ -82,8 +83,8 @@ void Tmainform::MultiMode() {
   removalBox_->setEnabled(true);
   removalBox_->ShowForBatch((options_.OptFlags & OptFlag::AutoRemoveBit) != 0);
   trim_->ShowTotals(QStringLiteral("trim:n/a"), false);
-  for (QAction* action : {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1,
-                          menus_->MenuPrev2}) {
+  for (QAction* action :
+       {menus_->playsrcmenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(false);
   }
   top_->playsrcbut->setEnabled(true);
@@ -141,7 +142,8 @@ void Tmainform::reloadbutClick() {
   menus_->playsrcmenu->setEnabled(true);
   top_->playsrcbut->setEnabled(true);
   trim_->RefreshLabels();
-  for (QAction* action : {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
+  for (QAction* action :
+       {menus_->CloseMenu, menus_->PlayPreviewMenu, menus_->PlayCutMenu, menus_->MenuPrev1, menus_->MenuPrev2}) {
     action->setEnabled(true);
   }
 }

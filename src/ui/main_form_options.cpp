@@ -10,28 +10,29 @@
 namespace tarnwick::ui {
 namespace {
 
-constexpr auto kHelpTexts = std::to_array<const char*>({
-    "Method 0 (manual):\r\n\nType the silence length into the above textbox.\r\n\nCheck the auto-use checkbox to "
-    "prevent Tarnwick\r\nfrom resetting the value when you load a new file.",
-    "Method 1:\r\n\n>99% safe silence detection. Detects frames with\r\neither too low, or too high amplification "
-    "flag (too\r\nhigh amplification is also almost sure sign of silence),\r\nor frames containing large series of "
-    "identical bytes.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load a new "
-    "file.",
-    "Method 2:\r\n\nModerately safe silence detection. Detects the\r\nfirst point where amplification "
-    "oscillation\r\n(difference between neighboring frames) is >1.\r\nSearch starts at the end of the interval "
-    "determined\r\nby method 1.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load "
-    "a new file.",
-    "Method 3:\r\n\nAggressive silence detection. Highly unsafe. Use when\r\nyou don't get results with previous "
-    "methods. Looks for\r\na point (starting from the end of the interval determined\r\nby method 2) where one of the "
-    "following conditions is met:\r\n\n- amplification of 4 subsequent frames is > average\r\n- 4 subsequent "
-    "amplification increases >1\r\n- single amplification increase is > twice average\r\n- 4 subsequent "
-    "amplification oscillations above average\r\n\nCheck auto-use checkbox to apply this method\r\nautomatically "
-    "next time you load a file.",
-    "Level:\r\n\nDecodes the audio at each end and cuts where the sound\r\nfirst reaches the threshold "
-    "(Options, default -50 dBFS)\r\nin any channel and holds for 5 ms (quiet gaps of up to 10 ms count as held).\r\nWithout exact output "
-    "the cut rounds outward to whole\r\nframes, so no sound is cut; with exact output it is made\r\nat the sample, "
-    "less the silence left.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load "
-    "a new file."});
+constexpr auto kHelpTexts = std::to_array<const char*>(
+    {"Method 0 (manual):\r\n\nType the silence length into the above textbox.\r\n\nCheck the auto-use checkbox to "
+     "prevent Tarnwick\r\nfrom resetting the value when you load a new file.",
+     "Method 1:\r\n\n>99% safe silence detection. Detects frames with\r\neither too low, or too high amplification "
+     "flag (too\r\nhigh amplification is also almost sure sign of silence),\r\nor frames containing large series of "
+     "identical bytes.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load a new "
+     "file.",
+     "Method 2:\r\n\nModerately safe silence detection. Detects the\r\nfirst point where amplification "
+     "oscillation\r\n(difference between neighboring frames) is >1.\r\nSearch starts at the end of the interval "
+     "determined\r\nby method 1.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load "
+     "a new file.",
+     "Method 3:\r\n\nAggressive silence detection. Highly unsafe. Use when\r\nyou don't get results with previous "
+     "methods. Looks for\r\na point (starting from the end of the interval determined\r\nby method 2) where one of the "
+     "following conditions is met:\r\n\n- amplification of 4 subsequent frames is > average\r\n- 4 subsequent "
+     "amplification increases >1\r\n- single amplification increase is > twice average\r\n- 4 subsequent "
+     "amplification oscillations above average\r\n\nCheck auto-use checkbox to apply this method\r\nautomatically "
+     "next time you load a file.",
+     "Level:\r\n\nDecodes the audio at each end and cuts where the sound\r\nfirst reaches the threshold "
+     "(Options, default -50 dBFS)\r\nin any channel and holds for 5 ms (quiet gaps of up to 10 ms count as "
+     "held).\r\nWithout exact output "
+     "the cut rounds outward to whole\r\nframes, so no sound is cut; with exact output it is made\r\nat the sample, "
+     "less the silence left.\r\n\nCheck the auto-use checkbox to apply this method\r\nautomatically when you load "
+     "a new file."});
 static_assert(kHelpTexts.size() == kMethodCount, "every method has its help text");
 
 }  // namespace

@@ -58,8 +58,7 @@ std::vector<std::string> Tmainform::WriteCutFiles(const std::string& dataDir) {
   if (files_.Multi || !session_.Analysis().AnalysisOk) return {};
   SyncSessionChoices();
   const int32_t context = FramesFor(kCutContextSeconds, session_.Timing());
-  const std::vector<FrameRange> ranges =
-      CutListeningRanges(session_.Plan(), session_.Analysis().Frames.Count, context);
+  const std::vector<FrameRange> ranges = CutListeningRanges(session_.Plan(), session_.Analysis().Frames.Count, context);
   WriterContext writer{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);

@@ -63,7 +63,10 @@ void Tmainform::ConnectOutputHandlers() {
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
   // The boxes on screen are the user's choice for this one file, known tags included.
-  session_.SetChoices(TrimChoices{options_.LeaveFrames, LeaveMethodOf(options_.LeaveMethod), removalBox_->Checked(), {},
+  session_.SetChoices(TrimChoices{options_.LeaveFrames,
+                                  LeaveMethodOf(options_.LeaveMethod),
+                                  removalBox_->Checked(),
+                                  {},
                                   (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0});
 }
 

@@ -85,8 +85,9 @@ MainMenus::MainMenus(QMainWindow* window, AppOptions& options, FileDialogs& dial
   this->options = new OptionsMenu(window->menuBar(), savemenu, options, dialogs, window);
   BuildPlayMenus(window);
   SetKeys(window);
-  for (QAction* action : {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu, PlayCutMenu,
-                          PlayMulLoadMenu, PlayMulSaveMenu, MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
+  for (QAction* action :
+       {reloadmenu, savemenu, CloseMenu, ResultsMenu, UndoMenu, RedoMenu, playsrcmenu, playmenu, PlayPreviewMenu,
+        PlayCutMenu, PlayMulLoadMenu, PlayMulSaveMenu, MenuPrev1, MenuPrev2, MenuQue1, MenuQue2}) {
     action->setEnabled(false);
   }
   for (QAction* item : recentItem) item->setEnabled(false);
@@ -150,7 +151,7 @@ void MainMenus::SetKeys(QMainWindow* window) {
   RedoMenu->setShortcuts(redoKeys);
   QuitAction->setShortcuts(KeysFor(QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence::Quit));
   QuitAction->setShortcutContext(Qt::ApplicationShortcut);  // from the secondary windows too
-  window->addAction(QuitAction);  // its key works while the File menu is disabled
+  window->addAction(QuitAction);                            // its key works while the File menu is disabled
   keyCommands_ = {loadmenu, savemenu, reloadmenu, CloseMenu, MenuAbout, QuitAction, UndoMenu, RedoMenu};
 }
 

@@ -38,14 +38,13 @@ TMultiSaveForm::TMultiSaveForm(AppOptions& options, QWidget* parent) : QDialog(p
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setModal(false);
 
-  const std::array<const char*, 7> captions = {
-      "",
-      "s&ave to the same folder appending \" (&1)\" to filename",
-      "save &to the same folder appending \".&trimmed\" to filename",
-      "&save to:",
-      "s&ave to the folder:",
-      "sa&ve to the folder:",
-      "&over&write existing files"};
+  const std::array<const char*, 7> captions = {"",
+                                               "s&ave to the same folder appending \" (&1)\" to filename",
+                                               "save &to the same folder appending \".&trimmed\" to filename",
+                                               "&save to:",
+                                               "s&ave to the folder:",
+                                               "sa&ve to the folder:",
+                                               "&over&write existing files"};
   for (int number = 1; number <= 6; ++number) {
     rb_[number] = new QRadioButton(Text(captions[number]), this);
     rb_[number]->setObjectName(QStringLiteral("Rb%1").arg(number));
@@ -218,10 +217,10 @@ void TMultiSaveForm::Rb1Click(int number) {
   options_.BatchSaveMode = static_cast<uint8_t>(number);
   OkEnable();
   if (number != 6 || oldMode == 6) return;
-  const int answer = Ask(
-      "HIGHLY NOT RECOMMENDED\r\n\nAre you sure you know what you're doing?\r\nAny program malfunction will cause "
-      "the loss of original files.\r\nProceed (press YES) on your own risk.",
-      MessageStyle::DiscouragedQuestion, "Warning");
+  const int answer =
+      Ask("HIGHLY NOT RECOMMENDED\r\n\nAre you sure you know what you're doing?\r\nAny program malfunction will cause "
+          "the loss of original files.\r\nProceed (press YES) on your own risk.",
+          MessageStyle::DiscouragedQuestion, "Warning");
   if (answer == MessageAnswer::Yes) return;
   options_.BatchSaveMode = oldMode;
   promptSwitching_ = true;

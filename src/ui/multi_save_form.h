@@ -24,9 +24,9 @@ class FileDialogs;
 
 // What the prompt needs from the main window; all optional, so the prompt can stand alone.
 struct MultiSaveServices {
-  UserPort* port = nullptr;                  // null: message boxes through Qt
-  FileDialogs* dialogs = nullptr;            // null: Qt's folder dialog
-  std::function<void()> writeSettings;       // after a new batch folder was chosen
+  UserPort* port = nullptr;             // null: message boxes through Qt
+  FileDialogs* dialogs = nullptr;       // null: Qt's folder dialog
+  std::function<void()> writeSettings;  // after a new batch folder was chosen
 };
 
 class TMultiSaveForm : public QDialog {
@@ -59,8 +59,8 @@ class TMultiSaveForm : public QDialog {
   void ButDirClick();
   void ButOkClick();
   void ButCancelClick();
-  void ShowFolderLabel(ClickLabel* label, const std::string& folder, const QString& placeholder,
-                       QRadioButton* button, int number);
+  void ShowFolderLabel(ClickLabel* label, const std::string& folder, const QString& placeholder, QRadioButton* button,
+                       int number);
   void ShowLabelText(ClickLabel* label, const std::string& caption);
   int Ask(const std::string& text, uint16_t style, const std::string& caption);
   void LayOut();

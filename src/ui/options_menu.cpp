@@ -45,7 +45,8 @@ void OptionsMenu::BuildItems() {
       NamedAction(saveMenu, "SaveName1", QStringLiteral(" Prompt (choose path/filename using the dialog box)"));
   saveNameItem_[3] = NamedAction(saveMenu, "SaveName4",
                                  QStringLiteral(" Same filename, different folder (click here for the dialog box)"));
-  saveNameItem_[1] = NamedAction(saveMenu, "SaveName2", QStringLiteral(" Append \" (1)\" to the original path/filename"));
+  saveNameItem_[1] =
+      NamedAction(saveMenu, "SaveName2", QStringLiteral(" Append \" (1)\" to the original path/filename"));
   saveNameItem_[2] =
       NamedAction(saveMenu, "SaveName3", QStringLiteral(" Append \".trimmed\" to the original path/filename"));
   QMenu* multiMenu = Named(menu_->addMenu(QStringLiteral(" Play &multiple files using...")), "MenuMultiUsing");
@@ -58,10 +59,9 @@ void OptionsMenu::BuildItems() {
       NamedAction(rememberMenu, "MenuRemSession", QStringLiteral(" During a session (when loading new file[s])"));
   rememberItem_[2] =
       NamedAction(rememberMenu, "MenuRemAlways", QStringLiteral(" Always (when the application is restarted)"));
-  MenuAutoRem_ =
-      NamedAction(menu_, "MenuAutoRem", QStringLiteral(" Automatically check &Remove RIFF && unknown data"));
-  MenuAutoIncSub_ = NamedAction(menu_, "MenuAutoIncSub",
-                                QStringLiteral(" &Include subfolders in folder drag && drop operations"));
+  MenuAutoRem_ = NamedAction(menu_, "MenuAutoRem", QStringLiteral(" Automatically check &Remove RIFF && unknown data"));
+  MenuAutoIncSub_ =
+      NamedAction(menu_, "MenuAutoIncSub", QStringLiteral(" &Include subfolders in folder drag && drop operations"));
   MenuExact_ = NamedAction(menu_, "MenuExact", QStringLiteral(" Sample-e&xact output (gapless)"));
   MenuExact_->setToolTip(HintText(kExactHint));
   MenuExact_->setWhatsThis(HintText(kExactHelp));
@@ -91,12 +91,12 @@ void OptionsMenu::ConnectItems() {
   connect(MenuDefCall_, &QAction::triggered, this, [this] { MultiCallClick(false); });
   connect(MenuM3u_, &QAction::triggered, this, [this] { MultiCallClick(true); });
   connect(MenuAutoRem_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoRem_, OptFlag::AutoRemoveBit); });
-  connect(MenuAutoIncSub_, &QAction::triggered, this, [this] { ToggleOptionBit(MenuAutoIncSub_, OptFlag::SubfolderBit); });
-  connect(MenuExact_, &QAction::triggered, this,
-          [this] {
-            ToggleLeaveMethodBit(MenuExact_, LeaveMethod::ExactOutputBit);
-            emit exactOutputToggled(MenuExact_->isChecked());
-          });
+  connect(MenuAutoIncSub_, &QAction::triggered, this,
+          [this] { ToggleOptionBit(MenuAutoIncSub_, OptFlag::SubfolderBit); });
+  connect(MenuExact_, &QAction::triggered, this, [this] {
+    ToggleLeaveMethodBit(MenuExact_, LeaveMethod::ExactOutputBit);
+    emit exactOutputToggled(MenuExact_->isChecked());
+  });
   connect(MenuLevel_, &QAction::triggered, this, &OptionsMenu::ChooseLevelThreshold);
   connect(MenuPicture_, &QAction::triggered, this, [this] {
     ToggleLeaveMethodBit(MenuPicture_, kLeaveMethodPictureBit);

@@ -57,7 +57,7 @@ class OptionsMenu : public QObject {
   FileDialogs& dialogs_;
   QWidget* window_;
   QAction* saveItem_;
-  QMenu* menu_ = nullptr;  // "optmenu"
+  QMenu* menu_ = nullptr;                   // "optmenu"
   std::array<QAction*, 3> errorItem_{};     // MenuFail, MenuPrompt, MenuTry
   std::array<QAction*, 4> saveNameItem_{};  // SaveName1 .. SaveName4, indexed by the stored mode 0..3
   QAction* MenuDefCall_ = nullptr;

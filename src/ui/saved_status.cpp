@@ -25,14 +25,14 @@ void SavedStatus::ShowSaved(const std::string& target, int64_t framesWritten, Fr
   const QString path = QString::fromStdString(target);
   const QString prefix = QStringLiteral("Saved: ");
   // A sample-exact output plays exactly so many samples in a gapless player: that is its length.
-  const QString details =
-      exact.written ? QStringLiteral(" \u2014 gapless %1 samples, %2 s")
-                          .arg(QString::fromStdString(FormatThousands(exact.playSamples)),
-                               QString::fromStdString(FormatFixed(PlaySeconds(exact), 3, true)))
-                    : QStringLiteral(" \u2014 %1 %2, %3 s")
-                          .arg(QString::fromStdString(FormatThousands(framesWritten)),
-                               framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
-                               QString::fromStdString(FramesToSecondsText(framesWritten, timing)));
+  const QString details = exact.written
+                              ? QStringLiteral(" \u2014 gapless %1 samples, %2 s")
+                                    .arg(QString::fromStdString(FormatThousands(exact.playSamples)),
+                                         QString::fromStdString(FormatFixed(PlaySeconds(exact), 3, true)))
+                              : QStringLiteral(" \u2014 %1 %2, %3 s")
+                                    .arg(QString::fromStdString(FormatThousands(framesWritten)),
+                                         framesWritten == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
+                                         QString::fromStdString(FramesToSecondsText(framesWritten, timing)));
   const QFontMetrics metrics = fontMetrics();
   // The room the line has in the status bar once laid out; before that, the window's text width.
   const int width = std::max(contentsRect().width(), layout::kTextWidth);

@@ -46,16 +46,36 @@ struct MethodRow {
   const char* helpHint;
 };
 constexpr auto kMethodRows = std::to_array<MethodRow>({
-    {{"Rmanual1", "Rmanual2"}, {"Cuse01", "Cuse02"}, {"ButWada1", "ButWada5"}, "Manual", "use the value entered above",
+    {{"Rmanual1", "Rmanual2"},
+     {"Cuse01", "Cuse02"},
+     {"ButWada1", "ButWada5"},
+     "Manual",
+     "use the value entered above",
      "explanation of Manual and Auto-use"},
-    {{"Rmet11", "Rmet12"}, {"Cuse11", "Cuse12"}, {"ButWada2", "ButWada6"}, "Method 1",
-     "99% safe, removes frames with min. or max. amplification flag", "explanation of Method 1 and Auto-use"},
-    {{"Rmet21", "Rmet22"}, {"Cuse21", "Cuse22"}, {"ButWada3", "ButWada7"}, "Method 2",
-     "delete frames with almost equal amplification", "explanation of Method 2 and Auto-use"},
-    {{"Rmet31", "Rmet32"}, {"Cuse31", "Cuse32"}, {"ButWada4", "ButWada8"}, "Method 3",
-     "detect the point where amplification starts to grows significantly", "explanation of Method 3 and Auto-use"},
-    {{"Rlevel1", "Rlevel2"}, {"Cuse41", "Cuse42"}, {"ButWada9", "ButWada10"}, "Level",
-     "decode the end and cut where the sound reaches the level", "explanation of the level method and Auto-use"},
+    {{"Rmet11", "Rmet12"},
+     {"Cuse11", "Cuse12"},
+     {"ButWada2", "ButWada6"},
+     "Method 1",
+     "99% safe, removes frames with min. or max. amplification flag",
+     "explanation of Method 1 and Auto-use"},
+    {{"Rmet21", "Rmet22"},
+     {"Cuse21", "Cuse22"},
+     {"ButWada3", "ButWada7"},
+     "Method 2",
+     "delete frames with almost equal amplification",
+     "explanation of Method 2 and Auto-use"},
+    {{"Rmet31", "Rmet32"},
+     {"Cuse31", "Cuse32"},
+     {"ButWada4", "ButWada8"},
+     "Method 3",
+     "detect the point where amplification starts to grows significantly",
+     "explanation of Method 3 and Auto-use"},
+    {{"Rlevel1", "Rlevel2"},
+     {"Cuse41", "Cuse42"},
+     {"ButWada9", "ButWada10"},
+     "Level",
+     "decode the end and cut where the sound reaches the level",
+     "explanation of the level method and Auto-use"},
 });
 static_assert(kMethodRows.size() == kMethodCount && layout::kMethodRows == kMethodCount,
               "every method has its row of controls");
@@ -70,7 +90,8 @@ void SetChecked(QRadioButton* radio, bool checked) {
 }  // namespace
 
 SideBox::SideBox(Side side, QWidget* parent)
-    : QGroupBox(side == Side::Begin ? QStringLiteral("  Beginning  ") : QStringLiteral("  End  "), parent), side_(side) {
+    : QGroupBox(side == Side::Begin ? QStringLiteral("  Beginning  ") : QStringLiteral("  End  "), parent),
+      side_(side) {
   const bool begin = side == Side::Begin;
   setObjectName(begin ? QStringLiteral("BoxLeft") : QStringLiteral("BoxRight"));
   setGeometry(begin ? layout::kBoxMargin : layout::kBoxMargin + layout::kSideBoxWidth + layout::kBoxGap,
@@ -135,8 +156,9 @@ void SideBox::BuildMethodRows() {
 // "leave silence:" stands above its spin edit; the frames' seconds right of it.
 void SideBox::BuildLeaveRows() {
   const bool begin = side_ == Side::Begin;
-  auto* labLeave = Named(new QLabel(begin ? QStringLiteral("lea&ve silence:") : QStringLiteral("leave silen&ce:"), this),
-                         begin ? "LabLivL" : "LabLivR");
+  auto* labLeave =
+      Named(new QLabel(begin ? QStringLiteral("lea&ve silence:") : QStringLiteral("leave silen&ce:"), this),
+            begin ? "LabLivL" : "LabLivR");
   labLeave->setGeometry(8, layout::kLeaveRow, layout::kSideBoxWidth - 16, layout::kCaptionHeight);
   SetHint(labLeave, QStringLiteral("preserve some silence"), hint::kDefault);
   spin_ = Named(new QSpinBox(this), begin ? "Spin1" : "Spin2");
@@ -150,9 +172,9 @@ void SideBox::BuildLeaveRows() {
   QFont small = labFrames_->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   labFrames_->setFont(small);
-  auto* labRecommended = Named(
-      new QLabel(begin ? QStringLiteral("(recommended: 2-10)") : QStringLiteral("(recommended: 8-40)"), this),
-      begin ? "LabRecomL" : "LabRecomR");
+  auto* labRecommended =
+      Named(new QLabel(begin ? QStringLiteral("(recommended: 2-10)") : QStringLiteral("(recommended: 8-40)"), this),
+            begin ? "LabRecomL" : "LabRecomR");
   labRecommended->setGeometry(8, layout::kRecommendRow, 214, layout::kRowHeight);
   SetHint(labRecommended, QStringLiteral("preserve some silence"), hint::kRecommended);
 
@@ -175,7 +197,8 @@ void SideBox::Connect() {
   }
   for (const Method m : kMethods) {
     connect(methodRadio_[Index(m)], &QRadioButton::clicked, this, [this, m] { emit methodClicked(m); });
-    connect(autoUse_[Index(m)], &QCheckBox::clicked, this, [this, m](bool checked) { emit autoUseClicked(m, checked); });
+    connect(autoUse_[Index(m)], &QCheckBox::clicked, this,
+            [this, m](bool checked) { emit autoUseClicked(m, checked); });
     connect(helpButton_[Index(m)], &QPushButton::clicked, this, [this, m] { emit helpClicked(m); });
   }
   connect(spin_, &QSpinBox::valueChanged, this, [this](int frames) {
@@ -196,8 +219,9 @@ void SideBox::ShowTrimUnit(bool milliseconds) {
   trimBox_->setMaxLength(milliseconds ? 12 : 6);
   const QString where = begin ? QStringLiteral("beginning") : QStringLiteral("end");
   SetHint(trimBox_,
-          milliseconds ? QStringLiteral("the value (in milliseconds, to the sample) to be trimmed from the file ") + where
-                       : QStringLiteral("the value (in seconds) to be trimmed from the file ") + where,
+          milliseconds
+              ? QStringLiteral("the value (in milliseconds, to the sample) to be trimmed from the file ") + where
+              : QStringLiteral("the value (in seconds) to be trimmed from the file ") + where,
           hint::kTrim);
 }
 
@@ -233,8 +257,7 @@ int SideBox::LeaveFrames() const { return spin_->value(); }
 
 void SideBox::ShowLeaveSeconds() {
   labFrames_->setText(QStringLiteral("frames = ") +
-                      QString::fromStdString(FramesToSecondsText(spin_->value(), leaveTiming_)) +
-                      QStringLiteral(" s"));
+                      QString::fromStdString(FramesToSecondsText(spin_->value(), leaveTiming_)) + QStringLiteral(" s"));
 }
 
 void SideBox::ShowTotal(const QString& text) {

@@ -12,10 +12,10 @@
 namespace tarnwick::ui {
 
 struct WindowFitRequest {
-  QRect available;        // the screen's available geometry (without panels and docks)
-  QMargins frame;         // the window manager's frame around the window's own area
-  QSize controls;         // the client without the picture
-  int chromeHeight = 0;   // the menu bar and the status line
+  QRect available;       // the screen's available geometry (without panels and docks)
+  QMargins frame;        // the window manager's frame around the window's own area
+  QSize controls;        // the client without the picture
+  int chromeHeight = 0;  // the menu bar and the status line
   int scrollBarWidth = 0;
   bool picture = false;
   int pictureLeast = 0;   // the picture's least height

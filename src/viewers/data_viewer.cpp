@@ -66,12 +66,9 @@ std::string DataToText(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() == 1) return Windows1252ToUtf8(bytes);
   switch (GuessKind(bytes)) {
-    case DataKind::Utf16LittleEndian:
-      return Utf16DataText(bytes, false);
-    case DataKind::Utf16BigEndian:
-      return Utf16DataText(bytes, true);
-    case DataKind::EightBit:
-      break;
+    case DataKind::Utf16LittleEndian: return Utf16DataText(bytes, false);
+    case DataKind::Utf16BigEndian: return Utf16DataText(bytes, true);
+    case DataKind::EightBit: break;
   }
   return EightBitDataText(bytes);
 }

@@ -26,7 +26,8 @@ std::string DecodeLatin1Value(std::span<const uint8_t> bytes) {
 std::string DecodeUtf16Value(std::span<const uint8_t> bytes, bool bigEndian) {
   std::u16string units;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto unit = static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : (bytes[i + 1] << 8) | bytes[i]);
+    const auto unit =
+        static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : (bytes[i + 1] << 8) | bytes[i]);
     if (unit == 0) break;
     units.push_back(unit);
   }
@@ -76,12 +77,9 @@ std::string DecodeFrameValue(std::span<const uint8_t> bytes, uint8_t encoding) {
       }
       return DecodeUtf16Value(bytes, bigEndian);
     }
-    case TextEncoding::Utf16BigEndian:
-      return DecodeUtf16Value(bytes, true);
-    case TextEncoding::Utf8:
-      return DecodeUtf8Value(bytes);
-    default:
-      return DecodeLatin1Value(bytes);
+    case TextEncoding::Utf16BigEndian: return DecodeUtf16Value(bytes, true);
+    case TextEncoding::Utf8: return DecodeUtf8Value(bytes);
+    default: return DecodeLatin1Value(bytes);
   }
 }
 

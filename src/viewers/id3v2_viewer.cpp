@@ -75,7 +75,8 @@ bool FitsPrefixes(uint32_t size, uint8_t sub) {
 ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
   const int64_t fileSize = source.Size();
   std::array<uint8_t, 10> header{};
-  if (fileSize < 0 || !source.ReadAt(tagOffset, std::span(header).first(4)) || std::memcmp(header.data(), "ID3", 3) != 0) {
+  if (fileSize < 0 || !source.ReadAt(tagOffset, std::span(header).first(4)) ||
+      std::memcmp(header.data(), "ID3", 3) != 0) {
     return ViewerOutcome::ReadError();
   }
   const uint8_t versionByte = header[3];

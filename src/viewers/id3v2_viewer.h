@@ -15,7 +15,8 @@ namespace tarnwick {
 inline constexpr const char* kId3v2Caption = "ID3v2 (header) TAG CONTENT";
 inline constexpr const char* kId3v2VersionUnknown = "- id3v2 version unknown -";
 inline constexpr const char* kId3v2InvalidFormat = "Invalid tag format.";
-inline constexpr const char* kId3v2FrameError = "Error. Either file has been altered,\r\nor id3v2 tag format is invalid.";
+inline constexpr const char* kId3v2FrameError =
+    "Error. Either file has been altered,\r\nor id3v2 tag format is invalid.";
 
 // Walks the tag whose "ID3" stands at `tagOffset` in `source`. Frames are read only inside the
 // tag: a frame that runs past the tag's end (or the file's) gives the frame error.

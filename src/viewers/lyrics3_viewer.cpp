@@ -57,7 +57,8 @@ ViewerOutcome Lyrics3View(std::span<const uint8_t> block, uint8_t version) {
     if (size) {
       const uint32_t count = *size % 65536;
       const size_t start = *field + 8;
-      if (count != 0 && count < text.size()) text = start <= text.size() ? text.substr(start, count) : std::string_view();
+      if (count != 0 && count < text.size())
+        text = start <= text.size() ? text.substr(start, count) : std::string_view();
     }
     caption = "Lyrics3 v2 TAG CONTENT";
   }

@@ -71,8 +71,8 @@ TEST(OpenRequest, OnlyWhatTheOtherEndAcceptsIsSent) {
   EXPECT_TRUE(EncodeOpenRequest({QStringLiteral("/a.mp3"), QStringLiteral("relative.mp3")}).isEmpty());
   EXPECT_TRUE(EncodeOpenRequest({QLatin1Char('/') + QString(kMaxForwardedNameBytes, QLatin1Char('a'))}).isEmpty());
   // Many names that are each fine but together exceed the bound.
-  EXPECT_TRUE(EncodeOpenRequest(QStringList(kMaxOpenRequestBytes / 2000 + 1,
-                                            QLatin1Char('/') + QString(2000, QLatin1Char('x'))))
+  EXPECT_TRUE(EncodeOpenRequest(
+                  QStringList(kMaxOpenRequestBytes / 2000 + 1, QLatin1Char('/') + QString(2000, QLatin1Char('x'))))
                   .isEmpty());
 }
 
@@ -82,9 +82,8 @@ TEST(OpenRequest, RelativeNamesFollowTheSecondCopysFolder) {
                      QStringLiteral("."), QStringLiteral("../rock/./loud.mp3")},
                     QStringLiteral("/home/user/music"));
   EXPECT_EQ(absolute, QStringList({QStringLiteral("/home/user/music/song.mp3"),
-                                   QStringLiteral("/home/user/music/sub/other.mp3"),
-                                   QStringLiteral("/elsewhere/x.mp3"), QStringLiteral("/home/user/music"),
-                                   QStringLiteral("/home/user/rock/loud.mp3")}));
+                                   QStringLiteral("/home/user/music/sub/other.mp3"), QStringLiteral("/elsewhere/x.mp3"),
+                                   QStringLiteral("/home/user/music"), QStringLiteral("/home/user/rock/loud.mp3")}));
 }
 
 TEST(InstanceFolder, OnlyAFolderNoOneElseMayEnterIsPrivate) {

@@ -72,26 +72,26 @@ TEST(SettingsCodec, WritesTheExactLayout) {
   o.SameNameDir = "𝄞";
   o.RecentFiles = {"0", "1", "", "", "4"};
   const std::vector<uint8_t> expected = {
-      0x01, 0x00, 'a', 0x00,                       // LastSaveDir: one unit
-      0x01, 0x00, 0xE9, 0x00,                      // LastOpenDir: U+00E9
-      0xFE, 0xFF, 0xFF, 0xFF,                      // MainLeft -2
-      0x04, 0x03, 0x02, 0x01,                      // MainTop, little-endian
-      0x05, 0x00, 0x00, 0x00,                      // AboutLeft
-      0x06, 0x00, 0x00, 0x00,                      // AboutTop
-      0x32, 0x21, 0x02,                            // OptFlags, AutoUse, LeaveMethod
+      0x01, 0x00, 'a',  0x00,                          // LastSaveDir: one unit
+      0x01, 0x00, 0xE9, 0x00,                          // LastOpenDir: U+00E9
+      0xFE, 0xFF, 0xFF, 0xFF,                          // MainLeft -2
+      0x04, 0x03, 0x02, 0x01,                          // MainTop, little-endian
+      0x05, 0x00, 0x00, 0x00,                          // AboutLeft
+      0x06, 0x00, 0x00, 0x00,                          // AboutTop
+      0x32, 0x21, 0x02,                                // OptFlags, AutoUse, LeaveMethod
       0x07, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,  // LeaveFrames
       0x09, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00,  // MultiSaveLeft, MultiSaveTop
-      0x00, 0x00,                                  // BatchSaveDir: empty
-      0x03,                                        // BatchSaveMode
+      0x00, 0x00,                                      // BatchSaveDir: empty
+      0x03,                                            // BatchSaveMode
       0x0B, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00,  // ErrorLeft, ErrorTop
-      0x02,                                        // NoChangeMode
+      0x02,                                            // NoChangeMode
       0x61, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,  // ErrorWidth 353, ErrorHeight 256
-      0x01, 0x02,                                  // ErrorMaximized, RememberLeave
-      0x02, 0x00, 0x34, 0xD8, 0x1E, 0xDD,          // SameNameDir: U+1D11E as a surrogate pair
-      0x01, 0x00, '4', 0x00,                       // RecentFiles[4] comes first
-      0x00, 0x00, 0x00, 0x00,                      // [3], [2]
-      0x01, 0x00, '1', 0x00,                       // [1]
-      0x01, 0x00, '0', 0x00,                       // [0], the most recent, comes last
+      0x01, 0x02,                                      // ErrorMaximized, RememberLeave
+      0x02, 0x00, 0x34, 0xD8, 0x1E, 0xDD,              // SameNameDir: U+1D11E as a surrogate pair
+      0x01, 0x00, '4',  0x00,                          // RecentFiles[4] comes first
+      0x00, 0x00, 0x00, 0x00,                          // [3], [2]
+      0x01, 0x00, '1',  0x00,                          // [1]
+      0x01, 0x00, '0',  0x00,                          // [0], the most recent, comes last
   };
   EXPECT_EQ(EncodeSettings(o), expected);
   EXPECT_EQ(DecodeSettings(expected), o);
@@ -141,10 +141,9 @@ TEST(SettingsCodec, TextsLongerThan32767UnitsBecomeTheRootFolder) {
     std::string text;
     bool kept;
   } cases[] = {
-      {Repeat("a", 32767), true},
-      {Repeat("a", 32768), false},
-      {Repeat("é", 32767), true},             // 65534 bytes of UTF-8, still 32767 units
-      {Repeat("🎵", 16383) + "a", true},      // surrogate pairs count as two units
+      {Repeat("a", 32767), true},       {Repeat("a", 32768), false},
+      {Repeat("é", 32767), true},        // 65534 bytes of UTF-8, still 32767 units
+      {Repeat("🎵", 16383) + "a", true},  // surrogate pairs count as two units
       {Repeat("🎵", 16384), false},
   };
   for (const Case& c : cases) {

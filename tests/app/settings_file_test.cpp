@@ -87,7 +87,8 @@ TEST(SettingsFile, TheLevelThresholdLivesBesideTheSettingsFile) {
   };
   for (const Case& c : {Case{"threshold_db=-90\n", -90}, Case{"threshold_db=-1", -1}, Case{"threshold_db=-91\n", -50},
                         Case{"threshold_db=0\n", -50}, Case{"threshold_db=-4x\n", -50}, Case{"-45\n", -50}}) {
-    testing::WriteBytes(dir / kLevelSettingsFileName, std::vector<uint8_t>(c.companion, c.companion + std::strlen(c.companion)));
+    testing::WriteBytes(dir / kLevelSettingsFileName,
+                        std::vector<uint8_t>(c.companion, c.companion + std::strlen(c.companion)));
     EXPECT_EQ(ReadSettings(path, read, kScreen, kHome), StartupCode::None) << c.companion;
     EXPECT_EQ(read.LevelThresholdDb, c.expected) << c.companion;
   }

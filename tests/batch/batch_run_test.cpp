@@ -95,7 +95,8 @@ TEST(RunBatch, UnchangedFilesAreWrittenAsTheNoChangeModeSays) {
       {NoChangeMode::Never, BatchSaveMode::AppendOne, true, true},  // a found tag to remove is a change
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << int(c.noChangeMode) << " mode " << int(c.saveMode) << " tags " << c.removeTags);
+    SCOPED_TRACE(::testing::Message() << int(c.noChangeMode) << " mode " << int(c.saveMode) << " tags "
+                                      << c.removeTags);
     TempDir dir;
     const fs::path file = CopyFixture(dir, "tagged_id3v2_id3v1_44k.mp3", "t.mp3");
     const auto before = testing::ReadBytes(file);
@@ -153,7 +154,8 @@ TEST(RunBatch, OverwriteReplacesEachSourceThroughItsTemporaryFile) {
 TEST(RunBatch, StopDuringTheThirdWriteDeletesItsOutputAndCountsTwo) {
   TempDir dir;
   std::vector<std::string> files;
-  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) files.push_back(CopyFixture(dir, "cbr128_joint_44k.mp3", name).string());
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+    files.push_back(CopyFixture(dir, "cbr128_joint_44k.mp3", name).string());
   TrimSession session;
   BatchSettings settings = ManualSettings(0, 0, session);
   settings.leaveFrames = {10, 10};
@@ -192,7 +194,8 @@ TEST(RunBatch, FailedWriteKeepsTheOldTargetAndNamesTheDiskError) {
   const BatchResult result = RunBatch({a.string()}, settings, session, port, buffer, {});
   EXPECT_EQ(result.SavedCount, 0);
   EXPECT_EQ(result.BatchAnalysed, std::vector<uint8_t>{1});
-  EXPECT_EQ(result.BatchErrors, std::vector<std::string>{std::string(kWriteErrorText) + " (No such file or directory)"});
+  EXPECT_EQ(result.BatchErrors,
+            std::vector<std::string>{std::string(kWriteErrorText) + " (No such file or directory)"});
   EXPECT_TRUE(port.messages.empty());
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
@@ -310,9 +313,12 @@ TEST(ConfirmOneFolderTargets, WarnsOnlyWhenFolderContentsMayCollide) {
   const std::string many = std::string("Multiple folders are loaded.") + tail;
   const std::string manyWithSubs = std::string("Multiple folders are loaded.\r\nSome contain subfolders too.") + tail;
   const Case cases[] = {
-      {BatchSaveMode::BatchDir, 0, 0, nullptr},      {BatchSaveMode::BatchDir, 1, 0, nullptr},
-      {BatchSaveMode::AppendOne, 3, 3, nullptr},     {BatchSaveMode::Overwrite, 2, 0, nullptr},
-      {BatchSaveMode::BatchDir, 1, 2, one.c_str()},  {BatchSaveMode::LastSaveDir, 2, 0, many.c_str()},
+      {BatchSaveMode::BatchDir, 0, 0, nullptr},
+      {BatchSaveMode::BatchDir, 1, 0, nullptr},
+      {BatchSaveMode::AppendOne, 3, 3, nullptr},
+      {BatchSaveMode::Overwrite, 2, 0, nullptr},
+      {BatchSaveMode::BatchDir, 1, 2, one.c_str()},
+      {BatchSaveMode::LastSaveDir, 2, 0, many.c_str()},
       {BatchSaveMode::SameNameDir, 2, 1, manyWithSubs.c_str()},
   };
   for (const Case& c : cases) {

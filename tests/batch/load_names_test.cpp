@@ -22,7 +22,8 @@ class LoadNamesTree : public ::testing::Test {
     root = dir / "root";
     fs::create_directories(root / "sub" / "deep");
     fs::create_directories(root / ".git");
-    for (const char* name : {"a.mp3", "b.MP3", "notes.txt", ".hidden.mp3", "sub/c.mp3", "sub/deep/d.mp3", ".git/e.mp3"}) {
+    for (const char* name :
+         {"a.mp3", "b.MP3", "notes.txt", ".hidden.mp3", "sub/c.mp3", "sub/deep/d.mp3", ".git/e.mp3"}) {
       Touch(root / name);
     }
     fs::create_directory_symlink(root, root / "sub" / "loop");

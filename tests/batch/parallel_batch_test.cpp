@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <map>
 
-#include "output/writer_fixture.h"
 #include "batch/batch_order.h"
+#include "output/writer_fixture.h"
 
 namespace tarnwick {
 namespace {
@@ -103,7 +103,8 @@ BatchRun RunCase(const Case& c, int jobs, size_t stopAfter = 0) {
   }
   EXPECT_FALSE(port.flags.CancelRequested);
   for (std::string& saved : run.result.Saved) saved = Relative(saved, root);
-  for (const auto& message : port.messages) run.messages.push_back(Relative(message.text, root) + "|" + message.caption);
+  for (const auto& message : port.messages)
+    run.messages.push_back(Relative(message.text, root) + "|" + message.caption);
   std::sort(run.messages.begin(), run.messages.end());
   run.files = Snapshot(root);
   return run;
@@ -130,25 +131,34 @@ void ExpectSameRun(const BatchRun& parallel, const BatchRun& sequential) {
 }
 
 TEST(RunBatchInParallel, GivesWhatTheSequentialRunGives) {
-  const std::vector<Source> mixed = {{"a.mp3", "cbr128_joint_44k.mp3"}, {"bad.mp3", ""},
-                                     {"short.mp3", "vbr_mono_44k.mp3"}, {"b.mp3", "vbr_joint_48k.mp3"},
-                                     {"c.mp3", "cbr64_mono_32k.mp3"},   {"d.mp3", "tagged_id3v2_id3v1_44k.mp3"},
+  const std::vector<Source> mixed = {{"a.mp3", "cbr128_joint_44k.mp3"},    {"bad.mp3", ""},
+                                     {"short.mp3", "vbr_mono_44k.mp3"},    {"b.mp3", "vbr_joint_48k.mp3"},
+                                     {"c.mp3", "cbr64_mono_32k.mp3"},      {"d.mp3", "tagged_id3v2_id3v1_44k.mp3"},
                                      {"out/a.mp3", "cbr96_stereo_44k.mp3"}};
-  const std::vector<Source> sameNames = {{"s1/x.mp3", "cbr128_joint_44k.mp3"}, {"s2/x.mp3", "vbr_joint_48k.mp3"},
-                                         {"s1/y.mp3", "cbr64_mono_32k.mp3"},   {"s3/x.mp3", "tagged_id3v2_id3v1_44k.mp3"},
-                                         {"s3/bad.mp3", ""},                   {"s4/bad.mp3", "cbr96_stereo_44k.mp3"}};
-  const std::vector<std::string> sameNamesLoad = {"s1/x.mp3", "s2/x.mp3", "s1/y.mp3", "s3/bad.mp3",
-                                                  "s3/x.mp3", "s4/bad.mp3"};
+  const std::vector<Source> sameNames = {{"s1/x.mp3", "cbr128_joint_44k.mp3"},
+                                         {"s2/x.mp3", "vbr_joint_48k.mp3"},
+                                         {"s1/y.mp3", "cbr64_mono_32k.mp3"},
+                                         {"s3/x.mp3", "tagged_id3v2_id3v1_44k.mp3"},
+                                         {"s3/bad.mp3", ""},
+                                         {"s4/bad.mp3", "cbr96_stereo_44k.mp3"}};
+  const std::vector<std::string> sameNamesLoad = {"s1/x.mp3",   "s2/x.mp3", "s1/y.mp3",
+                                                  "s3/bad.mp3", "s3/x.mp3", "s4/bad.mp3"};
   const Case cases[] = {
       {"good, bad, too short, tagged; append1", mixed, {"a.mp3", "bad.mp3", "short.mp3", "b.mp3", "c.mp3", "d.mp3"}},
-      {"into one folder with an old target, replaced", mixed, {"a.mp3", "bad.mp3", "b.mp3", "c.mp3", "d.mp3"},
+      {"into one folder with an old target, replaced",
+       mixed,
+       {"a.mp3", "bad.mp3", "b.mp3", "c.mp3", "d.mp3"},
        BatchSaveMode::BatchDir},
-      {"into one folder with an old target, kept", mixed, {"a.mp3", "b.mp3", "c.mp3"}, BatchSaveMode::BatchDir,
+      {"into one folder with an old target, kept",
+       mixed,
+       {"a.mp3", "b.mp3", "c.mp3"},
+       BatchSaveMode::BatchDir,
        MessageAnswer::No},
       {"sources of one name into one folder, replaced", sameNames, sameNamesLoad, BatchSaveMode::BatchDir},
       {"sources of one name into one folder, kept", sameNames, sameNamesLoad, BatchSaveMode::BatchDir,
        MessageAnswer::No},
-      {"a target that is a later source", {{"x.mp3", "cbr128_joint_44k.mp3"}, {"x (1).mp3", "vbr_joint_48k.mp3"}},
+      {"a target that is a later source",
+       {{"x.mp3", "cbr128_joint_44k.mp3"}, {"x (1).mp3", "vbr_joint_48k.mp3"}},
        {"x.mp3", "x (1).mp3", "x.mp3"}},
       {"overwrite, one source twice",
        {{"a.mp3", "cbr128_joint_44k.mp3"}, {"b.mp3", "vbr_joint_48k.mp3"}, {"c.mp3", "tagged_id3v2_id3v1_44k.mp3"}},
@@ -183,7 +193,8 @@ TEST(RunBatchInParallel, StopLeavesOnlyTheCountedOutputs) {
     EXPECT_TRUE(stopped.result.Cancelled);
     EXPECT_EQ(stopped.result.ProcessedCount, 3);
     EXPECT_EQ(stopped.result.SavedCount, 3);
-    EXPECT_EQ(stopped.result.Saved, (std::vector<std::string>{"{root}/f0 (1).mp3", "{root}/f1 (1).mp3", "{root}/f2 (1).mp3"}));
+    EXPECT_EQ(stopped.result.Saved,
+              (std::vector<std::string>{"{root}/f0 (1).mp3", "{root}/f1 (1).mp3", "{root}/f2 (1).mp3"}));
     EXPECT_EQ(BatchClosingText(12, stopped.result.ProcessedCount, stopped.result.SavedCount),
               "12 files loaded, 3 files saved.");
     // The twelve sources, the three outputs, nothing else; each output as the full run wrote it.

@@ -13,9 +13,15 @@ TEST(FormatFixed, SecondsWithThreeTrimmedDecimals) {
     double value;
     const char* expected;
   } cases[] = {
-      {12.5, "12.5"}, {3.0, "3"},       {0.0261, "0.026"}, {0.0, "0"},
+      {12.5, "12.5"},
+      {3.0, "3"},
+      {0.0261, "0.026"},
+      {0.0, "0"},
       {0.0125, "0.012"},  // a scaled value of exactly one half goes to the even neighbour
-      {0.0135, "0.014"}, {100.0, "100"}, {0.0004, "0"},    {65.042, "65.042"},
+      {0.0135, "0.014"},
+      {100.0, "100"},
+      {0.0004, "0"},
+      {65.042, "65.042"},
       {1152.0 / 44100.0, "0.026"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, 3, true), c.expected) << c.value;
@@ -45,8 +51,12 @@ TEST(FormatThousands, GroupsOfThree) {
   struct Case {
     int64_t value;
     const char* expected;
-  } cases[] = {{0, "0"},           {999, "999"},         {1000, "1,000"},
-               {1234567, "1,234,567"}, {100000000, "100,000,000"}, {2147483647, "2,147,483,647"},
+  } cases[] = {{0, "0"},
+               {999, "999"},
+               {1000, "1,000"},
+               {1234567, "1,234,567"},
+               {100000000, "100,000,000"},
+               {2147483647, "2,147,483,647"},
                {4294967296, "4,294,967,296"}};
   for (const Case& c : cases) EXPECT_EQ(FormatThousands(c.value), c.expected);
 }
@@ -58,7 +68,6 @@ TEST(WithTrailingSeparator, AppendsOnlyWhenMissing) {
   } cases[] = {{"", ""}, {"/home/a", "/home/a/"}, {"/", "/"}, {"/music/", "/music/"}, {"x", "x/"}};
   for (const Case& c : cases) EXPECT_EQ(WithTrailingSeparator(c.path), c.expected);
 }
-
 
 }  // namespace
 }  // namespace tarnwick

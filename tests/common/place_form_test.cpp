@@ -14,15 +14,14 @@ TEST(PlaceForm, KeepsWindowOnScreen) {
     WindowPlace stored;
     WindowPlace expected;
   } cases[] = {
-      {481, 547, {5000, -20}, {1439, 0}},    // off to the right and above
-      {481, 547, {100, 200}, {100, 200}},    // already inside
-      {481, 547, {-300, 900}, {0, 533}},     // off to the left and below
-      {2500, 1200, {10, 10}, {0, 0}},        // larger than the screen: top-left corner
+      {481, 547, {5000, -20}, {1439, 0}},         // off to the right and above
+      {481, 547, {100, 200}, {100, 200}},         // already inside
+      {481, 547, {-300, 900}, {0, 533}},          // off to the left and below
+      {2500, 1200, {10, 10}, {0, 0}},             // larger than the screen: top-left corner
       {481, 547, {INT_MAX, INT_MIN}, {1439, 0}},  // damaged settings values
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PlaceForm(c.width, c.height, c.stored, 1920, 1080), c.expected)
-        << c.stored.left << "," << c.stored.top;
+    EXPECT_EQ(PlaceForm(c.width, c.height, c.stored, 1920, 1080), c.expected) << c.stored.left << "," << c.stored.top;
   }
 }
 
@@ -34,10 +33,10 @@ TEST(PlaceForm, KeepsWindowInTheAvailableArea) {
     WindowPlace stored;
     WindowPlace expected;
   } cases[] = {
-      {481, 547, {2000, 100}, {2000, 100}},   // inside
-      {481, 547, {100, 100}, {1920, 100}},    // on the first screen's place: pulled onto this one
-      {481, 547, {3200, 600}, {2805, 221}},   // past the right and bottom edges
-      {481, 900, {2000, 0}, {2000, 32}},      // taller than the area: its top under the panel
+      {481, 547, {2000, 100}, {2000, 100}},  // inside
+      {481, 547, {100, 100}, {1920, 100}},   // on the first screen's place: pulled onto this one
+      {481, 547, {3200, 600}, {2805, 221}},  // past the right and bottom edges
+      {481, 900, {2000, 0}, {2000, 32}},     // taller than the area: its top under the panel
       {481, 547, {INT_MIN, INT_MAX}, {1920, 221}},
   };
   for (const Case& c : cases) {

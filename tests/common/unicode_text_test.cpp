@@ -19,10 +19,12 @@ TEST(UnicodeText, MalformedInputBecomesReplacementCharacter) {
     std::string utf8;
     std::u16string expected;
   } cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"\xC3", u"\uFFFD"},                 // cut short
-      {"\xC0\xAF", u"\uFFFD"},             // overlong form
-      {"\xED\xA0\x80", u"\uFFFD"},         // encoded surrogate
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"\xC3", u"\uFFFD"},          // cut short
+      {"\xC0\xAF", u"\uFFFD"},      // overlong form
+      {"\xED\xA0\x80", u"\uFFFD"},  // encoded surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected) << c.utf8;
   EXPECT_EQ(Utf16ToUtf8(u"x\xD800y"), "x\xEF\xBF\xBDy");  // lone surrogate

@@ -147,8 +147,8 @@ TEST(DamagedDecode, FailingReadsAreDiskErrors) {
 TEST(DamagedDecode, ShapesNoDecoderPutsOutAreRefused) {
   const InMemory file = LoadFixture("speech_cbr128_44k.mp3");
   MemoryByteReader reader(file.bytes);
-  for (const PcmShape shape : {PcmShape{44100, 3, 1152}, PcmShape{0, 2, 1152}, PcmShape{44100, 2, 1000},
-                               PcmShape{44100, -1, 1152}}) {
+  for (const PcmShape shape :
+       {PcmShape{44100, 3, 1152}, PcmShape{0, 2, 1152}, PcmShape{44100, 2, 1000}, PcmShape{44100, -1, 1152}}) {
     FrameDecoder decoder(reader, file.records(), shape);
     DecodedFrames out;
     const Outcome outcome = decoder.Decode(0, 5, out);
@@ -208,7 +208,8 @@ TEST(DamagedDecode, GarbageNeverCrashes) {
     const int32_t first = static_cast<int32_t>(random() % static_cast<uint32_t>(file.table.Count));
     const Outcome outcome = decoder.Decode(first, 30, out);
     if (outcome.Ok()) {
-      EXPECT_EQ(out.samples.size(), static_cast<size_t>(out.frameCount) * static_cast<size_t>(shape.samplesPerFrame * shape.channels));
+      EXPECT_EQ(out.samples.size(),
+                static_cast<size_t>(out.frameCount) * static_cast<size_t>(shape.samplesPerFrame * shape.channels));
     } else {
       EXPECT_EQ(outcome.text, kDiskErrorText);
     }

@@ -104,7 +104,8 @@ inline void Make(const std::string& command) {
 inline void MakeSpeechWav(const std::filesystem::path& wav, int rate, int channels) {
   const std::filesystem::path dir = wav.parent_path();
   const std::string format = " -R -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 ";
-  Make("sox" + format + Quoted(dir / "v1.wav") + " synth 0.9 sine 180-320 sine mix 540 pinknoise amod 5 tremolo 4 70 vol 0.5");
+  Make("sox" + format + Quoted(dir / "v1.wav") +
+       " synth 0.9 sine 180-320 sine mix 540 pinknoise amod 5 tremolo 4 70 vol 0.5");
   Make("sox" + format + Quoted(dir / "n1.wav") + " synth 0.25 whitenoise vol 0.4");
   Make("sox" + format + Quoted(dir / "v2.wav") + " synth 0.7 sine 260-150 sine mix 780 tremolo 7 60 vol 0.45");
   Make("sox" + format + Quoted(dir / "p.wav") + " trim 0 0.15");

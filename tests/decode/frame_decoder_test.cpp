@@ -25,8 +25,8 @@ using testing::Records;
 using testing::TempDir;
 
 const std::vector<std::string> kFixtures = {
-    "cbr128_joint_44k.mp3",  "cbr64_mono_32k.mp3",    "cbr96_stereo_44k.mp3",       "speech_cbr128_44k.mp3",
-    "speech_crc160_48k.mp3", "speech_mono64_32k.mp3", "speech_notag96_44k.mp3",     "speech_vbr2_44k.mp3",
+    "cbr128_joint_44k.mp3",  "cbr64_mono_32k.mp3",    "cbr96_stereo_44k.mp3",      "speech_cbr128_44k.mp3",
+    "speech_crc160_48k.mp3", "speech_mono64_32k.mp3", "speech_notag96_44k.mp3",    "speech_vbr2_44k.mp3",
     "vbr_joint_48k.mp3",     "vbr_mono_44k.mp3",      "tagged_id3v2_id3v1_44k.mp3"};
 const std::vector<std::string> kSpeech = {"speech_cbr128_44k.mp3", "speech_crc160_48k.mp3", "speech_mono64_32k.mp3",
                                           "speech_notag96_44k.mp3", "speech_vbr2_44k.mp3"};
@@ -110,8 +110,8 @@ TEST(FrameDecoder, ProbesTheShapeOfEveryVersion) {
     PcmShape shape;
   };
   const std::vector<Case> cases = {
-      {"cbr128_joint_44k.mp3", {44100, 2, 1152}}, {"vbr_joint_48k.mp3", {48000, 2, 1152}},
-      {"cbr64_mono_32k.mp3", {32000, 1, 1152}},   {"vbr_mono_44k.mp3", {44100, 1, 1152}},
+      {"cbr128_joint_44k.mp3", {44100, 2, 1152}},   {"vbr_joint_48k.mp3", {48000, 2, 1152}},
+      {"cbr64_mono_32k.mp3", {32000, 1, 1152}},     {"vbr_mono_44k.mp3", {44100, 1, 1152}},
       {"speech_notag96_44k.mp3", {32000, 2, 1152}},  // lame resamples 96 kbps stereo to 32 kHz
   };
   for (const Case& c : cases) EXPECT_EQ(OpenAnalyzed(Fixture(c.fixture))->shape, c.shape) << c.fixture;
@@ -119,7 +119,8 @@ TEST(FrameDecoder, ProbesTheShapeOfEveryVersion) {
   TempDir dir;
   testing::Make("sox -R -n -r 22050 -c 1 -b 16 " + testing::Quoted(dir / "a.wav") + " synth 0.5 sine 440");
   testing::Make("lame --quiet -b 32 " + testing::Quoted(dir / "a.wav") + " " + testing::Quoted(dir / "a.mp3"));
-  testing::Make("lame --quiet -b 16 --resample 8 " + testing::Quoted(dir / "a.wav") + " " + testing::Quoted(dir / "b.mp3"));
+  testing::Make("lame --quiet -b 16 --resample 8 " + testing::Quoted(dir / "a.wav") + " " +
+                testing::Quoted(dir / "b.mp3"));
   EXPECT_EQ(Open(dir / "a.mp3", testing::WalkAnyVersion(dir / "a.mp3"))->shape, (PcmShape{22050, 1, 576}));
   EXPECT_EQ(Open(dir / "b.mp3", testing::WalkAnyVersion(dir / "b.mp3"))->shape, (PcmShape{8000, 1, 576}));
 }
@@ -191,7 +192,8 @@ TEST(FrameDecoder, ContinuedRangesEqualOneRange) {
     joined.insert(joined.end(), part.samples.begin(), part.samples.end());
   }
   EXPECT_TRUE(SameBits(joined, one.samples));
-  EXPECT_EQ(decoder.FramesFed() - fedBefore, 30 + 40 - PrimingFor(*source->reader, source->records(), 40, 0, 1152)->start);
+  EXPECT_EQ(decoder.FramesFed() - fedBefore,
+            30 + 40 - PrimingFor(*source->reader, source->records(), 40, 0, 1152)->start);
 }
 
 // ffmpeg's decode, where the alignment puts it, equals the raw decode up to rounding: behind a
@@ -200,8 +202,8 @@ TEST(FrameDecoder, ContinuedRangesEqualOneRange) {
 TEST(FfmpegAlignment, PutsFfmpegsDecodeWhereItIs) {
   TempDir dir;
   testing::MakeSpeechWav(dir / "speech.wav", 44100, 2);
-  testing::Make("ffmpeg -nostdin -v error -i " + testing::Quoted(dir / "speech.wav") +
-                " -c:a libmp3lame -b:a 128k " + testing::Quoted(dir / "lavf.mp3"));
+  testing::Make("ffmpeg -nostdin -v error -i " + testing::Quoted(dir / "speech.wav") + " -c:a libmp3lame -b:a 128k " +
+                testing::Quoted(dir / "lavf.mp3"));
   fs::copy_file(Fixture("speech_cbr128_44k.mp3"), dir / "other.mp3");
   {
     std::vector<uint8_t> bytes = testing::ReadBytes(dir / "other.mp3");
@@ -239,8 +241,9 @@ TEST(FfmpegAlignment, PutsFfmpegsDecodeWhereItIs) {
     ASSERT_TRUE(decoder.Decode(0, source->table.Count, raw).Ok());
     const std::vector<float> ffmpeg = testing::FfmpegFloats(c.file);
     const int64_t channels = source->shape.channels;
-    const int64_t samples = std::min<int64_t>(static_cast<int64_t>(ffmpeg.size()) / channels,
-                                              static_cast<int64_t>(raw.samples.size()) / channels - alignment.rawOffset);
+    const int64_t samples =
+        std::min<int64_t>(static_cast<int64_t>(ffmpeg.size()) / channels,
+                          static_cast<int64_t>(raw.samples.size()) / channels - alignment.rawOffset);
     ASSERT_GT(samples, 44100);
     float worst = 0;
     for (int64_t k = 0; k < samples * channels; ++k) {

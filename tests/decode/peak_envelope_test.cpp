@@ -30,8 +30,8 @@ TEST(PeakEnvelope, BucketsHoldTheExtremesOfEveryChannel) {
   ASSERT_EQ(envelope.low.size(), 64u);
   EXPECT_EQ(envelope.EndSample(), 3 * 128 + 256);
   for (size_t b = 0; b < 64; ++b) {
-    EXPECT_FLOAT_EQ(envelope.high[b], static_cast<float>(4 * b + 3) / 256);   // left, the bucket's last
-    EXPECT_FLOAT_EQ(envelope.low[b], -static_cast<float>(4 * b + 3) / 512);   // right, the same sample
+    EXPECT_FLOAT_EQ(envelope.high[b], static_cast<float>(4 * b + 3) / 256);  // left, the bucket's last
+    EXPECT_FLOAT_EQ(envelope.low[b], -static_cast<float>(4 * b + 3) / 512);  // right, the same sample
   }
   // A last bucket the samples do not fill is measured over the samples there are.
   const PeakEnvelope odd = MeasurePeaks(Ramp(0), kShape, 100);

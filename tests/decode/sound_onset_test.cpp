@@ -35,15 +35,15 @@ TEST(SoundOnset, RunsHoldWhenTheySpanTheHoldTime) {
   };
   const std::vector<Case> cases = {
       {"....####....", 4, 1, 4, 7},
-      {"....###.....", 4, 1, -1, -1},          // one sample short
-      {"#.........####..", 4, 2, 10, 13},      // a click before the sound
-      {"..####.........#", 4, 2, 2, 5},        // and one after it
-      {"#.#.#.#", 7, 2, 0, 6},                 // gaps of one sample are bridged...
-      {"#.#.#.#", 7, 1, -1, -1},               // ...unless the bridge is one sample
-      {"##...##", 7, 4, 0, 6},                 // loud samples 4 apart still join
+      {"....###.....", 4, 1, -1, -1},      // one sample short
+      {"#.........####..", 4, 2, 10, 13},  // a click before the sound
+      {"..####.........#", 4, 2, 2, 5},    // and one after it
+      {"#.#.#.#", 7, 2, 0, 6},             // gaps of one sample are bridged...
+      {"#.#.#.#", 7, 1, -1, -1},           // ...unless the bridge is one sample
+      {"##...##", 7, 4, 0, 6},             // loud samples 4 apart still join
       {"##...##", 7, 3, -1, -1},
       {"#..#..#..#....#..#..#..#", 10, 3, 0, 23},  // a tone's peaks
-      {"...#...", 1, 1, 3, 3},                 // hold of one sample: the first loud sample
+      {"...#...", 1, 1, 3, 3},                     // hold of one sample: the first loud sample
       {"..........", 1, 5, -1, -1},
       {"", 3, 3, -1, -1},
   };

@@ -2,9 +2,9 @@
 // tarnwick-cli analyze as a user runs it: exit status, text and JSON lines.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "analysis_harness.h"
 
@@ -45,7 +45,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(AnalyzeCli, UsageAndExitStatus) {
   TempDir dir;
   const std::string good = Quoted(FixturePath("cbr128_joint_44k.mp3"));
-  const std::string junk = Quoted(WriteFrames(dir, "junk.mp3", Concat({RepeatFrame({}, 10), Filler(50), RepeatFrame({}, 10)})).string());
+  const std::string junk =
+      Quoted(WriteFrames(dir, "junk.mp3", Concat({RepeatFrame({}, 10), Filler(50), RepeatFrame({}, 10)})).string());
   struct Case {
     std::string arguments;
     int status;
@@ -80,8 +81,8 @@ TEST(AnalyzeCli, TextNamesEveryBlockAndTheMethods) {
   const CliRun run = Cli(dir, Quoted(FixturePath("tagged_id3v2_id3v1_44k.mp3")));
   ASSERT_EQ(run.status, 0);
   for (const char* line : {"tagged_id3v2_id3v1_44k.mp3\n", "  frames: 155\n", "  ID3v2 tag: offset 0, 494 bytes\n",
-                           "  ID3v1 tag: offset 65,694, 128 bytes\n", "  method 1: beginning ", "  method 2: beginning ",
-                           "  method 3: beginning "}) {
+                           "  ID3v1 tag: offset 65,694, 128 bytes\n", "  method 1: beginning ",
+                           "  method 2: beginning ", "  method 3: beginning "}) {
     EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
   }
 }
@@ -121,13 +122,14 @@ TEST(AnalyzeCli, JsonLinesPerFile) {
   ASSERT_NE(lineBreak, std::string::npos);
   const std::string first = run.out.substr(0, lineBreak);
   const std::string second = run.out.substr(lineBreak + 1);
-  EXPECT_TRUE(Contains(first, "odd \\\"name\\\\\\n.mp3\",\"ok\":true,\"error\":null,\"warning\":null,"
-                              "\"info\":\"48 KHz, JOINT STEREO, var.kbps, 4.032 sec\",\"frames\":168,"))
+  EXPECT_TRUE(Contains(first,
+                       "odd \\\"name\\\\\\n.mp3\",\"ok\":true,\"error\":null,\"warning\":null,"
+                       "\"info\":\"48 KHz, JOINT STEREO, var.kbps, 4.032 sec\",\"frames\":168,"))
       << first;
-  for (const char* key : {"\"play_time\":4.032,", "\"layout\":{\"file_size\":", "\"audio_end\":",
-                          "\"summary\":{\"frequency_counts\":[0,168,0]", "\"first_mode_extension\":",
-                          "\"silence\":{\"limit\":83,\"frames\":[0,0,", "\"records\":[{\"freqb\":1,\"stereo\":1,",
-                          "\"amplify1\":["}) {
+  for (const char* key : {"\"play_time\":4.032,",
+                          "\"layout\":{\"file_size\":", "\"audio_end\":", "\"summary\":{\"frequency_counts\":[0,168,0]",
+                          "\"first_mode_extension\":", "\"silence\":{\"limit\":83,\"frames\":[0,0,",
+                          "\"records\":[{\"freqb\":1,\"stereo\":1,", "\"amplify1\":["}) {
     EXPECT_TRUE(Contains(first, key)) << key;
   }
   EXPECT_EQ(std::count(first.begin(), first.end(), '{'), 4 + 168);  // object, layout, summary, silence; one per record
@@ -145,9 +147,12 @@ TEST(AnalyzeCli, JsonGivesTheEncoderDelayAndPaddingOfALameTag) {
     const char* expected;
   };
   const Case cases[] = {
-      {"speech_cbr128_44k.mp3", "--json", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1251,\"level_threshold_db\":-50,"},
-      {"speech_crc160_48k.mp3", "--json --batch", "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1248,\"level_threshold_db\":-50,"},
-      {"speech_notag96_44k.mp3", "--json", "\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null,\"level_threshold_db\":-50,"},
+      {"speech_cbr128_44k.mp3", "--json",
+       "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1251,\"level_threshold_db\":-50,"},
+      {"speech_crc160_48k.mp3", "--json --batch",
+       "\"lame_encoder\":\"LAME3.100\",\"encoder_delay\":576,\"encoder_padding\":1248,\"level_threshold_db\":-50,"},
+      {"speech_notag96_44k.mp3", "--json",
+       "\"lame_encoder\":null,\"encoder_delay\":null,\"encoder_padding\":null,\"level_threshold_db\":-50,"},
   };
   for (const Case& c : cases) {
     const CliRun run = Cli(dir, std::string(c.options) + " " + Quoted(FixturePath(c.fixture)));

@@ -126,7 +126,8 @@ TEST(AnalyzeFile, BadInputEndsInErrorText) {
       // for frames (0xFF 0xFF decodes as Layer I).
       {"ID3v2 of an absurd size", Concat({{'I', 'D', '3', 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, RepeatFrame(good, 5)}),
        "Seems like mp1, not mp3 file.", nullptr},
-      {"ID3v2 past the end of the file", Concat({{'I', 'D', '3', 3, 0, 0, 0x1f, 0x7f, 0x7f, 0x70}, RepeatFrame(good, 5)}),
+      {"ID3v2 past the end of the file",
+       Concat({{'I', 'D', '3', 3, 0, 0, 0x1f, 0x7f, 0x7f, 0x70}, RepeatFrame(good, 5)}),
        "Doesn't seem like a 32-48 KHz mp3 file.", "Doesn't seem like a 32-48 KHz mp3 file."},
       // A tag that ends exactly at the end of the file, or a byte before it: no audio, no read past it.
       {"ID3v2 ending at the end of the file", Concat({Id3v2HeaderBytes("ID3", 3, 0, 5 * 417), RepeatFrame(good, 5)}),
@@ -203,7 +204,8 @@ TEST(AnalyzeFile, RandomBytesNeverCrash) {
       // Whatever was accepted lies inside the file, in order, with lengths that add up.
       const auto& frames = a.state.Frames.Frames;
       ASSERT_EQ(frames.size(), static_cast<size_t>(a.state.Frames.Count));
-      for (size_t k = 0; k + 1 < frames.size(); ++k) EXPECT_EQ(frames[k].framepos + frames[k].framelen, +frames[k + 1].framepos);
+      for (size_t k = 0; k + 1 < frames.size(); ++k)
+        EXPECT_EQ(frames[k].framepos + frames[k].framelen, +frames[k + 1].framepos);
       EXPECT_LE(frames.back().framepos + frames.back().framelen, AudioEnd(a.state.Layout));
     }
   }

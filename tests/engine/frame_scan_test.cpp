@@ -151,11 +151,11 @@ TEST(FrameScan, EachImproperFrameSizeIsAskedInOrder) {
   ASSERT_EQ(port.messages.size(), 2u);
   EXPECT_EQ(port.messages[0].text, "Improper frame size at position " + FormatThousands(2 * kFrameBytes) + " to " +
                                        FormatThousands(3 * kFrameBytes + 7) + ".\r\nTry to continue processing?");
-  EXPECT_EQ(port.messages[1].text, "Improper frame size at position " + FormatThousands(6 * kFrameBytes + 7) +
-                                       " to " + FormatThousands(7 * kFrameBytes + 57) + ".\r\nTry to continue processing?");
+  EXPECT_EQ(port.messages[1].text, "Improper frame size at position " + FormatThousands(6 * kFrameBytes + 7) + " to " +
+                                       FormatThousands(7 * kFrameBytes + 57) + ".\r\nTry to continue processing?");
   const auto& frames = a.state.Frames.Frames;
   ASSERT_EQ(frames.size(), 9u);
-  const int64_t lengths[] = {kFrameBytes, kFrameBytes,     kFrameBytes + 7, kFrameBytes, kFrameBytes,
+  const int64_t lengths[] = {kFrameBytes, kFrameBytes,      kFrameBytes + 7, kFrameBytes, kFrameBytes,
                              kFrameBytes, kFrameBytes + 50, kFrameBytes,     kFrameBytes};
   for (size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(+frames[k].framelen, lengths[k]) << k;
 }
@@ -172,8 +172,8 @@ TEST(FrameScan, IncompleteLastFrameQuestion) {
 
   // Two missing bytes are within the tolerance.
   FakeUserPort quiet;
-  const Analysis b =
-      AnalyzeBytes(Truncate(RepeatFrame({}, 10), 10 * kFrameBytes - 2), AnalysisMode::SingleFile, OnError::Prompt, quiet);
+  const Analysis b = AnalyzeBytes(Truncate(RepeatFrame({}, 10), 10 * kFrameBytes - 2), AnalysisMode::SingleFile,
+                                  OnError::Prompt, quiet);
   EXPECT_TRUE(b.outcome.Ok());
   EXPECT_TRUE(quiet.messages.empty());
 }
@@ -204,16 +204,26 @@ TEST(FrameScan, SummaryOfMixedFrames) {
   } cases[] = {
       {"44.1 and 48 kHz in equal numbers",
        Concat({RepeatFrame({.sampleRateIndex = 1}, 5), RepeatFrame({}, 5)}),
-       {.FrequencyCounts = {5, 5, 0}, .ChannelModeCounts = {0, 10, 0, 0},
+       {.FrequencyCounts = {5, 5, 0},
+        .ChannelModeCounts = {0, 10, 0, 0},
         .BitrateCounts = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0},
-        .BitrateIndex = 9, .FrequencyIndex = 3, .MainFrequencyIndex = 0, .ChannelMode = 1, .MainChannelMode = 1,
+        .BitrateIndex = 9,
+        .FrequencyIndex = 3,
+        .MainFrequencyIndex = 0,
+        .ChannelMode = 1,
+        .MainChannelMode = 1,
         .SilenceBitrateIndex = 8}},
       {"variable bitrate, stereo and mono",
        Concat({RepeatFrame({.bitrateIndex = 5, .channelMode = 3}, 3), RepeatFrame({.channelMode = 0}, 4),
                RepeatFrame({.bitrateIndex = 14, .sampleRateIndex = 2, .channelMode = 3}, 2)}),
-       {.FrequencyCounts = {7, 0, 2}, .ChannelModeCounts = {4, 0, 0, 5},
+       {.FrequencyCounts = {7, 0, 2},
+        .ChannelModeCounts = {4, 0, 0, 5},
         .BitrateCounts = {0, 0, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0, 2},
-        .BitrateIndex = 0, .FrequencyIndex = 3, .MainFrequencyIndex = 0, .ChannelMode = 4, .MainChannelMode = 3,
+        .BitrateIndex = 0,
+        .FrequencyIndex = 3,
+        .MainFrequencyIndex = 0,
+        .ChannelMode = 4,
+        .MainChannelMode = 3,
         .SilenceBitrateIndex = 0}},
   };
   for (const Case& c : cases) {
@@ -235,8 +245,8 @@ TEST(FrameScan, SummaryOfMixedFrames) {
 }
 
 TEST(FrameScan, FirstModeExtensionIsTheSecondFramesInSingleFileMode) {
-  const auto bytes = Concat({BuildFrame({.modeExtension = 1}), BuildFrame({.modeExtension = 2}),
-                             RepeatFrame({.modeExtension = 3}, 5)});
+  const auto bytes = Concat(
+      {BuildFrame({.modeExtension = 1}), BuildFrame({.modeExtension = 2}), RepeatFrame({.modeExtension = 3}, 5)});
   EXPECT_EQ(AnalyzeBytes(bytes, AnalysisMode::SingleFile).state.Summary.FirstModeExtension, 0x20);
   EXPECT_EQ(AnalyzeBytes(bytes, AnalysisMode::Batch).state.Summary.FirstModeExtension, 0);
 }
@@ -378,7 +388,8 @@ TEST(FrameScan, YieldPointsReportProgressAndObeyCancelAndClose) {
       EXPECT_FALSE(port.flags.Closing);  // handed back to the caller as closeRequested
       // Progress before each yield: the last stored frame's position over the file size.
       std::vector<int> expected;
-      for (int k = 0; k < c.processEventsCalls; ++k) expected.push_back(static_cast<int>(std::lround((125 + 256 * k) / 10.0)));
+      for (int k = 0; k < c.processEventsCalls; ++k)
+        expected.push_back(static_cast<int>(std::lround((125 + 256 * k) / 10.0)));
       EXPECT_EQ(a.progress, expected);
     } else {
       EXPECT_TRUE(a.state.AnalysisOk);  // a stopped batch call leaves it as it was
@@ -396,8 +407,10 @@ TEST(ContinueOnError, ByOnErrorChoice) {
     bool result;
     size_t messages;
   } cases[] = {
-      {OnError::Fail, {}, false, 0},           {OnError::Prompt, {MessageAnswer::Yes}, true, 1},
-      {OnError::Prompt, {MessageAnswer::No}, false, 1}, {OnError::TryToContinue, {}, true, 0},
+      {OnError::Fail, {}, false, 0},
+      {OnError::Prompt, {MessageAnswer::Yes}, true, 1},
+      {OnError::Prompt, {MessageAnswer::No}, false, 1},
+      {OnError::TryToContinue, {}, true, 0},
       {3, {}, false, 0},
   };
   for (const Case& c : cases) {

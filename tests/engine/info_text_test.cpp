@@ -10,8 +10,8 @@ TEST(InfoText, BitrateText) {
   struct Case {
     int index;
     const char* text;
-  } cases[] = {{0, "var.kbps"}, {1, "32 kbps"}, {9, "128 kbps"}, {14, "320 kbps"}, {15, "? kbps"}, {254, "? kbps"},
-               {255, "var.kbps"}};
+  } cases[] = {{0, "var.kbps"}, {1, "32 kbps"},  {9, "128 kbps"},  {14, "320 kbps"},
+               {15, "? kbps"},  {254, "? kbps"}, {255, "var.kbps"}};
   for (const Case& c : cases) EXPECT_EQ(BitrateText(static_cast<uint8_t>(c.index)), c.text) << c.index;
 }
 
@@ -35,11 +35,11 @@ TEST(InfoText, PlayTimeText) {
   } cases[] = {
       {{0, 0, 0}, "0 sec"},
       {{0, 0, 1}, "0.036 sec"},
-      {{0, 2710, 0}, "1 min 5.04 sec"},            // 65.04 s
-      {{0, 0, 103475}, "62 min 5.1 sec"},          // 3725.1 s: no hours
-      {{0, 2500, 0}, "1 min 0 sec"},               // exactly 60 s
-      {{2497, 0, 0}, "1 min 5.228 sec"},           // 65.2277 s at 44.1 kHz
-      {{1, 1, 1}, "0.086 sec"},                    // 0.02612 + 0.024 + 0.036, timed per rate
+      {{0, 2710, 0}, "1 min 5.04 sec"},    // 65.04 s
+      {{0, 0, 103475}, "62 min 5.1 sec"},  // 3725.1 s: no hours
+      {{0, 2500, 0}, "1 min 0 sec"},       // exactly 60 s
+      {{2497, 0, 0}, "1 min 5.228 sec"},   // 65.2277 s at 44.1 kHz
+      {{1, 1, 1}, "0.086 sec"},            // 0.02612 + 0.024 + 0.036, timed per rate
   };
   for (const Case& c : cases) {
     FileSummary s;

@@ -61,7 +61,8 @@ TEST(KnownTags, FooterDataThatIsExactlyTags) {
       {"junk in front of an APEv2 tag", Concat({Filler(5), apeFooterOnly}), 0},
       {"APEv2 size overruns the data", Patched32(apeFooterOnly, footerAt + 12, apeFooterOnly.size() + 1), 0},
       {"APEv2 size below its footer", Patched32(apeFooterOnly, footerAt + 12, 31), 0},
-      {"APEv2 size covering junk in front", Concat({Filler(8), Patched32(apeFooterOnly, footerAt + 12, apeFooterOnly.size() + 8)}), 0},
+      {"APEv2 size covering junk in front",
+       Concat({Filler(8), Patched32(apeFooterOnly, footerAt + 12, apeFooterOnly.size() + 8)}), 0},
       {"APEv2 item count one too many", Patched32(apeFooterOnly, footerAt + 16, 3), 0},
       {"APEv2 item count one too few", Patched32(apeFooterOnly, footerAt + 16, 1), 0},
       {"APEv2 item value overruns the items", Patched32(apeFooterOnly, 0, 400), 0},
@@ -69,8 +70,8 @@ TEST(KnownTags, FooterDataThatIsExactlyTags) {
       {"APEv1 (version 1000)", Concat({ApeItems({}), ApeHeaderOrFooter(32, 0, 0, 1000)}), 0},
       {"footer flagged as a header", Concat({ApeHeaderOrFooter(32, 0, 1u << 29)}), 0},
       {"header size differs from the footer's", Patched32(ape, 12, 99), 0},
-      {"ID3v2 footer whose header differs", Concat({Id3v2HeaderBytes("ID3", 4, 0x10, 65), Filler(64, 0),
-                                                  Id3v2HeaderBytes("3DI", 4, 0x10, 64)}), 0},
+      {"ID3v2 footer whose header differs",
+       Concat({Id3v2HeaderBytes("ID3", 4, 0x10, 65), Filler(64, 0), Id3v2HeaderBytes("3DI", 4, 0x10, 64)}), 0},
       {"3DI footer without its header", Concat({Filler(74), Id3v2HeaderBytes("3DI", 4, 0x10, 64)}), 0},
       {"3DI footer size overruns the data", Without(atEnd, 1, 0), 0},
       {"ID3v2.3 tag behind the audio (no footer)", Id3v2TagBytes(3, 64), 0},
@@ -175,10 +176,8 @@ TEST(KnownTags, RealTaggedFiles) {
     int64_t blockSize;
   };
   const FileCase cases[] = {
-      {"tags/ape_mp3gain.mp3", 0, KnownTag::Apev2, 290},
-      {"tags/ape_mp3gain_id3v1.mp3", 0, KnownTag::Apev2, 290},
-      {"tags/id3v2_twice.mp3", KnownTag::Id3v2, 0, 336},
-      {"tags/id3v2_at_end.mp3", 0, KnownTag::Id3v2AtEnd, 353},
+      {"tags/ape_mp3gain.mp3", 0, KnownTag::Apev2, 290}, {"tags/ape_mp3gain_id3v1.mp3", 0, KnownTag::Apev2, 290},
+      {"tags/id3v2_twice.mp3", KnownTag::Id3v2, 0, 336}, {"tags/id3v2_at_end.mp3", 0, KnownTag::Id3v2AtEnd, 353},
       {"tagged_id3v2_id3v1_44k.mp3", 0, 0, 0},
   };
   for (const FileCase& c : cases) {

@@ -43,8 +43,8 @@ std::vector<uint8_t> AssortedFrames(size_t bytes, uint32_t seed) {
 }
 
 std::vector<uint8_t> Id3v2(size_t bodyBytes) {
-  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, static_cast<uint8_t>(bodyBytes >> 7),
-                              static_cast<uint8_t>(bodyBytes & 0x7F)};
+  std::vector<uint8_t> tag = {
+      'I', 'D', '3', 3, 0, 0, 0, 0, static_cast<uint8_t>(bodyBytes >> 7), static_cast<uint8_t>(bodyBytes & 0x7F)};
   tag.resize(10 + bodyBytes, 0);
   return tag;
 }
@@ -68,10 +68,10 @@ std::vector<Input> Inputs() {
   }
   const auto lyrics = Concat({Bytes("LYRICSBEGIN"), Filler(40), Bytes("000051LYRICS200")});
   inputs.push_back({"assorted frames over several blocks", AssortedFrames(1500000, 1)});
-  inputs.push_back({"junk, rejected headers and stray syncs between frames",
-                    Concat({Filler(333), AssortedFrames(200000, 2), Filler(40, 0xFF), RepeatFrame({.layerBits = 2}, 3),
-                            Filler(57, 0x00), RepeatFrame({}, 300), Bytes("\xFF\xE0\xFF\xFB"),
-                            AssortedFrames(300000, 3)})});
+  inputs.push_back(
+      {"junk, rejected headers and stray syncs between frames",
+       Concat({Filler(333), AssortedFrames(200000, 2), Filler(40, 0xFF), RepeatFrame({.layerBits = 2}, 3),
+               Filler(57, 0x00), RepeatFrame({}, 300), Bytes("\xFF\xE0\xFF\xFB"), AssortedFrames(300000, 3)})});
   inputs.push_back({"tags on both ends", Concat({Id3v2(5000), RepeatFrame({}, 1500), lyrics, Id3v1()})});
   inputs.push_back({"truncated last frame", Truncate(RepeatFrame({}, 2000), 2000 * kFrameBytes - 100)});
   inputs.push_back({"a seek-header frame first", Concat({BuildFrame({.tag = "Xing"}), AssortedFrames(400000, 4)})});
@@ -120,7 +120,7 @@ void ExpectSameSummary(const FileSummary& a, const FileSummary& b) {
   EXPECT_EQ(a.ChannelModeCounts, b.ChannelModeCounts);
   EXPECT_EQ(a.BitrateCounts, b.BitrateCounts);
   const auto indexes = [](const FileSummary& s) {
-    return std::vector<int>{s.BitrateIndex, s.FrequencyIndex,      s.MainFrequencyIndex, s.ChannelMode,
+    return std::vector<int>{s.BitrateIndex,    s.FrequencyIndex,      s.MainFrequencyIndex, s.ChannelMode,
                             s.MainChannelMode, s.SilenceBitrateIndex, s.FirstModeExtension};
   };
   EXPECT_EQ(indexes(a), indexes(b));
@@ -194,8 +194,9 @@ TEST(ScanReading, RecordsAreWhatTheDecoderMakesOfTheirBytes) {
     frametype expected;
     int64_t first = -1;
     DecodeFrameHeader(bytes, static_cast<size_t>(frames[k].framepos), 0, k == 0, first, expected);
-    expected.framelen = k + 1 < frames.size() ? static_cast<int32_t>(frames[k + 1].framepos - frames[k].framepos)
-                                              : static_cast<int32_t>(bytes.size() - static_cast<size_t>(frames[k].framepos));
+    expected.framelen = k + 1 < frames.size()
+                            ? static_cast<int32_t>(frames[k + 1].framepos - frames[k].framepos)
+                            : static_cast<int32_t>(bytes.size() - static_cast<size_t>(frames[k].framepos));
     FrameTable one{{frames[k]}, 1}, other{{expected}, 1};
     ExpectSameRecords(one, other);
     if (HasFailure()) return;
@@ -320,7 +321,8 @@ TEST(ScanReading, AnalysesInSeveralThreadsAtOnce) {
       for (int round = 0; round < 3; ++round) {
         AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
         AnalysisState state;
-        (void)AnalyzeFile(files[static_cast<size_t>(t)].string(), AnalysisMode::Batch, context, state);  // the records are compared below
+        (void)AnalyzeFile(files[static_cast<size_t>(t)].string(), AnalysisMode::Batch, context,
+                          state);  // the records are compared below
         together[static_cast<size_t>(t)].push_back(std::move(state));
       }
     });

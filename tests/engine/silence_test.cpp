@@ -19,7 +19,8 @@ frametype Record(uint8_t gain, uint8_t channelMode = 1) {
   f.stereo = channelMode;
   f.kbps = 9;
   f.amplify0 = gain;
-  f.amplify1 = channelMode == 3 ? std::array<uint8_t, 4>{gain, gain, 0, 0} : std::array<uint8_t, 4>{gain, gain, gain, gain};
+  f.amplify1 =
+      channelMode == 3 ? std::array<uint8_t, 4>{gain, gain, 0, 0} : std::array<uint8_t, 4>{gain, gain, gain, gain};
   f.estimatedlen = 417;
   f.framelen = 417;
   f.main_data_end = 0;
@@ -75,12 +76,10 @@ TEST(SilenceChecks, GainsEqualSpreadBelowFive) {
     uint8_t channelMode;
     bool equal;
   } cases[] = {
-      {{100, 102, 103, 104}, 1, true},
-      {{100, 102, 103, 105}, 0, false},
-      {{210, 210, 0, 0}, 1, false},   // a two-channel frame uses all four
-      {{210, 212, 0, 0}, 3, true},    // mono: only its two real gains
-      {{210, 214, 0, 0}, 3, true},
-      {{210, 215, 0, 0}, 3, false},
+      {{100, 102, 103, 104}, 1, true}, {{100, 102, 103, 105}, 0, false},
+      {{210, 210, 0, 0}, 1, false},  // a two-channel frame uses all four
+      {{210, 212, 0, 0}, 3, true},   // mono: only its two real gains
+      {{210, 214, 0, 0}, 3, true},     {{210, 215, 0, 0}, 3, false},
       {{2, 4, 0, 0}, 3, true},
   };
   for (const Case& c : cases) {
@@ -157,7 +156,8 @@ TEST(SilenceChecks, RepeatedBytesThroughTheWindowInEitherDirection) {
   EXPECT_GT(std::count(alone.begin(), alone.end(), false), kFrames / 4);
 
   FrameBytesReader forward(file.string());
-  for (int32_t r = 0; r < kFrames; ++r) EXPECT_EQ(HasRepeatedBytes(forward, table, r), alone[static_cast<size_t>(r)]) << r;
+  for (int32_t r = 0; r < kFrames; ++r)
+    EXPECT_EQ(HasRepeatedBytes(forward, table, r), alone[static_cast<size_t>(r)]) << r;
   FrameBytesReader backward(file.string());
   for (int32_t r = kFrames - 1; r >= 0; --r) {
     EXPECT_EQ(HasRepeatedBytes(backward, table, r), alone[static_cast<size_t>(r)]) << r;
@@ -192,7 +192,9 @@ TEST(DetectSilence, Methods1And2OnGainSequences) {
       {"silence 0 at both ends", Concat2(Concat2(Gains({{3, 0}}), Loud(30)), Gains({{2, 2}})), 1, {3, 2, 4, 3}},
       {"mono silence at 210", Concat2(Concat2(Gains({{6, 210}}), Loud(30)), Gains({{4, 210}})), 3, {6, 4, 7, 5}},
       {"method 2 runs over gains within 1",
-       Concat2(Gains({{2, 0}, {3, 100}, {1, 101}, {1, 99}, {1, 100}}), Loud(30)), 1, {2, 0, 8, 1}},
+       Concat2(Gains({{2, 0}, {3, 100}, {1, 101}, {1, 99}, {1, 100}}), Loud(30)),
+       1,
+       {2, 0, 8, 1}},
       {"method 2 from the end", Concat2(Loud(30), Gains({{1, 120}, {2, 119}, {2, 120}, {3, 210}})), 1, {0, 3, 1, 8}},
       {"constant gain is all alike to method 2", Gains({{40, 150}}), 1, {0, 0, 19, 19}},
   };
@@ -214,10 +216,12 @@ TEST(DetectSilence, Method1BeginningStops) {
       {"plain", [](FrameTable&) {}, 6},
       {"free-format frame", [](FrameTable& t) { t.Frames[3].kbps = 0; }, 3},
       {"reservoir reaches into the frame", [](FrameTable& t) { t.Frames[2].main_data_end = 500; }, 2},
-      {"joint stereo raises the bitrate", [](FrameTable& t) {
+      {"joint stereo raises the bitrate",
+       [](FrameTable& t) {
          t.Frames[6].kbps = 10;
          t.Frames[6].spec = 0x20;
-       }, 5},
+       },
+       5},
       {"higher bitrate without mode extension", [](FrameTable& t) { t.Frames[6].kbps = 10; }, 6},
       {"mode extension, same bitrate", [](FrameTable& t) { t.Frames[6].spec = 0x20; }, 6},
   };
@@ -273,7 +277,9 @@ TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
     bool newFile;
     std::array<bool, 2> keep;
     std::array<int32_t, 2> manual;
-  } cases[] = {{true, {false, false}, {0, 0}}, {true, {true, false}, {7, 0}}, {true, {false, true}, {0, 9}},
+  } cases[] = {{true, {false, false}, {0, 0}},
+               {true, {true, false}, {7, 0}},
+               {true, {false, true}, {0, 9}},
                {false, {false, false}, {7, 9}}};
   for (const Case& c : cases) {
     SilenceResult r;

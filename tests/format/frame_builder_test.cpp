@@ -22,7 +22,8 @@ TEST(FrameBuilder, FramesDecodeWithRealDecoder) {
   for (const Case& c : cases) {
     const auto file = WriteFrames(dir, "f.mp3", RepeatFrame(c.spec, 40));
     const auto log = dir / "log.txt";
-    const std::string command = "ffmpeg -nostdin -v error -i '" + file.string() + "' -f null - 2>'" + log.string() + "'";
+    const std::string command =
+        "ffmpeg -nostdin -v error -i '" + file.string() + "' -f null - 2>'" + log.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << c.name;
     EXPECT_TRUE(ReadBytes(log).empty()) << c.name << ": " << std::string(ReadBytes(log).begin(), ReadBytes(log).end());
   }

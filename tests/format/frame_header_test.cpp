@@ -29,8 +29,8 @@ void PrintTo(const Fields& f, std::ostream* os) {
 }
 
 Fields FieldsOf(FrameHeader h) {
-  return {h.Version(), h.Layer(),        h.HasCrc(),        h.BitrateIndex(), h.SampleRateIndex(), h.Padding(),
-          h.Private(), h.ChannelMode(),  h.ModeExtension(), h.Copyright(),    h.Original(),        h.Emphasis()};
+  return {h.Version(), h.Layer(),       h.HasCrc(),        h.BitrateIndex(), h.SampleRateIndex(), h.Padding(),
+          h.Private(), h.ChannelMode(), h.ModeExtension(), h.Copyright(),    h.Original(),        h.Emphasis()};
 }
 
 constexpr auto V1 = MpegVersion::Mpeg1;
@@ -85,12 +85,11 @@ TEST(FrameHeader, KindAndValidIndexes) {
     std::array<uint8_t, 4> bytes;
     bool sync, mpeg1Layer3, validIndexes;
   } cases[] = {
-      {{0xFF, 0xFB, 0x90, 0x64}, true, true, true},
-      {{0xFF, 0xFA, 0xE8, 0x00}, true, true, true},    // with CRC
-      {{0xFF, 0xF3, 0x90, 0x00}, true, false, true},   // MPEG-2
-      {{0xFF, 0xE3, 0x90, 0x00}, true, false, true},   // MPEG-2.5
-      {{0xFF, 0xFD, 0x90, 0x00}, true, false, true},   // Layer II
-      {{0xFF, 0xFB, 0xF0, 0x00}, true, true, false},   // bitrate index 15
+      {{0xFF, 0xFB, 0x90, 0x64}, true, true, true},   {{0xFF, 0xFA, 0xE8, 0x00}, true, true, true},  // with CRC
+      {{0xFF, 0xF3, 0x90, 0x00}, true, false, true},                                                 // MPEG-2
+      {{0xFF, 0xE3, 0x90, 0x00}, true, false, true},                                                 // MPEG-2.5
+      {{0xFF, 0xFD, 0x90, 0x00}, true, false, true},                                                 // Layer II
+      {{0xFF, 0xFB, 0xF0, 0x00}, true, true, false},                                                 // bitrate index 15
       {{0xFF, 0xFB, 0x9C, 0x00}, true, true, false},   // sample-rate index 3
       {{0xFE, 0xFB, 0x90, 0x00}, false, false, true},  // no sync
       {{0xFF, 0xDB, 0x90, 0x00}, false, false, true},

@@ -19,9 +19,9 @@ TEST(SilentFrame, HeaderBytesAndLengthPerRateAndBitrate) {
     uint8_t expectByte2, expectByte3;
   };
   const Case cases[] = {
-      {9, 0, 0x60, 417, 0x90, 0x60},  // 128 kbps, 44.1 kHz, joint stereo, mode extension 2
-      {1, 0, 0x40, 104, 0x10, 0x40},  // 32 kbps
-      {1, 1, 0xC0, 96, 0x14, 0xC0},   // 48 kHz mono
+      {9, 0, 0x60, 417, 0x90, 0x60},    // 128 kbps, 44.1 kHz, joint stereo, mode extension 2
+      {1, 0, 0x40, 104, 0x10, 0x40},    // 32 kbps
+      {1, 1, 0xC0, 96, 0x14, 0xC0},     // 48 kHz mono
       {14, 2, 0x0F, 1440, 0xE8, 0x0F},  // 320 kbps, 32 kHz; copyright, original, emphasis of the audio
   };
   for (const Case& c : cases) {

@@ -70,7 +70,8 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::vector<JsonRow> ReadJsonLines(const TempDir& dir, const fs::path& lines) {
-  testing::WriteBytes(dir / "read_json.py", std::vector<uint8_t>(kReadJsonLines, kReadJsonLines + std::strlen(kReadJsonLines)));
+  testing::WriteBytes(dir / "read_json.py",
+                      std::vector<uint8_t>(kReadJsonLines, kReadJsonLines + std::strlen(kReadJsonLines)));
   int status = 0;
   const std::string rows =
       testing::RunCommand("python3 " + Quoted(dir / "read_json.py") + " " + Quoted(lines) + " 2>&1", status);
@@ -117,9 +118,10 @@ long DecodedSamples(const fs::path& file, int channels) {
 // The frames of a file's batch analysis, as `analyze --batch --json` counts them.
 long BatchFrames(const fs::path& file) {
   int status = 0;
-  const std::string frames = testing::RunCommand(std::string(TARNWICK_CLI) + " analyze --batch --json " + Quoted(file) +
-                                                     " | python3 -c 'import json, sys; print(json.load(sys.stdin)[\"frames\"])'",
-                                                 status);
+  const std::string frames =
+      testing::RunCommand(std::string(TARNWICK_CLI) + " analyze --batch --json " + Quoted(file) +
+                              " | python3 -c 'import json, sys; print(json.load(sys.stdin)[\"frames\"])'",
+                          status);
   return status == 0 ? std::stol(frames) : -1;
 }
 
@@ -128,15 +130,19 @@ TEST(CliBatchJson, EveryFileALineWithStatusSizeAndFramesThenTheSummary) {
   enum { kSource, kHow, kTarget, kStatus, kError, kCutBegin, kCutEnd, kAddBegin, kAddEnd, kBytes, kExact };
   struct Case {
     std::string args;
-    bool targetExists;  // out/"a song.mp3" is there before the run (and --no keeps it)
+    bool targetExists;                  // out/"a song.mp3" is there before the run (and --no keeps it)
     std::vector<std::string> statuses;  // of "a song.mp3", bad.mp3, the file whose name is not UTF-8
-    std::string summary;  // loaded processed saved ok failed skipped unchanged stopped
+    std::string summary;                // loaded processed saved ok failed skipped unchanged stopped
   };
   const Case cases[] = {
       {"--begin frames:30 --end frames:20 --exact", false, {"ok", "failed", "ok"}, "3 3 2 2 1 0 0 false"},
-      {"--begin frames:10 --end frames:5 --leave 2,3 --leave-method replace --no", true, {"skipped", "failed", "ok"},
+      {"--begin frames:10 --end frames:5 --leave 2,3 --leave-method replace --no",
+       true,
+       {"skipped", "failed", "ok"},
        "3 3 1 1 1 1 0 false"},
-      {"--begin frames:0 --end frames:0 --remove none --unchanged never", false, {"unchanged", "failed", "unchanged"},
+      {"--begin frames:0 --end frames:0 --remove none --unchanged never",
+       false,
+       {"unchanged", "failed", "unchanged"},
        "3 3 2 0 1 0 2 false"},
   };
   const std::string oddName = "b \xff\xfe.mp3";  // not UTF-8
@@ -156,7 +162,8 @@ TEST(CliBatchJson, EveryFileALineWithStatusSizeAndFramesThenTheSummary) {
       if (c.targetExists) testing::WriteBytes(dir / "out" / names[0], existing);
       std::string files;
       for (const std::string& name : names) files += " " + Quoted(fs::path("in") / name);
-      const CliOutput run = Cli(dir, "batch --json --save-as dir:out --jobs " + std::to_string(jobs) + " " + c.args + files);
+      const CliOutput run =
+          Cli(dir, "batch --json --save-as dir:out --jobs " + std::to_string(jobs) + " " + c.args + files);
       EXPECT_EQ(run.status, 1) << run.err;  // bad.mp3 fails
       EXPECT_NE(run.err.find("3 files loaded, "), std::string::npos) << run.err;
       printed[jobs == 1 ? 0 : 1] = run.out;
@@ -223,9 +230,13 @@ TEST(CliBatchJson, NamesFromAListFileOrStandardInput) {
   };
   using namespace std::string_literals;
   const Case cases[] = {
-      {"-0 --files-from -", "in/with space.mp3\0in/line\nbreak.mp3\0\0"s, true,
+      {"-0 --files-from -",
+       "in/with space.mp3\0in/line\nbreak.mp3\0\0"s,
+       true,
        {"in/with space.mp3", "in/line\nbreak.mp3", "in/arg.mp3"}},
-      {"--files-from {list}", "\nin/with space.mp3\n\nin/plain.mp3\n", false,
+      {"--files-from {list}",
+       "\nin/with space.mp3\n\nin/plain.mp3\n",
+       false,
        {"in/with space.mp3", "in/plain.mp3", "in/arg.mp3"}},
   };
   for (const Case& c : cases) {
@@ -239,8 +250,9 @@ TEST(CliBatchJson, NamesFromAListFileOrStandardInput) {
     testing::WriteBytes(dir / "names.list", std::vector<uint8_t>(c.list.begin(), c.list.end()));
     std::string options = c.options;
     if (const size_t at = options.find("{list}"); at != std::string::npos) options.replace(at, 6, "names.list");
-    const CliOutput run = Cli(dir, "batch --json --begin frames:2 --end frames:2 --save-as dir:out " + options + " in/arg.mp3",
-                        c.onStdin ? (dir / "names.list").string() : "/dev/null");
+    const CliOutput run =
+        Cli(dir, "batch --json --begin frames:2 --end frames:2 --save-as dir:out " + options + " in/arg.mp3",
+            c.onStdin ? (dir / "names.list").string() : "/dev/null");
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<JsonRow> rows = ReadJsonLines(dir, dir / "out.jsonl");
     ASSERT_EQ(rows.size(), c.expected.size() + 1) << run.out;

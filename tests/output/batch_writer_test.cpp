@@ -63,7 +63,8 @@ TEST(WriteBatchFile, ErrorsBecomeTextsWithoutMessages) {
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const Outcome result = WriteBatchFile(c.target, WriteInput{source.path.string(), &source.state, c.plan, {}}, context);
+    const Outcome result =
+        WriteBatchFile(c.target, WriteInput{source.path.string(), &source.state, c.plan, {}}, context);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(BatchErrorText(result), c.text);
     EXPECT_TRUE(port.messages.empty());

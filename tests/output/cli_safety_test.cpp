@@ -102,9 +102,10 @@ TEST(CliSafety, YesReplacesAnExistingTargetButNeverAReadOnlyOne) {
 TEST(CliSafety, FilesOfOtherFormatsFailUnlessTheUserGoesOn) {
   TempDir dir;
   int status = 0;
-  testing::RunCommand("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 -c:a mp2 -f mp2 " +
-                          testing::Quoted(dir / "layer2.mp3"),
-                      status);
+  testing::RunCommand(
+      "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 -c:a mp2 -f mp2 " +
+          testing::Quoted(dir / "layer2.mp3"),
+      status);
   ASSERT_EQ(status, 0);
   std::vector<uint8_t> noise(20000);
   uint32_t seed = 12345;
@@ -162,7 +163,8 @@ TEST(CliSafety, ReasonsForUnreadableFilesAndTheEndOfOptions) {
     std::string expect;
   };
   const Case cases[] = {
-      {"trim {dir}/missing.mp3 -o {dir}/o.mp3", 1, "missing.mp3: Error processing file: Disk error. (No such file or directory)"},
+      {"trim {dir}/missing.mp3 -o {dir}/o.mp3", 1,
+       "missing.mp3: Error processing file: Disk error. (No such file or directory)"},
       {"trim {dir}/folder.mp3 -o {dir}/o.mp3", 1, "Disk error. (Is a directory)"},
       {"trim {dir}/fifo.mp3 -o {dir}/o.mp3", 1, "Disk error. (not a regular file)"},
       {"trim {dir}/loop1.mp3 -o {dir}/o.mp3", 1, "Disk error. (Too many levels of symbolic links)"},
@@ -177,9 +179,10 @@ TEST(CliSafety, ReasonsForUnreadableFilesAndTheEndOfOptions) {
     SCOPED_TRACE(c.args);
     // Relative names are relative to the temporary folder.
     int status = 0;
-    const std::string out = testing::RunCommand("cd " + testing::Quoted(dir.path()) + " && " + std::string(TARNWICK_CLI) +
-                                                    " " + Expand(c.args, dir.path()) + " </dev/null 2>&1",
-                                                status);
+    const std::string out =
+        testing::RunCommand("cd " + testing::Quoted(dir.path()) + " && " + std::string(TARNWICK_CLI) + " " +
+                                Expand(c.args, dir.path()) + " </dev/null 2>&1",
+                            status);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << out;
     EXPECT_NE(out.find(c.expect), std::string::npos) << out;
   }

@@ -30,7 +30,8 @@ int Shell(const fs::path& dir, const std::string& script, std::string* out = nul
   std::string line = std::regex_replace(script, std::regex("\\{cli\\}"), TARNWICK_CLI);
   line = std::regex_replace(line, std::regex("\\{dir\\}"), dir.string());
   int status = 0;
-  const std::string printed = testing::RunCommand("cd " + testing::Quoted(dir) + " && { " + line + "; } </dev/null 2>&1", status);
+  const std::string printed =
+      testing::RunCommand("cd " + testing::Quoted(dir) + " && { " + line + "; } </dev/null 2>&1", status);
   if (out) *out = printed;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -89,18 +90,20 @@ TEST_F(CliTargets, StreamsAreWrittenIntoNotReplaced) {
   struct Case {
     const char* name;
     std::string script;
-    std::string file;      // what holds the output afterwards
-    std::string before;    // what the file held before the output (kept in front of it)
+    std::string file;    // what holds the output afterwards
+    std::string before;  // what the file held before the output (kept in front of it)
   };
   const Case cases[] = {
       {"-o - into a file", std::string("{cli}") + kTrim + "song.mp3 -o - > got.mp3", "got.mp3", ""},
-      {"/dev/stdout appended to a log", std::string("echo log line > log.txt && {cli}") + kTrim +
-                                            "song.mp3 -o /dev/stdout >> log.txt", "log.txt", "log line\n"},
+      {"/dev/stdout appended to a log",
+       std::string("echo log line > log.txt && {cli}") + kTrim + "song.mp3 -o /dev/stdout >> log.txt", "log.txt",
+       "log line\n"},
       {"/proc/self/fd/N", std::string("{cli}") + kTrim + "song.mp3 -o /proc/self/fd/5 5> got.mp3", "got.mp3", ""},
-      {"a link to /dev/stdout", std::string("ln -s /dev/stdout out.mp3 && {cli}") + kTrim + "song.mp3 -o out.mp3 > got.mp3",
+      {"a link to /dev/stdout",
+       std::string("ln -s /dev/stdout out.mp3 && {cli}") + kTrim + "song.mp3 -o out.mp3 > got.mp3", "got.mp3", ""},
+      {"a FIFO with a reader",
+       std::string("mkfifo pipe.mp3 && { cat pipe.mp3 > got.mp3 & } && {cli}") + kTrim + "song.mp3 -o pipe.mp3 && wait",
        "got.mp3", ""},
-      {"a FIFO with a reader", std::string("mkfifo pipe.mp3 && { cat pipe.mp3 > got.mp3 & } && {cli}") + kTrim +
-                                   "song.mp3 -o pipe.mp3 && wait", "got.mp3", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -131,8 +131,9 @@ TEST(CliBatch, ClosingLineFailedFilesAndExitStatus) {
   EXPECT_NE(declined.out.find("Subfolders exist in the loaded folder."), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 
-  const CliRun oneFolder = Cli("batch " + testing::Quoted(dir / "in" / "a.mp3") + " " +
-                            testing::Quoted(dir / "in" / "sub" / "b.mp3") + " --save-as dir:" + testing::Quoted(dir / "out"));
+  const CliRun oneFolder =
+      Cli("batch " + testing::Quoted(dir / "in" / "a.mp3") + " " + testing::Quoted(dir / "in" / "sub" / "b.mp3") +
+          " --save-as dir:" + testing::Quoted(dir / "out"));
   EXPECT_EQ(oneFolder.status, 0) << oneFolder.out;
   EXPECT_EQ(oneFolder.out, "2 files loaded, 2 files saved.\n");
   EXPECT_EQ(testing::FolderEntries(dir / "out"), (std::vector<std::string>{"a.mp3", "b.mp3"}));
@@ -146,8 +147,8 @@ TEST(CliBatch, ClosingLineFailedFilesAndExitStatus) {
 // sources of one name that go into one folder. Returns them, quoted, in a fixed order.
 std::string MakeBatchFolder(const fs::path& in) {
   fs::create_directories(in / "sub");
-  const char* fixtures[] = {"cbr64_mono_32k.mp3", "vbr_joint_48k.mp3", "cbr128_joint_44k.mp3", "tagged_id3v2_id3v1_44k.mp3",
-                            "vbr_mono_44k.mp3"};
+  const char* fixtures[] = {"cbr64_mono_32k.mp3", "vbr_joint_48k.mp3", "cbr128_joint_44k.mp3",
+                            "tagged_id3v2_id3v1_44k.mp3", "vbr_mono_44k.mp3"};
   std::string files;
   for (int k = 0; k < 10; ++k) {
     const fs::path file = in / ("f" + std::to_string(k) + ".mp3");
@@ -172,9 +173,11 @@ TEST(CliBatch, FramesCountAudioFramesAsTrimDoes) {
     const std::string song = testing::Quoted(dir / "song.mp3");
     const CliRun trim = Cli("trim " + song + " --begin frames:10 --end frames:5 -o " + testing::Quoted(dir / "t.mp3"));
     ASSERT_EQ(trim.status, 0) << trim.out;
-    const CliRun batch = Cli("batch " + song + " --begin frames:10 --end frames:5 --save-as dir:" + testing::Quoted(dir / "out"));
+    const CliRun batch =
+        Cli("batch " + song + " --begin frames:10 --end frames:5 --save-as dir:" + testing::Quoted(dir / "out"));
     ASSERT_EQ(batch.status, 0) << batch.out;
-    EXPECT_EQ(testing::DecodeWithFfmpeg(dir / "out" / "song.mp3").packets, testing::DecodeWithFfmpeg(dir / "t.mp3").packets);
+    EXPECT_EQ(testing::DecodeWithFfmpeg(dir / "out" / "song.mp3").packets,
+              testing::DecodeWithFfmpeg(dir / "t.mp3").packets);
   }
 }
 
@@ -193,12 +196,14 @@ TEST(CliBatch, JobsGiveThePrintedLinesAndFilesOfOneAtATime) {
       const std::string sources = MakeBatchFolder(dir / "in");
       fs::create_directory(dir / "out");
       const std::string saveAs = std::regex_replace(c.saveAs, std::regex("\\{dir\\}"), dir.path().string());
-      const CliRun batch = Cli("batch " + sources + " --jobs " + (run == 0 ? "1" : "3") +
-                               " --leave 2,2 --leave-method fill " + c.answer + " --save-as " + testing::Quoted(saveAs));
+      const CliRun batch =
+          Cli("batch " + sources + " --jobs " + (run == 0 ? "1" : "3") + " --leave 2,2 --leave-method fill " +
+              c.answer + " --save-as " + testing::Quoted(saveAs));
       EXPECT_EQ(batch.status, 1) << batch.out;  // bad.mp3 fails
       printed[run] = std::regex_replace(batch.out, std::regex(dir.path().string()), "{dir}");
       for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-        if (entry.is_regular_file()) files[run][fs::relative(entry.path(), dir.path()).string()] = testing::ReadBytes(entry.path());
+        if (entry.is_regular_file())
+          files[run][fs::relative(entry.path(), dir.path()).string()] = testing::ReadBytes(entry.path());
       }
     }
     EXPECT_EQ(printed[1], printed[0]);
@@ -267,7 +272,6 @@ TEST(CliBatch, InterruptWithSeveralJobsLeavesOnlyCountedOutputs) {
   EXPECT_EQ(testing::FolderEntries(dir.path()).size(), kFiles + outputs.size() + 1);  // and the log
 }
 
-
 // The play length the closing lines give, and what ffmpeg's gapless decode of the file holds.
 long ReportedSamples(const std::string& text) {
   const std::regex length(R"(exact[:,]\s+([\d,]+) samples)");
@@ -316,8 +320,10 @@ TEST(CliExact, FileThatCannotBeExactIsWrittenPlainWithANote) {
   testing::FrameSpec at48;
   at48.sampleRateIndex = 1;
   const fs::path mixed = testing::WriteFrames(
-      dir, "mixed.mp3", testing::Concat({testing::RepeatFrame(testing::FrameSpec{}, 40), testing::RepeatFrame(at48, 40)}));
-  const CliRun run = Cli("trim " + testing::Quoted(mixed) + " -o " + testing::Quoted(dir / "out.mp3") + " --begin frames:5 --exact");
+      dir, "mixed.mp3",
+      testing::Concat({testing::RepeatFrame(testing::FrameSpec{}, 40), testing::RepeatFrame(at48, 40)}));
+  const CliRun run =
+      Cli("trim " + testing::Quoted(mixed) + " -o " + testing::Quoted(dir / "out.mp3") + " --begin frames:5 --exact");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("note:      not sample-exact: the file mixes sample rates; written as a plain trim"),
             std::string::npos)

@@ -46,10 +46,12 @@ TEST(CutListeningRanges, ContextEitherSideOfEachCutWithinTheFile) {
 fs::path MakeSource(const TempDir& dir) {
   const fs::path path = dir / "source.mp3";
   int status = -1;
-  testing::RunCommand("ffmpeg -nostdin -v error -f lavfi -i 'sine=frequency=330:duration=20' -f lavfi -i "
-                      "'anoisesrc=duration=20:amplitude=0.1:seed=7' -filter_complex amix=inputs=2 -ac 2 "
-                      "-c:a libmp3lame -b:a 128k " + testing::Quoted(path),
-                      status);
+  testing::RunCommand(
+      "ffmpeg -nostdin -v error -f lavfi -i 'sine=frequency=330:duration=20' -f lavfi -i "
+      "'anoisesrc=duration=20:amplitude=0.1:seed=7' -filter_complex amix=inputs=2 -ac 2 "
+      "-c:a libmp3lame -b:a 128k " +
+          testing::Quoted(path),
+      status);
   EXPECT_EQ(status, 0);
   return path;
 }

@@ -36,7 +36,7 @@ struct Source {
   int64_t frames = 0;  // audio frames
   int channels = 0;
   int64_t frameSamples = 1152;  // samples per channel in a frame
-  bool crc = false;  // the first audio frame has a CRC
+  bool crc = false;             // the first audio frame has a CRC
   std::vector<int16_t> raw;
   std::vector<int16_t> rawMpg123;  // mpg123 rounds some samples another way
   int64_t start = 0;
@@ -169,7 +169,8 @@ int64_t FirstDifference(const std::vector<int16_t>& got, const std::vector<int16
                            t.add1 > 0 ? samples - t.add1 * kFrame : -2 * kFrame};
   for (int64_t k = 0; k < static_cast<int64_t>(expected.size()); ++k) {
     const int64_t sample = k / s.channels;
-    const bool nearJoin = std::ranges::any_of(joins, [&](int64_t join) { return std::abs(sample - join) < kTwoGranules; });
+    const bool nearJoin =
+        std::ranges::any_of(joins, [&](int64_t join) { return std::abs(sample - join) < kTwoGranules; });
     if (!nearJoin && std::abs(got[static_cast<size_t>(k)] - expected[static_cast<size_t>(k)]) > lastBit) return sample;
   }
   return -1;
@@ -193,9 +194,9 @@ void ExpectKeptSamples(const Source& s, const Trim& t, const fs::path& out, cons
 }
 
 TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
-  const char* fixtures[] = {"speech_cbr128_44k.mp3",       "speech_vbr2_44k.mp3",       "speech_mono64_32k.mp3",
-                            "speech_crc160_48k.mp3",       "speech_notag96_44k.mp3",    "speech_lsf_cbr32_22k.mp3",
-                            "speech_lsf_vbr_mono_16k.mp3", "speech_lsf_cbr16_8k.mp3",   "speech_lsf_ffmpeg_22k.mp3"};
+  const char* fixtures[] = {"speech_cbr128_44k.mp3",       "speech_vbr2_44k.mp3",     "speech_mono64_32k.mp3",
+                            "speech_crc160_48k.mp3",       "speech_notag96_44k.mp3",  "speech_lsf_cbr32_22k.mp3",
+                            "speech_lsf_vbr_mono_16k.mp3", "speech_lsf_cbr16_8k.mp3", "speech_lsf_ffmpeg_22k.mp3"};
   for (const char* fixture : fixtures) {
     TempDir dir;
     const Source s = LoadSource(dir, fixture);
@@ -210,15 +211,15 @@ TEST(ExactOutput, DecodesToTheSourceSamplesOfTheKeptFrames) {
       Method method = Method::Manual;
     };
     const Case cases[] = {
-        {{1, 1}},              // the first frame cut, and the last
-        {{2, 0}},              // the first two cut, nothing at the end: the source's padding
-        {{0, 2}},              // nothing cut at the beginning: the source's delay
+        {{1, 1}},                                      // the first frame cut, and the last
+        {{2, 0}},                                      // the first two cut, nothing at the end: the source's padding
+        {{0, 2}},                                      // nothing cut at the beginning: the source's delay
         {{borrower, std::min(20, n - borrower - 2)}},  // a frame that borrows (nearly) all it can
-        {{8, 8}},              // in the silence at both ends
-        {{n / 2, n / 2 - 3}},  // three frames from the middle of the audio
-        {{n - 1, 0}},          // only the last frame kept
-        {{0, n - 1}},          // only the first frame kept
-        {{}, Method::M1},      // the silence detection's cut
+        {{8, 8}},                                      // in the silence at both ends
+        {{n / 2, n / 2 - 3}},                          // three frames from the middle of the audio
+        {{n - 1, 0}},                                  // only the last frame kept
+        {{0, n - 1}},                                  // only the first frame kept
+        {{}, Method::M1},                              // the silence detection's cut
     };
     for (const Case& c : cases) {
       Trim t = c.trim;

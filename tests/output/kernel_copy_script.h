@@ -17,7 +17,7 @@ struct KernelCopyScript {
   int failFromCall = 0;  // 1-based; 0: never fails
   int error = 0;         // errno of the failing calls
   size_t maxBytesPerCall = std::numeric_limits<size_t>::max();
-  bool copiesNothing = false;  // answers 0 ("end of file") to every call
+  bool copiesNothing = false;                // answers 0 ("end of file") to every call
   std::function<void(int call)> beforeCall;  // runs before each call, e.g. to spoil the source
   int calls = 0;
   int systemErrors = 0;  // calls where the system's copy itself failed

@@ -30,8 +30,8 @@ testing::SourceFile BigSource(const TempDir& dir) {
   return testing::MakeSource(dir, "song.mp3", 3000, {9, 11, 10, 9}, 2500000 - 10, true);
 }
 
-Outcome Write(const testing::SourceFile& source, const fs::path& target, FakeUserPort& port,
-              KernelCopyCall kernelCopy, const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
+Outcome Write(const testing::SourceFile& source, const fs::path& target, FakeUserPort& port, KernelCopyCall kernelCopy,
+              const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}, std::move(kernelCopy)};
   const WriteInput input{source.path.string(), &source.state, plan, {}};
@@ -90,7 +90,8 @@ TEST(KernelCopyWriter, LongRunsAreCutAtPageBoundaries) {
 TEST(KernelCopyWriter, TargetOnAnotherFileSystemGetsTheSameBytes) {
   TempDir dir;
   const auto source = BigSource(dir);
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
       ::access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "no writable /dev/shm on another file system than " << dir.path();
@@ -116,7 +117,7 @@ TEST(KernelCopyWriter, FailuresDuringTheCopyLeaveEveryFileAsItWas) {
   struct Case {
     const char* name;
     Spoil spoil;
-    int error;           // KernelError: its errno from call 3 on
+    int error;            // KernelError: its errno from call 3 on
     bool kernelDeclines;  // the copies go through the buffer from the first call
     bool targetExists;
   };

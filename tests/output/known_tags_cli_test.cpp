@@ -96,9 +96,10 @@ TEST(KnownTagsCli, DefaultTrimKeepsTheTagsAndANamedRemovalDropsThem) {
     ExpectPlays(dir / "kept.mp3", atEnd);
 
     const std::string remove = c.header ? "riff,unknown-header" : "riff,unknown-footer";
-    ASSERT_EQ(Cli("trim " + testing::Quoted(source) + " -o " + testing::Quoted(dir / "dropped.mp3") + " --remove " +
-                      remove, out),
-              0)
+    ASSERT_EQ(
+        Cli("trim " + testing::Quoted(source) + " -o " + testing::Quoted(dir / "dropped.mp3") + " --remove " + remove,
+            out),
+        0)
         << out;
     EXPECT_FALSE(UnknownBlock(dir / "dropped.mp3", c.header).found);
     EXPECT_EQ(fs::file_size(dir / "dropped.mp3"), fs::file_size(dir / "kept.mp3") - before.bytes.size());
@@ -126,8 +127,8 @@ TEST(KnownTagsCli, BatchDefaultKeepsEachFilesTagsOnly) {
     const fs::path out = dir / (c.tagsKept ? "default" : "named");
     fs::create_directory(out);
     std::string printed;
-    ASSERT_EQ(Cli("batch " + testing::Quoted(dir / "in") + " --save-as dir:" + testing::Quoted(out) + c.remove, printed),
-              0)
+    ASSERT_EQ(
+        Cli("batch " + testing::Quoted(dir / "in") + " --save-as dir:" + testing::Quoted(out) + c.remove, printed), 0)
         << printed;
     const Block tagged = UnknownBlock(out / "tagged.mp3", false);
     EXPECT_EQ(tagged.found, c.tagsKept);
@@ -160,7 +161,8 @@ TEST(KnownTagsCli, OnlyUnknownDataInFrontOfTheSeekHeaderIsWarnedAbout) {
     testing::WriteBytes(dir / "song.mp3", bytes);
     std::string out;
     ASSERT_EQ(Cli("trim " + testing::Quoted(dir / "song.mp3") + " -o " + testing::Quoted(dir / "out.mp3") +
-                      " --remove none --yes", out),
+                      " --remove none --yes",
+                  out),
               0)
         << out;
     EXPECT_EQ(out.find("unknown origin data") != std::string::npos, c.warned) << out;

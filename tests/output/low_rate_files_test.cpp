@@ -25,14 +25,14 @@ namespace fs = std::filesystem;
 using testing::FakeUserPort;
 using testing::TempDir;
 
-
-
 // ffprobe's packet count and duration of `file`.
 std::pair<int64_t, double> Probe(const fs::path& file) {
   int status = 0;
-  const std::string out = testing::RunCommand("ffprobe -v error -count_packets -show_entries stream=nb_read_packets,duration -of "
-                              "csv=p=0 " + testing::Quoted(file),
-                              status);
+  const std::string out = testing::RunCommand(
+      "ffprobe -v error -count_packets -show_entries stream=nb_read_packets,duration -of "
+      "csv=p=0 " +
+          testing::Quoted(file),
+      status);
   EXPECT_EQ(status, 0) << out;
   const size_t comma = out.find(',');
   return {std::stoll(out.substr(comma + 1)), std::stod(out.substr(0, comma))};
@@ -56,24 +56,25 @@ TEST(LowRateFiles, AnalysedTrimmedAndDecodedAtEveryRate) {
   // One second of digital silence, two of a tone that swells and fades (a steady tone keeps its
   // gains, and method 2 runs on over gains that stay level), one of silence, at 44.1 kHz: lame
   // resamples.
-  testing::RunCommand("sox -R -D -n -r 44100 -c 2 -b 16 " + testing::Quoted(dir / "in.wav") + " synth 2 sine 440 tremolo 3 60 vol 0.5 pad 1 1",
-      status);
+  testing::RunCommand("sox -R -D -n -r 44100 -c 2 -b 16 " + testing::Quoted(dir / "in.wav") +
+                          " synth 2 sine 440 tremolo 3 60 vol 0.5 pad 1 1",
+                      status);
   ASSERT_EQ(status, 0);
   struct Rate {
     const char* khz;
     int32_t hz;
     MpegVersion version;
-  } rates[] = {{"8", 8000, MpegVersion::Mpeg25},      {"11.025", 11025, MpegVersion::Mpeg25},
-               {"12", 12000, MpegVersion::Mpeg25},    {"16", 16000, MpegVersion::Mpeg2},
-               {"22.05", 22050, MpegVersion::Mpeg2},  {"24", 24000, MpegVersion::Mpeg2}};
+  } rates[] = {{"8", 8000, MpegVersion::Mpeg25},     {"11.025", 11025, MpegVersion::Mpeg25},
+               {"12", 12000, MpegVersion::Mpeg25},   {"16", 16000, MpegVersion::Mpeg2},
+               {"22.05", 22050, MpegVersion::Mpeg2}, {"24", 24000, MpegVersion::Mpeg2}};
   for (const Rate& rate : rates) {
     for (const char* mode : {"m", "j"}) {
       for (const char* bitrate : {"-b 32", "-V 5"}) {
         const fs::path source = dir / (std::string("in_") + rate.khz + mode + (bitrate[1] == 'b' ? "c" : "v") + ".mp3");
         SCOPED_TRACE(source.filename().string());
-        testing::RunCommand(std::string("lame --quiet --nohist --resample ") + rate.khz + " -m " + mode + " " + bitrate + " " +
-                testing::Quoted(dir / "in.wav") + " " + testing::Quoted(source),
-            status);
+        testing::RunCommand(std::string("lame --quiet --nohist --resample ") + rate.khz + " -m " + mode + " " +
+                                bitrate + " " + testing::Quoted(dir / "in.wav") + " " + testing::Quoted(source),
+                            status);
         ASSERT_EQ(status, 0);
 
         FakeUserPort port;
@@ -134,7 +135,8 @@ TEST(LowRateFiles, AnalysedTrimmedAndDecodedAtEveryRate) {
           const size_t tag = head.find("Xing");
           ASSERT_NE(tag, std::string::npos);
           const auto field = [&](size_t at) {
-            return int64_t{bytes[at]} << 24 | int64_t{bytes[at + 1]} << 16 | int64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+            return int64_t{bytes[at]} << 24 | int64_t{bytes[at + 1]} << 16 | int64_t{bytes[at + 2]} << 8 |
+                   bytes[at + 3];
           };
           EXPECT_EQ(field(tag + 8), planned + 1);  // the header frame counts itself
           EXPECT_EQ(field(tag + 12), static_cast<int64_t>(bytes.size()));

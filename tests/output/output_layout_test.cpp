@@ -14,9 +14,7 @@ namespace tarnwick {
 
 // Readable failures.
 void PrintTo(const FrameHeader& h, std::ostream* os) { *os << std::hex << "header " << h.Bits() << std::dec; }
-void PrintTo(const CopiedBlock& p, std::ostream* os) {
-  *os << BlockTitle(p.block) << " " << p.offset << "+" << p.size;
-}
+void PrintTo(const CopiedBlock& p, std::ostream* os) { *os << BlockTitle(p.block) << " " << p.offset << "+" << p.size; }
 void PrintTo(const VbrHeaderFrame& p, std::ostream* os) {
   *os << "VBR header frame for " << p.framesBehind << " beside " << p.beside << ", ";
   PrintTo(p.audio, os);
@@ -107,31 +105,63 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
     bool warning;
     int64_t audioFrames;
   } cases[] = {
-      {"frames only", [](AnalysisState&) {}, Plan({0, 0}), {}, false,
-       [](const AnalysisState&) { return std::vector<OutputPiece>{CopiedFrames{0, 10}}; }, false, 10},
-      {"cut at both ends", [](AnalysisState&) {}, Plan({2, 3}), {}, false,
-       [](const AnalysisState&) { return std::vector<OutputPiece>{CopiedFrames{2, 7}}; }, false, 5},
-      {"everything cut", [](AnalysisState&) {}, Plan({6, 6}), {}, false,
-       [](const AnalysisState&) { return std::vector<OutputPiece>{CopiedFrames{6, 6}}; }, false, 0},
-      {"blocks kept: the head ones in source order", AllBlocks, Plan({1, 1}), {}, false,
+      {"frames only",
+       [](AnalysisState&) {},
+       Plan({0, 0}),
+       {},
+       false,
+       [](const AnalysisState&) {
+         return std::vector<OutputPiece>{CopiedFrames{0, 10}};
+       },
+       false,
+       10},
+      {"cut at both ends",
+       [](AnalysisState&) {},
+       Plan({2, 3}),
+       {},
+       false,
+       [](const AnalysisState&) {
+         return std::vector<OutputPiece>{CopiedFrames{2, 7}};
+       },
+       false,
+       5},
+      {"everything cut",
+       [](AnalysisState&) {},
+       Plan({6, 6}),
+       {},
+       false,
+       [](const AnalysisState&) {
+         return std::vector<OutputPiece>{CopiedFrames{6, 6}};
+       },
+       false,
+       0},
+      {"blocks kept: the head ones in source order",
+       AllBlocks,
+       Plan({1, 1}),
+       {},
+       false,
        [](const AnalysisState& s) {
          return std::vector<OutputPiece>{Block(s, SourceBlock::Riff),          Block(s, SourceBlock::Id3v2),
                                          Block(s, SourceBlock::UnknownHeader), CopiedFrames{1, 9},
                                          Block(s, SourceBlock::UnknownFooter), Block(s, SourceBlock::Lyrics3),
                                          Block(s, SourceBlock::Id3v1)};
        },
-       false, 8},
+       false,
+       8},
       {"ID3v2 in front of RIFF",
        [](AnalysisState& s) {
          s.Layout.Blocks[SourceBlock::Id3v2] = {true, 0, 900};
          s.Layout.Blocks[SourceBlock::Riff] = {true, 900, 100};
        },
-       Plan({0, 0}), {}, false,
+       Plan({0, 0}),
+       {},
+       false,
        [](const AnalysisState& s) {
          return std::vector<OutputPiece>{Block(s, SourceBlock::Id3v2), Block(s, SourceBlock::Riff),
                                          CopiedFrames{0, 10}};
        },
-       false, 10},
+       false,
+       10},
       {"removed blocks left out", AllBlocks, Plan({0, 0}),
        RemovalOf({SourceBlock::Id3v2, SourceBlock::UnknownHeader, SourceBlock::Id3v1}), false,
        [](const AnalysisState& s) {
@@ -141,43 +171,79 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        false, 10},
       {"a removal of a block not found changes nothing", [](AnalysisState&) {}, Plan({0, 0}),
        RemovalOf({SourceBlock::Riff, SourceBlock::Lyrics3}), false,
-       [](const AnalysisState&) { return std::vector<OutputPiece>{CopiedFrames{0, 10}}; }, false, 10},
-      {"silence added: the one bitrate, each end's mode extension", [](AnalysisState&) {}, Plan({1, 1}, {3, 2}),
-       {}, false,
+       [](const AnalysisState&) {
+         return std::vector<OutputPiece>{CopiedFrames{0, 10}};
+       },
+       false, 10},
+      {"silence added: the one bitrate, each end's mode extension",
+       [](AnalysisState&) {},
+       Plan({1, 1}, {3, 2}),
+       {},
+       false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 3, 1}, CopiedFrames{1, 9},
                                          SilentFrames{Made(9, 0x10), 2, 8}};
        },
-       false, 13},
-      {"mixed bitrates: VBR header frame, 32 kbps silence", [&](AnalysisState& s) { s = Source(vbr); },
-       Plan({0, 0}, {1, 0}), {}, false,
+       false,
+       13},
+      {"mixed bitrates: VBR header frame, 32 kbps silence",
+       [&](AnalysisState& s) { s = Source(vbr); },
+       Plan({0, 0}, {1, 0}),
+       {},
+       false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 11, 0}, SilentFrames{Made(1, 0x20), 1, 0},
                                          CopiedFrames{0, 10}};
        },
-       false, 11},
-      {"one bitrate left after the cut: no VBR header frame", [&](AnalysisState& s) { s = Source(vbr); },
-       Plan({2, 0}, {0, 1}), {}, false,
+       false,
+       11},
+      {"one bitrate left after the cut: no VBR header frame",
+       [&](AnalysisState& s) { s = Source(vbr); },
+       Plan({2, 0}, {0, 1}),
+       {},
+       false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{CopiedFrames{2, 10}, SilentFrames{Made(11, 0x10), 1, 9}};
        },
-       false, 9},
-      {"batch: no mode extension, the summary's silence bitrate", [&](AnalysisState& s) { s = Source(vbr); },
-       Plan({0, 0}, {2, 1}), {}, true,
+       false,
+       9},
+      {"batch: no mode extension, the summary's silence bitrate",
+       [&](AnalysisState& s) { s = Source(vbr); },
+       Plan({0, 0}, {2, 1}),
+       {},
+       true,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0), 13, 0}, SilentFrames{Made(5, 0), 2, 0},
                                          CopiedFrames{0, 10}, SilentFrames{Made(5, 0), 1, 9}};
        },
-       false, 13},
-      {"batch with one bitrate: that bitrate", [](AnalysisState&) {}, Plan({0, 0}, {1, 0}), {}, true,
+       false,
+       13},
+      {"batch with one bitrate: that bitrate",
+       [](AnalysisState&) {},
+       Plan({0, 0}, {1, 0}),
+       {},
+       true,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{SilentFrames{Made(9, 0), 1, 0}, CopiedFrames{0, 10}};
        },
-       false, 11},
-      {"unknown header data in front of a VBR header frame: warned", vbrBehindUnknownData(0), Plan({0, 0}), {},
-       false, unknownDataThenVbr, true, 10},
-      {"unknown header data that is known tags: not warned", vbrBehindUnknownData(1), Plan({0, 0}), {}, false,
-       unknownDataThenVbr, false, 10},
+       false,
+       11},
+      {"unknown header data in front of a VBR header frame: warned",
+       vbrBehindUnknownData(0),
+       Plan({0, 0}),
+       {},
+       false,
+       unknownDataThenVbr,
+       true,
+       10},
+      {"unknown header data that is known tags: not warned",
+       vbrBehindUnknownData(1),
+       Plan({0, 0}),
+       {},
+       false,
+       unknownDataThenVbr,
+       false,
+       10},
       {"unknown header data removed: not warned", vbrBehindUnknownData(0), Plan({0, 0}),
        RemovalOf({SourceBlock::UnknownHeader}), false,
        [](const AnalysisState&) {
@@ -185,28 +251,39 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        },
        false, 10},
       {"incomplete last frame left out before silence",
-       [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; }, Plan({0, 0}, {0, 2}), {}, false,
+       [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; },
+       Plan({0, 0}, {0, 2}),
+       {},
+       false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
        },
-       false, 11},
+       false,
+       11},
       {"free-format last frame shorter than the scan's step left out before silence",
        [](AnalysisState& s) {
          s.Frames.Frames[9].kbps = 0;
          s.Frames.Frames[9].estimatedlen = 29;
          s.Frames.Frames[9].framelen = 2;
        },
-       Plan({0, 0}, {0, 2}), {}, false,
+       Plan({0, 0}, {0, 2}),
+       {},
+       false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
        },
-       false, 11},
+       false,
+       11},
       {"incomplete last frame kept without silence behind it",
-       [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; }, Plan({0, 0}, {1, 0}), {}, false,
+       [](AnalysisState& s) { s.Frames.Frames[9].framelen = 300; },
+       Plan({0, 0}, {1, 0}),
+       {},
+       false,
        [](const AnalysisState&) {
          return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 1, 0}, CopiedFrames{0, 10}};
        },
-       false, 11},
+       false,
+       11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,12 +308,15 @@ TEST(PlanOutputLayout, ExactOutputInPlaceOfThePlansFrames) {
   exact.audioFrames = 10;
   const auto plan = Plan({4, 2}, {0, 3});
   const OutputLayout layout = PlanOutputLayout(state, plan, RemovalOf({SourceBlock::Riff}), &exact, false);
-  const std::vector<OutputPiece> expected = {
-      Block(state, SourceBlock::Id3v2),         Block(state, SourceBlock::UnknownHeader),
-      ExactTagFrame{10},                        MadeFrames{&exact.prefix},
-      CopiedFrames{3, 8},                       MadeFrames{&exact.suffix},
-      Block(state, SourceBlock::UnknownFooter), Block(state, SourceBlock::Lyrics3),
-      Block(state, SourceBlock::Id3v1)};
+  const std::vector<OutputPiece> expected = {Block(state, SourceBlock::Id3v2),
+                                             Block(state, SourceBlock::UnknownHeader),
+                                             ExactTagFrame{10},
+                                             MadeFrames{&exact.prefix},
+                                             CopiedFrames{3, 8},
+                                             MadeFrames{&exact.suffix},
+                                             Block(state, SourceBlock::UnknownFooter),
+                                             Block(state, SourceBlock::Lyrics3),
+                                             Block(state, SourceBlock::Id3v1)};
   EXPECT_EQ(layout.pieces, expected);
   EXPECT_TRUE(layout.unknownOriginWarning);
   EXPECT_EQ(layout.audioFrames, 10);
@@ -244,8 +324,8 @@ TEST(PlanOutputLayout, ExactOutputInPlaceOfThePlansFrames) {
   // Nothing made in front: no piece for it.
   exact.prefix.clear();
   exact.suffix.clear();
-  const OutputLayout bare = PlanOutputLayout(state, plan, RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader}),
-                                             &exact, false);
+  const OutputLayout bare =
+      PlanOutputLayout(state, plan, RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader}), &exact, false);
   EXPECT_EQ(bare.pieces[1], OutputPiece(ExactTagFrame{10}));
   EXPECT_EQ(bare.pieces[2], OutputPiece(CopiedFrames{3, 8}));
   EXPECT_FALSE(bare.unknownOriginWarning);

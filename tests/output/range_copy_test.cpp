@@ -27,8 +27,8 @@ std::vector<uint8_t> RandomBytes(size_t count) {
 }
 
 // Ranges that overlap, repeat, run back to back, hold one byte and run to the last byte.
-const std::vector<std::pair<int64_t, int64_t>> kRanges = {
-    {0, 1000}, {1000, 64000}, {500, 10}, {200000, 1}, {65000, 2500000}, {2999990, 10}};
+const std::vector<std::pair<int64_t, int64_t>> kRanges = {{0, 1000},   {1000, 64000},    {500, 10},
+                                                          {200000, 1}, {65000, 2500000}, {2999990, 10}};
 
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& source) {
   std::vector<uint8_t> expected;

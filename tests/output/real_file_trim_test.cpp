@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "engine/analyze_file.h"
+#include "format/written_frames.h"
 #include "output/batch_writer.h"
 #include "output/exact_output.h"
 #include "output/single_file_writer.h"
-#include "format/written_frames.h"
 #include "output/writer_fixture.h"
 
 namespace tarnwick {
@@ -117,8 +117,7 @@ bool WriteOut(const fs::path& source, const AnalysisState& state, const TrimPlan
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext writer{port, buffer, {}};
-  return WriteTrimmedFile(WriteMode::Save, target.string(), WriteInput{source.string(), &state, plan, {}}, writer)
-      .Ok();
+  return WriteTrimmedFile(WriteMode::Save, target.string(), WriteInput{source.string(), &state, plan, {}}, writer).Ok();
 }
 
 // A kept RIFF header announces the new length: players that trust its sizes play what is there.
@@ -126,7 +125,8 @@ TEST(RealFiles, KeptRiffHeaderTellsTheNewLength) {
   TempDir dir;
   const fs::path source = dir / "wrapped.mp3";
   int status = 0;
-  testing::RunCommand("ffmpeg -nostdin -v error -i " + testing::Quoted(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3") +
+  testing::RunCommand("ffmpeg -nostdin -v error -i " +
+                          testing::Quoted(fs::path(TARNWICK_FIXTURE_DIR) / "cbr128_joint_44k.mp3") +
                           " -c:a copy -f wav " + testing::Quoted(source) + " 2>&1",
                       status);
   ASSERT_EQ(status, 0);
@@ -144,7 +144,9 @@ TEST(RealFiles, KeptRiffHeaderTellsTheNewLength) {
   EXPECT_NEAR(decoded.duration, static_cast<double>(frames) * 1152.0 / 44100.0, 0.03);
 
   const std::vector<uint8_t> out = testing::ReadBytes(target);
-  const auto le32 = [&](size_t at) { return out[at] | out[at + 1] << 8 | out[at + 2] << 16 | uint32_t{out[at + 3]} << 24; };
+  const auto le32 = [&](size_t at) {
+    return out[at] | out[at + 1] << 8 | out[at + 2] << 16 | uint32_t{out[at + 3]} << 24;
+  };
   const auto riffSize = static_cast<size_t>(state.Layout.Blocks[SourceBlock::Riff].size);
   EXPECT_EQ(le32(4), out.size() - 8);  // no tags behind the audio here
   EXPECT_EQ(le32(riffSize - 4), out.size() - riffSize);

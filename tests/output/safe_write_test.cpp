@@ -22,8 +22,8 @@ using testing::FakeUserPort;
 using testing::Plan;
 using testing::TempDir;
 
-Outcome Write(const testing::SourceFile& source, const fs::path& target, const TrimPlan& plan,
-              FakeUserPort& port, ReplacePolicy policy = ReplacePolicy::Replace) {
+Outcome Write(const testing::SourceFile& source, const fs::path& target, const TrimPlan& plan, FakeUserPort& port,
+              ReplacePolicy policy = ReplacePolicy::Replace) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   const WriteInput input{source.path.string(), &source.state, plan, {}};

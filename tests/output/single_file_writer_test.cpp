@@ -37,9 +37,9 @@ TEST(WriteTrimmedFile, ConstantBitrateOutputIsHeadSilenceKeptFramesSilenceTail) 
   EXPECT_TRUE(port.messages.empty());
   // 128 kbps, 44.1 kHz: 417-byte silent frames, byte 2 = 0x90; joint stereo with the mode
   // extension and the original bit of the frames around them.
-  const std::vector<uint8_t> expected = testing::Concat(
-      {source.head, testing::SilentFrameBytes(417, 0x90, 0x64, 10), source.Frames(50, 95),
-       testing::SilentFrameBytes(417, 0x90, 0x64, 2), source.tail});
+  const std::vector<uint8_t> expected =
+      testing::Concat({source.head, testing::SilentFrameBytes(417, 0x90, 0x64, 10), source.Frames(50, 95),
+                       testing::SilentFrameBytes(417, 0x90, 0x64, 2), source.tail});
   EXPECT_EQ(testing::ReadBytes(target), expected);
   const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
   EXPECT_TRUE(decoded.clean) << decoded.errors;
@@ -72,9 +72,9 @@ TEST(WriteTrimmedFile, VariableBitrateGetsXingFrameWithCountsAndTable) {
   EXPECT_EQ(be32(48), out.size());  // header to the end of the file, the ID3v1 tag included
   EXPECT_EQ(out[52], 0);
   // Several bitrates: the silent frames are 32 kbps, 104 bytes.
-  const std::vector<uint8_t> expected = testing::Concat(
-      {testing::SilentFrameBytes(104, 0x10, 0x64, 3), source.Frames(10, 280), testing::SilentFrameBytes(104, 0x10, 0x64, 4),
-       source.tail});
+  const std::vector<uint8_t> expected =
+      testing::Concat({testing::SilentFrameBytes(104, 0x10, 0x64, 3), source.Frames(10, 280),
+                       testing::SilentFrameBytes(104, 0x10, 0x64, 4), source.tail});
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + 156));
   EXPECT_EQ(out.size(), 156 + expected.size());
 
@@ -199,10 +199,11 @@ TEST(WriteTrimmedFile, CancelOrCloseAtAYieldPointLeavesNoPartialFile) {
     bool closing;
     size_t id3v2Body;  // a big tag yields between its chunks
   };
-  const Case cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 0}, {false, false, 1500000},
-                        {true, true, 1500000}};
+  const Case cases[] = {{false, false, 0}, {true, false, 0},        {false, true, 0},
+                        {true, true, 0},   {false, false, 1500000}, {true, true, 1500000}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "exists " << c.targetExists << " closing " << c.closing << " tag " << c.id3v2Body);
+    SCOPED_TRACE(::testing::Message() << "exists " << c.targetExists << " closing " << c.closing << " tag "
+                                      << c.id3v2Body);
     TempDir dir;
     const auto source = testing::MakeSource(dir, "a.mp3", 400, {9}, c.id3v2Body, false);
     const fs::path target = dir / "t.mp3";
@@ -355,8 +356,11 @@ TEST(ConfirmSave, AsksOnlyWhenNothingWouldChange) {
     RemovalChoice removal;
     size_t questions;
   };
-  const Case cases[] = {{Plan(1, 0, 0, 0), {}, 0}, {Plan(0, 0, 0, 1), {}, 0}, {Plan(0, 0, 0, 0), removeRiff, 0},
-                        {Plan(0, 0, 0, 0), removeId3v2, 1}, {Plan(0, 0, 0, 0), {}, 1}};
+  const Case cases[] = {{Plan(1, 0, 0, 0), {}, 0},
+                        {Plan(0, 0, 0, 1), {}, 0},
+                        {Plan(0, 0, 0, 0), removeRiff, 0},
+                        {Plan(0, 0, 0, 0), removeId3v2, 1},
+                        {Plan(0, 0, 0, 0), {}, 1}};
   for (const Case& c : cases) {
     FakeUserPort port;
     port.answers.push_back(MessageAnswer::No);

@@ -83,8 +83,10 @@ inline AnalysisState WalkFrames(const std::filesystem::path& file, bool keepSeek
     layout.Blocks[SourceBlock::UnknownFooter] = {true, static_cast<int64_t>(pos), static_cast<int64_t>(end - pos)};
   }
   FileSummary& s = state.Summary;
-  for (uint8_t k = 0; k < 3; ++k) if (freq[k] > freq[s.MainFrequencyIndex]) s.MainFrequencyIndex = k;
-  for (uint8_t k = 0; k < 4; ++k) if (mode[k] > mode[s.MainChannelMode]) s.MainChannelMode = k;
+  for (uint8_t k = 0; k < 3; ++k)
+    if (freq[k] > freq[s.MainFrequencyIndex]) s.MainFrequencyIndex = k;
+  for (uint8_t k = 0; k < 4; ++k)
+    if (mode[k] > mode[s.MainChannelMode]) s.MainChannelMode = k;
   int used = 0;
   for (uint8_t k = 0; k < 15; ++k) {
     if (rate[k] > 0) {

@@ -15,9 +15,15 @@ TEST(ComputeTrimPlan, EachLeaveMethodGivesItsCutAndAdd) {
     int32_t cut, add;
   };
   const Case cases[] = {
-      {40, 10, LeaveMethod::JustLeave, 30, 0}, {40, 10, LeaveMethod::Fill, 30, 0}, {40, 10, LeaveMethod::Replace, 40, 10},
-      {4, 10, LeaveMethod::JustLeave, 0, 0},   {4, 10, LeaveMethod::Fill, 0, 6},   {4, 10, LeaveMethod::Replace, 4, 10},
-      {0, 5, LeaveMethod::JustLeave, 0, 0},    {0, 5, LeaveMethod::Fill, 0, 5},    {0, 5, LeaveMethod::Replace, 0, 5},
+      {40, 10, LeaveMethod::JustLeave, 30, 0},
+      {40, 10, LeaveMethod::Fill, 30, 0},
+      {40, 10, LeaveMethod::Replace, 40, 10},
+      {4, 10, LeaveMethod::JustLeave, 0, 0},
+      {4, 10, LeaveMethod::Fill, 0, 6},
+      {4, 10, LeaveMethod::Replace, 4, 10},
+      {0, 5, LeaveMethod::JustLeave, 0, 0},
+      {0, 5, LeaveMethod::Fill, 0, 5},
+      {0, 5, LeaveMethod::Replace, 0, 5},
       {7, 0, LeaveMethod::Fill, 7, 0},
       {40, 10, 3, 30, 0},  // an unknown stored method acts as "just leave"
   };
@@ -41,8 +47,8 @@ TEST(ParseSeconds, AcceptsPointNumbersThenTheLocalDecimalPoint) {
     double seconds;
   };
   const Case cases[] = {
-      {"0.5", '.', true, 0.5},  {" 1 .5 ", '.', true, 1.5}, {"2", '.', true, 2.0},     {"1,5", ',', true, 1.5},
-      {"1,5", '.', false, 0.0}, {"-1", '.', false, 0.0},   {"abc", '.', false, 0.0}, {"", '.', false, 0.0},
+      {"0.5", '.', true, 0.5},  {" 1 .5 ", '.', true, 1.5}, {"2", '.', true, 2.0},      {"1,5", ',', true, 1.5},
+      {"1,5", '.', false, 0.0}, {"-1", '.', false, 0.0},    {"abc", '.', false, 0.0},   {"", '.', false, 0.0},
       {"+3", '.', true, 3.0},   {"1e400", '.', false, 0.0}, {"1.2.3", '.', false, 0.0},
   };
   for (const Case& c : cases) {
@@ -61,14 +67,11 @@ TEST(TrimBox, TypedSecondsBecomeBoundedFrames) {
     const char* rewrite;  // nullptr: the text stays as typed
   };
   const Case cases[] = {
-      {"0.5", 1000, 19, nullptr},      // 0.5 / 0.0261224 = 19.14
-      {"2", 1000, 77, nullptr},        // stays "2", not the 2.011 of 77 frames
-      {"999999", 1000, 1000, "26.122"},
-      {"-1", 1000, 0, nullptr},
-      {"abc", 1000, 0, nullptr},
+      {"0.5", 1000, 19, nullptr},  // 0.5 / 0.0261224 = 19.14
+      {"2", 1000, 77, nullptr},    // stays "2", not the 2.011 of 77 frames
+      {"999999", 1000, 1000, "26.122"}, {"-1", 1000, 0, nullptr},        {"abc", 1000, 0, nullptr},
       {"1e12", 1000, 1000, "26.122"},  // beyond the frame count's range: still the limit
-      {"5.7e7", 1000, 1000, "26.122"},
-      {"1e308", 1000, 1000, "26.122"},
+      {"5.7e7", 1000, 1000, "26.122"},  {"1e308", 1000, 1000, "26.122"},
   };
   for (const Case& c : cases) {
     const TrimBoxResult result = TrimFromText(c.text, FrameTiming{}, c.limit, '.');

@@ -8,18 +8,25 @@
 #include <vector>
 
 #include "engine/scan_buffer.h"
+#include "output/test_analysis.h"
+#include "output/trim_writer.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
-#include "output/trim_writer.h"
 #include "support/temp_dir.h"
-#include "output/test_analysis.h"
 
 namespace tarnwick::testing {
 
 inline std::vector<uint8_t> Id3v2Tag(size_t bodyBytes) {
-  std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0,
-                              static_cast<uint8_t>((bodyBytes >> 21) & 0x7F), static_cast<uint8_t>((bodyBytes >> 14) & 0x7F),
-                              static_cast<uint8_t>((bodyBytes >> 7) & 0x7F), static_cast<uint8_t>(bodyBytes & 0x7F)};
+  std::vector<uint8_t> tag = {'I',
+                              'D',
+                              '3',
+                              3,
+                              0,
+                              0,
+                              static_cast<uint8_t>((bodyBytes >> 21) & 0x7F),
+                              static_cast<uint8_t>((bodyBytes >> 14) & 0x7F),
+                              static_cast<uint8_t>((bodyBytes >> 7) & 0x7F),
+                              static_cast<uint8_t>(bodyBytes & 0x7F)};
   tag.resize(10 + bodyBytes, 0);
   return tag;
 }
@@ -111,7 +118,8 @@ inline std::vector<uint8_t> SilentFrameBytes(size_t length, uint8_t byte2, uint8
 // Every entry of a folder, for "nothing was left behind" checks.
 inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

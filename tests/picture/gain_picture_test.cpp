@@ -84,8 +84,8 @@ TEST(GainPicture, StripsShowFifteenSecondsOrHalfTheFile) {
     int32_t frames;  // the half each strip can reach
     int32_t span;    // shown before any zoom
   } cases[] = {
-      {155, 0, 77, 77},        // 4 s: each strip shows its half
-      {1147, 0, 573, 573},     // just under 30 s
+      {155, 0, 77, 77},         // 4 s: each strip shows its half
+      {1147, 0, 573, 573},      // just under 30 s
       {100000, 0, 50000, 574},  // 15 s at 44.1 kHz: 574.2 frames
       {100000, 1, 50000, 625},  // at 48 kHz
       {100000, 2, 50000, 417},  // at 32 kHz: 416.7 frames
@@ -185,10 +185,8 @@ TEST(StripView, WheelZoomKeepsTheFrameUnderThePointerAndStaysInTheStrip) {
     double factor, anchor;
     StripView expected;
   } cases[] = {
-      {"in at the middle", {0, 400}, 0.5, 200, {100, 200}},
-      {"in at the edge", {0, 574}, 0.5, 0, {0, 287}},
-      {"out stops at the half", {0, 574}, 4, 287, {0, 1000}},
-      {"out at the inner end", {900, 100}, 3, 990, {700, 300}},
+      {"in at the middle", {0, 400}, 0.5, 200, {100, 200}},   {"in at the edge", {0, 574}, 0.5, 0, {0, 287}},
+      {"out stops at the half", {0, 574}, 4, 287, {0, 1000}}, {"out at the inner end", {900, 100}, 3, 990, {700, 300}},
       {"in stops at ten frames", {0, 20}, 0.1, 10, {5, 10}},
   };
   for (const Case& c : cases) {
@@ -267,7 +265,9 @@ TEST(GainColumns, LouderFramesStandTaller) {
   EXPECT_FALSE(columns[3].silent);
   EXPECT_EQ(columns[3].high, 180);  // 210 silent and 180 sounding: 180
   EXPECT_EQ(columns[3].low, 180);
-  const auto top = [&plot](const GainColumn& column) { return column.silent ? SilentY(plot) : GainY(plot, column.high); };
+  const auto top = [&plot](const GainColumn& column) {
+    return column.silent ? SilentY(plot) : GainY(plot, column.high);
+  };
   // Higher on the screen is a smaller y.
   EXPECT_GT(top(columns[0]), top(columns[2]));  // silence at 210 below speech at 100
   EXPECT_GT(top(columns[2]), top(columns[1]));  // 100 below 180
@@ -306,10 +306,10 @@ TEST(StripView, ZoomToTheCutAndToFit) {
     int32_t cut, trim;
     StripView expected;
   } cases[] = {
-      {"cut at 0", 0, 0, {0, 10}},                    // the closest zoom at the edge
-      {"cut inside", 300, 300, {220, 160}},           // 80 frames either side
+      {"cut at 0", 0, 0, {0, 10}},           // the closest zoom at the edge
+      {"cut inside", 300, 300, {220, 160}},  // 80 frames either side
       {"silence kept after the cut", 300, 340, {220, 200}},
-      {"near the half", 990, 995, {835, 165}},        // kept inside the strip
+      {"near the half", 990, 995, {835, 165}},  // kept inside the strip
   };
   for (const Case& c : cases) {
     strip.cut = c.cut;
@@ -349,7 +349,8 @@ TEST(FrameTipText, NamesTheFrameItsTimeAndItsGains) {
   state.Frames.Frames[99].amplify0 = 210;
   const GainPicture picture = Picture(state, Silence(100));
   EXPECT_EQ(FrameTipText(picture, Side::Begin, 0), "frame 1 of 100 at 0 s\ngain 0 (extreme: read as silence)");
-  EXPECT_EQ(FrameTipText(picture, Side::Begin, 1), "frame 2 of 100 at 0.026 s\ngain 150, gains 140 150 160 150 (not equal)");
+  EXPECT_EQ(FrameTipText(picture, Side::Begin, 1),
+            "frame 2 of 100 at 0.026 s\ngain 150, gains 140 150 160 150 (not equal)");
   EXPECT_EQ(FrameTipText(picture, Side::End, 0),
             "frame 100 of 100 at 2.586 s (0.026 s before the end)\ngain 210 (extreme: read as silence)");
   EXPECT_EQ(FrameTipText(picture, Side::End, 50), "");  // beyond the strip's half

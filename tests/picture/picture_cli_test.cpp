@@ -2,17 +2,17 @@
 // tarnwick-cli picture run as a user runs it, with no display of any kind: the size asked for, the
 // methods' marks at the columns of the frames they found, the trim's regions, both formats, and
 // the refusals that leave nothing behind.
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <filesystem>
 #include <regex>
 
 #include "decode/level_detection.h"
 #include "output/test_analysis.h"
-#include "picture/painter/picture_colours.h"
 #include "picture/model/gain_picture.h"
 #include "picture/model/picture_geometry.h"
+#include "picture/painter/picture_colours.h"
 #include "session/trim_session.h"
 #include "support/cli_run.h"
 #include "support/fake_user_port.h"
@@ -91,7 +91,8 @@ TEST(CliPicture, HasTheAskedSizeAndTheMarksStandAtTheMethodsFrames) {
         // Where a border stands, worked out here from the plot alone.
         const double along = mark * plot.width / static_cast<double>(strip.defaultSpan);
         EXPECT_NEAR(column, side == Side::Begin ? plot.left + along : plot.Right() - along, 1.0) << "mark " << mark;
-        EXPECT_EQ(PixelsOf(image, picture::colour::kMark, column, plot), plot.height) << "side " << Index(side) << " mark " << mark;
+        EXPECT_EQ(PixelsOf(image, picture::colour::kMark, column, plot), plot.height)
+            << "side " << Index(side) << " mark " << mark;
         markColumns.push_back(column);
       }
       // Nowhere else in the plot.
@@ -108,8 +109,9 @@ TEST(CliPicture, HasTheAskedSizeAndTheMarksStandAtTheMethodsFrames) {
 TEST(CliPicture, DrawsTheTrimTheOptionsChoose) {
   TempDir dir;
   // 30 frames cut at the beginning, 10 of them left as silence; the end's frames replaced by 6 added.
-  const CliRun run = Picture(testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " -o " + testing::Quoted(dir / "t.png") +
-                             " --begin frames:30 --end 0.2 --leave 10,6 --leave-method replace --width 800");
+  const CliRun run =
+      Picture(testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " -o " + testing::Quoted(dir / "t.png") +
+              " --begin frames:30 --end 0.2 --leave 10,6 --leave-method replace --width 800");
   ASSERT_EQ(run.status, 0) << run.out;
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString((dir / "t.png").string()), "PNG"));
@@ -127,8 +129,8 @@ TEST(CliPicture, DrawsTheTrimTheOptionsChoose) {
             picture::colour::kAdded);
 
   // "just" leaves the last 10 of the 30 frames in place, shaded.
-  const CliRun just = Picture(testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " -o " + testing::Quoted(dir / "j.png") +
-                              " --begin frames:30 --leave 10,0 --width 800");
+  const CliRun just = Picture(testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " -o " +
+                              testing::Quoted(dir / "j.png") + " --begin frames:30 --leave 10,0 --width 800");
   ASSERT_EQ(just.status, 0) << just.out;
   ASSERT_TRUE(image.load(QString::fromStdString((dir / "j.png").string()), "PNG"));
   EXPECT_TRUE(Shaded(image.pixel(middleOf(25), begin.plot.top)));
@@ -189,7 +191,8 @@ TEST(CliPicture, DrawsTheWaveformRisingWhereTheSoundStarts) {
   const int middle = rows.plot.top + rows.plot.height / 2;
   int thresholdPixels = 0;
   for (int x = rows.plot.left; x < rows.plot.left + rise - 2; ++x) {
-    for (int y = rows.plot.top; y < middle; ++y) thresholdPixels += (image.pixel(x, y) & 0xFFFFFF) == picture::colour::kLevel;
+    for (int y = rows.plot.top; y < middle; ++y)
+      thresholdPixels += (image.pixel(x, y) & 0xFFFFFF) == picture::colour::kLevel;
   }
   EXPECT_GT(thresholdPixels, (rise - 2) / 3) << "the threshold's dashed line runs through the silence";
 }
@@ -204,7 +207,7 @@ TEST(CliPicture, WritesSvgThroughTheSamePainter) {
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("viewBox=\"0 0 640 180\""), std::string::npos);
   EXPECT_NE(svg.find("width=\"169.333mm\" height=\"47.625mm\""), std::string::npos);  // 640 x 180 at 96 dpi
-  EXPECT_NE(svg.find("#e8590c"), std::string::npos);  // the marks' colour
+  EXPECT_NE(svg.find("#e8590c"), std::string::npos);                                  // the marks' colour
   EXPECT_NE(svg.find(">M1"), std::string::npos);
 }
 
@@ -248,7 +251,9 @@ TEST(CliPicture, RefusesWhatItCannotWriteAndLeavesNothing) {
     TempDir dir;
     fs::create_directory(dir / "folder.png");
     testing::WriteBytes(dir / "notes.mp3", std::vector<uint8_t>(4096, 'x'));
-    const auto place = [&dir](std::string text) { return std::regex_replace(text, std::regex("\\{dir\\}"), dir.path().string()); };
+    const auto place = [&dir](std::string text) {
+      return std::regex_replace(text, std::regex("\\{dir\\}"), dir.path().string());
+    };
     const std::string input = c.input == "good" ? testing::Quoted(Fixture("cbr128_joint_44k.mp3")) : place(c.input);
     const CliRun run = Picture(input + (c.output.empty() ? "" : " -o " + place(c.output)));
     EXPECT_EQ(run.status, c.status) << run.out;
@@ -260,9 +265,9 @@ TEST(CliPicture, RefusesWhatItCannotWriteAndLeavesNothing) {
 
 TEST(CliPicture, FindsItsHelperInABuildAndInAnInstallationOnly) {
   TempDir dir;
-  const CliRun installed = testing::RunCli(std::string(TARNWICK_CMAKE_COMMAND) + " --install " +
-                                           testing::Quoted(TARNWICK_BUILD_ROOT) + " --prefix " +
-                                           testing::Quoted(dir / "prefix") + " --component Unspecified");
+  const CliRun installed =
+      testing::RunCli(std::string(TARNWICK_CMAKE_COMMAND) + " --install " + testing::Quoted(TARNWICK_BUILD_ROOT) +
+                      " --prefix " + testing::Quoted(dir / "prefix") + " --component Unspecified");
   ASSERT_EQ(installed.status, 0) << installed.out;
   const std::string picture = " picture " + testing::Quoted(Fixture("cbr128_joint_44k.mp3")) + " -o ";
   const CliRun run = testing::RunCli(testing::Quoted(dir / "prefix" / "bin" / "tarnwick-cli") + picture +

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `cmake --install` of the desktop files into a prefix whose name a careless entry would break:
 // the launcher must still name the installed program exactly and open MP3 files.
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -37,11 +37,12 @@ TEST(DesktopEntry, InstalledEntryLaunchesTheInstalledProgramForMp3Files) {
   for (const std::string name : {"plain", "in stall $HOME \"q\" `x` 50%"}) {
     const fs::path prefix = dir / name;
     QByteArray output;
-    ASSERT_EQ(RunTool(QStringLiteral(TARNWICK_CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(TARNWICK_BUILD_ROOT), QStringLiteral("--prefix"),
-                   QString::fromStdString(prefix.string()), QStringLiteral("--component"), QStringLiteral("desktop")},
-                  &output),
-              0)
+    ASSERT_EQ(
+        RunTool(QStringLiteral(TARNWICK_CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(TARNWICK_BUILD_ROOT), QStringLiteral("--prefix"),
+                 QString::fromStdString(prefix.string()), QStringLiteral("--component"), QStringLiteral("desktop")},
+                &output),
+        0)
         << output.toStdString();
 
     const fs::path entry = prefix / "share" / "applications" / "tarnwick.desktop";

@@ -53,8 +53,14 @@ const PlayerCommand kStandIn{TARNWICK_STANDIN_PLAYER, {"--before"}, {"--after"}}
 
 // Names that a shell would take apart or act on; each must reach the player byte for byte.
 const Names kAwkwardNames = {
-    "it's \"quoted\".mp3",   "two  blanks .mp3", "$(touch pwned).mp3", "a; touch pwned; b.mp3", "`touch pwned`.mp3",
-    "back\\slash & pipe|.mp3", "M\xc3\xbcller \xe2\x82\xac %U *?.mp3", "-dash.mp3",
+    "it's \"quoted\".mp3",
+    "two  blanks .mp3",
+    "$(touch pwned).mp3",
+    "a; touch pwned; b.mp3",
+    "`touch pwned`.mp3",
+    "back\\slash & pipe|.mp3",
+    "M\xc3\xbcller \xe2\x82\xac %U *?.mp3",
+    "-dash.mp3",
 };
 
 TEST(DesktopPlayer, RegisteredPlayerFoundThroughTheDesktopDefault) {
@@ -74,8 +80,10 @@ TEST(DesktopPlayer, NoPlayerAndMissingFilesGiveTheirResults) {
     int expected;
   } cases[] = {
       {"open without a handler", launcher.OpenWithDefault(song.string()), LaunchResult::NoAssociation},
-      {"open a missing file", launcher.OpenWithDefault((desktop.files() / "gone.mp3").string()), LaunchResult::FileNotFound},
-      {"start a missing program", launcher.Start({(desktop.files() / "no-player").string(), {}}), LaunchResult::FileNotFound},
+      {"open a missing file", launcher.OpenWithDefault((desktop.files() / "gone.mp3").string()),
+       LaunchResult::FileNotFound},
+      {"start a missing program", launcher.Start({(desktop.files() / "no-player").string(), {}}),
+       LaunchResult::FileNotFound},
       {"start a program not on the path", launcher.Start({"tarnwick-no-such-player", {}}), LaunchResult::FileNotFound},
       {"start a file that is no program", launcher.Start({song.string(), {}}), LaunchResult::AccessDenied},
   };

@@ -50,9 +50,9 @@ constexpr const char* kNoPlayerText = "No mp3 player seems to be registered.\r\n
 constexpr const char* kNoViewer = "No valid system viewer for this file type.";
 
 struct Expected {
-  Names opened;                        // relative to the data folder when starting with "@"
-  std::vector<Names> startedArguments; // the player's arguments per start
-  Names messages;                      // texts; "SYS:" marks the system-error caption and style 16
+  Names opened;                         // relative to the data folder when starting with "@"
+  std::vector<Names> startedArguments;  // the player's arguments per start
+  Names messages;                       // texts; "SYS:" marks the system-error caption and style 16
   bool launched;
   int result;
   bool disable;
@@ -74,57 +74,139 @@ TEST(PlayCommands, EachCommandLaunchesOrTellsWhy) {
   testing::WriteBytes(b, {2});
 
   const Case cases[] = {
-      {"source plays the current file", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlaySource(c, a, {a}, false); }, {{a}, {}, {}, true, 42, false}},
-      {"source gone", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlaySource(c, gone, {gone}, false); }, {{}, {}, {kSourceGone}, false, 0, false}},
-      {"source with two loaded plays them all", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlaySource(c, a, {a, b}, false); },
+      {"source plays the current file",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) { return PlaySource(c, a, {a}, false); },
+       {{a}, {}, {}, true, 42, false}},
+      {"source gone",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) { return PlaySource(c, gone, {gone}, false); },
+       {{}, {}, {kSourceGone}, false, 0, false}},
+      {"source with two loaded plays them all",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) {
+         return PlaySource(c, a, {a, b}, false);
+       },
        {{}, {{"--enqueue", a, b, "--last"}}, {}, true, 42, false}},
-      {"source with two loaded through the list", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlaySource(c, a, {a, b}, true); }, {{"@tarnwick.m3u"}, {}, {}, true, 42, false}},
-      {"no handler: the player is started directly", &kPlayer, {31}, {42},
-       [&](PlayContext& c, auto&) { return PlaySource(c, a, {}, false); }, {{a}, {{"--enqueue", a, "--last"}}, {}, true, 33, false}},
-      {"open raised an error: the player is started directly", &kPlayer, {-1}, {40},
-       [&](PlayContext& c, auto&) { return PlayTarget(c, b); }, {{b}, {{"--enqueue", b, "--last"}}, {}, true, 33, false}},
-      {"no handler and the player fails", &kPlayer, {31}, {2},
+      {"source with two loaded through the list",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) {
+         return PlaySource(c, a, {a, b}, true);
+       },
+       {{"@tarnwick.m3u"}, {}, {}, true, 42, false}},
+      {"no handler: the player is started directly",
+       &kPlayer,
+       {31},
+       {42},
+       [&](PlayContext& c, auto&) { return PlaySource(c, a, {}, false); },
+       {{a}, {{"--enqueue", a, "--last"}}, {}, true, 33, false}},
+      {"open raised an error: the player is started directly",
+       &kPlayer,
+       {-1},
+       {40},
+       [&](PlayContext& c, auto&) { return PlayTarget(c, b); },
+       {{b}, {{"--enqueue", b, "--last"}}, {}, true, 33, false}},
+      {"no handler and the player fails",
+       &kPlayer,
+       {31},
+       {2},
        [&](PlayContext& c, auto&) { return PlaySource(c, a, {}, false); },
        {{a}, {{"--enqueue", a, "--last"}}, {std::string("SYS:") + kNoViewer}, true, 31, false}},
-      {"no handler and no player", &kNoPlayer, {31}, {},
-       [&](PlayContext& c, auto&) { return PlaySource(c, a, {}, false); }, {{a}, {}, {std::string("SYS:") + kNoViewer}, true, 31, false}},
-      {"other open failures are not retried", &kPlayer, {2}, {},
+      {"no handler and no player",
+       &kNoPlayer,
+       {31},
+       {},
+       [&](PlayContext& c, auto&) { return PlaySource(c, a, {}, false); },
+       {{a}, {}, {std::string("SYS:") + kNoViewer}, true, 31, false}},
+      {"other open failures are not retried",
+       &kPlayer,
+       {2},
+       {},
        [&](PlayContext& c, auto&) { return PlaySource(c, a, {}, false); },
        {{a}, {}, {"SYS:The path/file doesn't exist any more."}, true, 2, false}},
-      {"target plays the saved file", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlayTarget(c, a); }, {{a}, {}, {}, true, 42, false}},
-      {"target never saved", &kPlayer, {}, {},
+      {"target plays the saved file",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) { return PlayTarget(c, a); },
+       {{a}, {}, {}, true, 42, false}},
+      {"target never saved",
+       &kPlayer,
+       {},
+       {},
        [&](PlayContext& c, auto&) { return PlayTarget(c, ""); },
        {{}, {}, {"The file was moved or renamed in the meantime."}, false, 0, false}},
-      {"target gone", &kPlayer, {}, {},
+      {"target gone",
+       &kPlayer,
+       {},
+       {},
        [&](PlayContext& c, auto&) { return PlayTarget(c, gone); },
        {{}, {}, {"The file was moved or renamed in the meantime."}, false, 0, false}},
-      {"one loaded name is refused", &kPlayer, {}, {},
+      {"one loaded name is refused",
+       &kPlayer,
+       {},
+       {},
        [&](PlayContext& c, auto&) { return PlayMultipleLoaded(c, {a}, false); },
        {{}, {}, {"No multiple loaded files to play"}, false, 0, true}},
-      {"one saved name is accepted", &kPlayer, {}, {},
+      {"one saved name is accepted",
+       &kPlayer,
+       {},
+       {},
        [&](PlayContext& c, auto&) { return PlayMultipleSaved(c, {a}, false); },
        {{}, {{"--enqueue", a, "--last"}}, {}, true, 42, false}},
-      {"no saved names", &kPlayer, {}, {},
+      {"no saved names",
+       &kPlayer,
+       {},
+       {},
        [&](PlayContext& c, auto&) { return PlayMultipleSaved(c, {}, true); },
        {{}, {}, {"No multiple saved files to play"}, false, 0, true}},
-      {"several files need a player, also through the list", &kNoPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlayMultipleLoaded(c, {a, b}, true); }, {{}, {}, {kNoPlayerText}, false, 0, false}},
-      {"every name goes when one file is left", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlayMultipleLoaded(c, {gone, b}, false); },
+      {"several files need a player, also through the list",
+       &kNoPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) {
+         return PlayMultipleLoaded(c, {a, b}, true);
+       },
+       {{}, {}, {kNoPlayerText}, false, 0, false}},
+      {"every name goes when one file is left",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) {
+         return PlayMultipleLoaded(c, {gone, b}, false);
+       },
        {{}, {{"--enqueue", gone, b, "--last"}}, {}, true, 42, false}},
-      {"all files gone", &kPlayer, {}, {},
-       [&](PlayContext& c, auto&) { return PlayMultipleSaved(c, {gone, gone}, true); },
+      {"all files gone",
+       &kPlayer,
+       {},
+       {},
+       [&](PlayContext& c, auto&) {
+         return PlayMultipleSaved(c, {gone, gone}, true);
+       },
        {{}, {}, {"All files have been deleted, moved or renamed in the meantime."}, false, 0, false}},
-      {"the player's failure is told", &kPlayer, {}, {0},
-       [&](PlayContext& c, auto&) { return PlayMultipleSaved(c, {a, b}, false); },
+      {"the player's failure is told",
+       &kPlayer,
+       {},
+       {0},
+       [&](PlayContext& c, auto&) {
+         return PlayMultipleSaved(c, {a, b}, false);
+       },
        {{}, {{"--enqueue", a, b, "--last"}}, {"SYS:Unknown error, code: 0"}, true, 0, false}},
-      {"the list's opening failure is told", &kPlayer, {31}, {},
-       [&](PlayContext& c, auto&) { return PlayMultipleLoaded(c, {a, b}, true); },
+      {"the list's opening failure is told",
+       &kPlayer,
+       {31},
+       {},
+       [&](PlayContext& c, auto&) {
+         return PlayMultipleLoaded(c, {a, b}, true);
+       },
        {{"@tarnwick.m3u"}, {}, {std::string("SYS:") + kNoViewer}, true, 31, false}},
   };
   for (const Case& c : cases) {
@@ -137,7 +219,8 @@ TEST(PlayCommands, EachCommandLaunchesOrTellsWhy) {
     const PlayOutcome outcome = c.run(context, folder);
 
     Names opened;
-    for (const std::string& name : c.expected.opened) opened.push_back(name[0] == '@' ? context.dataDir + name.substr(1) : name);
+    for (const std::string& name : c.expected.opened)
+      opened.push_back(name[0] == '@' ? context.dataDir + name.substr(1) : name);
     EXPECT_EQ(launcher.opened, opened) << c.name;
     ASSERT_EQ(launcher.started.size(), c.expected.startedArguments.size()) << c.name;
     for (size_t i = 0; i < launcher.started.size(); ++i) {
@@ -165,14 +248,17 @@ TEST(PlayCommands, PreviewTakesTheSecondFileWhenTheFirstIsHeld) {
   const std::string dataDir = dir.path().string() + "/";
   struct Case {
     std::string current;
-    std::vector<bool> writes;   // the writer's answers, slot by slot
+    std::vector<bool> writes;  // the writer's answers, slot by slot
     size_t writerCalls;
-    std::string opened;         // empty: nothing
+    std::string opened;  // empty: nothing
     std::string message;
   } cases[] = {
       {source, {true}, 1, "tarnwick.Preview.mp3", ""},
       {source, {false, true}, 2, "tarnwick.Prevyu.mp3", ""},
-      {source, {false, false}, 2, "",
+      {source,
+       {false, false},
+       2,
+       "",
        "You may need to close your mp3 player so that the\r\ntemporary mp3 file can be overwritten and then played."},
       {source + ".gone", {}, 0, "", kSourceGone},
   };

@@ -30,8 +30,10 @@ TEST(PlayList, ExactBytesAndFileName) {
       {{"", "/m/del\x7f.mp3", ""}, "tarnwick.m3u", "#EXTM3U\r\n/m/del\x7f.mp3\r\n", 0},
       {{}, "tarnwick.m3u", "#EXTM3U\r\n", 0},
       // One name beyond ASCII makes the whole list UTF-8, without a byte-order mark.
-      {{"/m/a.mp3", "/m/M\xc3\xbcller \xe2\x82\xac.mp3"}, "tarnwick.m3u8",
-       "#EXTM3U\r\n/m/a.mp3\r\n/m/M\xc3\xbcller \xe2\x82\xac.mp3\r\n", 0},
+      {{"/m/a.mp3", "/m/M\xc3\xbcller \xe2\x82\xac.mp3"},
+       "tarnwick.m3u8",
+       "#EXTM3U\r\n/m/a.mp3\r\n/m/M\xc3\xbcller \xe2\x82\xac.mp3\r\n",
+       0},
       // A name that is not UTF-8 cannot go into the UTF-8 list.
       {{"/m/\xff.mp3", "/m/\xc3\xa9.mp3"}, "tarnwick.m3u8", "#EXTM3U\r\n/m/\xc3\xa9.mp3\r\n", 1},
       // A line break in a name would turn its tail into an entry of its own.
@@ -48,7 +50,8 @@ TEST(PlayList, ExactBytesAndFileName) {
 TEST(PlayList, WrittenIntoTheDataFolderReplacingOnlyItsOwnName) {
   TempDir dir;
   const std::string dataDir = dir.path().string() + "/";
-  testing::WriteBytes(dir / "tarnwick.m3u", {'o', 'l', 'd', ' ', 'l', 'i', 's', 't', ' ', 'l', 'o', 'n', 'g', 'e', 'r'});
+  testing::WriteBytes(dir / "tarnwick.m3u",
+                      {'o', 'l', 'd', ' ', 'l', 'i', 's', 't', ' ', 'l', 'o', 'n', 'g', 'e', 'r'});
   testing::WriteBytes(dir / "tarnwick.m3u8", {'k', 'e', 'p', 't'});
   FakeUserPort port;
 

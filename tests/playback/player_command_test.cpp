@@ -23,7 +23,8 @@ TEST(PlayerCommand, ExecLineReducedToProgramAndFixedArguments) {
       {"vlc --started-from-file %U", {"vlc", {"--started-from-file"}, {}}},
       {"\"/opt/My Player/play\" %f", {"/opt/My Player/play", {}, {}}},
       // Arguments behind the files stay behind them.
-      {"/usr/bin/flatpak run --file-forwarding org.Player @@u %U @@", {"/usr/bin/flatpak", {"run", "--file-forwarding", "org.Player", "@@u"}, {"@@"}}},
+      {"/usr/bin/flatpak run --file-forwarding org.Player @@u %U @@",
+       {"/usr/bin/flatpak", {"run", "--file-forwarding", "org.Player", "@@u"}, {"@@"}}},
       // No file field code: the line stays whole and the files go last.
       {"player --enqueue", {"player", {"--enqueue"}, {}}},
       {"player", {"player", {}, {}}},
@@ -89,7 +90,10 @@ TEST(PlayerCommand, ApplicationFoldersFollowTheBaseDirectoryRules) {
     Words expected;
   } cases[] = {
       {"/h/data", "/s1:/s2/", "/home/u", {"/h/data/applications", "/s1/applications", "/s2/applications"}},
-      {"", "", "/home/u", {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+      {"",
+       "",
+       "/home/u",
+       {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
       // Relative entries are not used; a relative data home counts as unset.
       {"rel", "/a::rel/b:/c", "/home/u", {"/home/u/.local/share/applications", "/a/applications", "/c/applications"}},
       {"", "/x", "", {"/x/applications"}},

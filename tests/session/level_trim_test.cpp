@@ -299,14 +299,16 @@ TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
   ASSERT_LT(session.Plan().CutFrames[0], exactFrames);
 
   std::vector<uint8_t> bytes = testing::ReadBytes(source);
-  const int64_t middle = session.Analysis().Frames.Frames[static_cast<size_t>(session.Analysis().Frames.Count / 2)].framepos;
+  const int64_t middle =
+      session.Analysis().Frames.Frames[static_cast<size_t>(session.Analysis().Frames.Count / 2)].framepos;
   bytes.insert(bytes.begin() + middle, 7, uint8_t{0});
   const fs::path damaged = dir_ / "damaged.mp3";
   testing::WriteBytes(damaged, bytes);
   const fs::path exact = dir_ / "exact.mp3", plain = dir_ / "plain.mp3";
   int status = 0;
-  const std::string said = testing::RunCommand(std::string(TARNWICK_CLI) + " trim --on-error continue --exact --begin level --end level -o " +
-                                               Quoted(exact) + " " + Quoted(damaged) + " 2>&1",
+  const std::string said = testing::RunCommand(std::string(TARNWICK_CLI) +
+                                                   " trim --on-error continue --exact --begin level --end level -o " +
+                                                   Quoted(exact) + " " + Quoted(damaged) + " 2>&1",
                                                status);
   ASSERT_EQ(status, 0) << said;
   EXPECT_NE(said.find("damaged at byte"), std::string::npos) << said;
@@ -416,7 +418,8 @@ TEST_F(LevelTrim, BatchCutsEachFileAtItsOwnSamples) {
     sources.push_back(folder / made.filename());
     fs::rename(made, sources.back());
   }
-  ASSERT_EQ(Cli("batch --exact --yes --begin level:-40 --end level --save-as dir:" + Quoted(out) + " " + Quoted(folder)), 0);
+  ASSERT_EQ(
+      Cli("batch --exact --yes --begin level:-40 --end level --save-as dir:" + Quoted(out) + " " + Quoted(folder)), 0);
   for (const fs::path& source : sources) {
     SCOPED_TRACE(source.filename().string());
     const std::unique_ptr<LoadedFile> loaded = LoadFile(source);

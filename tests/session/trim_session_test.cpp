@@ -56,10 +56,10 @@ TEST(TrimSessionRules, TypingIsManualWithTheTextsFramesBoundedByTheLimit) {
     SideState expected;
   };
   const Case cases[] = {
-      {"0.5", '.', {19, Method::Manual, 19, "0.5"}},  // the text stays as typed
+      {"0.5", '.', {19, Method::Manual, 19, "0.5"}},              // the text stays as typed
       {"2", '.', {kLimit44, Method::Manual, kLimit44, "1.985"}},  // 77 frames: over the limit, rewritten
-      {"1,5", ',', {57, Method::Manual, 57, "1,5"}},  // the user's own decimal point
-      {"1,5", '.', {0, Method::Manual, 0, "1,5"}},    // unreadable: 0 frames, the text as typed
+      {"1,5", ',', {57, Method::Manual, 57, "1,5"}},              // the user's own decimal point
+      {"1,5", '.', {0, Method::Manual, 0, "1,5"}},                // unreadable: 0 frames, the text as typed
       {"abc", '.', {0, Method::Manual, 0, "abc"}},
       {"-1", '.', {0, Method::Manual, 0, "-1"}},
       {"1e300", '.', {kLimit44, Method::Manual, kLimit44, "1.985"}},  // beyond any frame count
@@ -110,8 +110,9 @@ TEST(TrimSessionRules, StepsStopAtZeroAndAtTheLimitAndPutTheSideOnManual) {
   session.UseMethod(Side::Begin, Method::M2);
   const int32_t found = session.Silence().At(Method::M2, Side::Begin);
   session.StepFrame(Side::Begin, true);
-  ExpectSide(session, Side::Begin, {std::min(found + 1, kLimit44), Method::Manual, std::min(found + 1, kLimit44),
-                                    FramesToSecondsText(std::min(found + 1, kLimit44), FrameTiming{})},
+  ExpectSide(session, Side::Begin,
+             {std::min(found + 1, kLimit44), Method::Manual, std::min(found + 1, kLimit44),
+              FramesToSecondsText(std::min(found + 1, kLimit44), FrameTiming{})},
              "frame up from method 2");
 }
 
@@ -130,7 +131,8 @@ TEST(TrimSessionRules, MethodsTakeTheirEntryAndManualGivesBackTheHandSetValue) {
   for (const auto& [frames, expected] : {std::pair<int64_t, int32_t>{30, 30}, {500, kLimit44}, {-4, 0}}) {
     session.UseMethod(Side::End, Method::M3);
     session.SetManualFrames(Side::End, frames);
-    ExpectSide(session, Side::End, {expected, Method::Manual, expected, FramesToSecondsText(expected, FrameTiming{})}, "picture");
+    ExpectSide(session, Side::End, {expected, Method::Manual, expected, FramesToSecondsText(expected, FrameTiming{})},
+               "picture");
   }
 }
 
@@ -144,7 +146,7 @@ TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
       {0x00, {std::nullopt, std::nullopt}, {false, false}},
       {0x21, {Method::Manual, Method::M1}, {true, false}},
       {0x14, {Method::M3, Method::Manual}, {false, true}},
-      {0x52, {Method::M1, Method::Level}, {false, false}},  // the level method decodes the ends on load
+      {0x52, {Method::M1, Method::Level}, {false, false}},   // the level method decodes the ends on load
       {0x9F, {std::nullopt, std::nullopt}, {false, false}},  // unknown nibbles count as none
   };
   for (const Case& c : cases) {
@@ -173,8 +175,8 @@ TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
       const int32_t manual = c.used[s] == Method::Manual ? typed[s].manual : 0;
       const Method method = c.used[s].value_or(Method::Manual);
       const int32_t frames = c.used[s] ? session.Silence().At(method, side) : 0;
-      EXPECT_EQ(session.LevelAt(side) != nullptr, c.used[Index(Side::Begin)] == Method::Level ||
-                                                      c.used[Index(Side::End)] == Method::Level);
+      EXPECT_EQ(session.LevelAt(side) != nullptr,
+                c.used[Index(Side::Begin)] == Method::Level || c.used[Index(Side::End)] == Method::Level);
       ExpectSide(session, side, {frames, method, manual, FramesToSecondsText(frames, FrameTiming{})}, "applied");
     }
   }
@@ -189,9 +191,9 @@ TEST(TrimSessionRules, AutoUseClicksKeepOneBoxPerSide) {
     uint8_t after;
   };
   const Case cases[] = {
-      {0x00, Side::Begin, Method::Manual, true, 0x01},  {0x01, Side::Begin, Method::M2, true, 0x03},
-      {0x03, Side::Begin, Method::M2, false, 0x00},     {0x21, Side::End, Method::M3, true, 0x41},
-      {0x41, Side::End, Method::M1, false, 0x01},       {0x9F, Side::End, Method::Manual, true, 0x1F},
+      {0x00, Side::Begin, Method::Manual, true, 0x01}, {0x01, Side::Begin, Method::M2, true, 0x03},
+      {0x03, Side::Begin, Method::M2, false, 0x00},    {0x21, Side::End, Method::M3, true, 0x41},
+      {0x41, Side::End, Method::M1, false, 0x01},      {0x9F, Side::End, Method::Manual, true, 0x1F},
   };
   for (const Case& c : cases) {
     TrimSession session;

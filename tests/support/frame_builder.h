@@ -22,20 +22,20 @@ struct FrameSpec {
   uint8_t bitrateIndex = 9;     // 128 kbps
   uint8_t sampleRateIndex = 0;  // 44.1 kHz
   bool padding = false;
-  bool crc = false;             // true: the protection bit is cleared and 2 CRC bytes follow
-  uint8_t channelMode = 1;      // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-  uint8_t modeExtension = 0;    // 0..3, the two header bits
-  uint8_t layerBits = 1;        // 1 Layer III, 2 Layer II, 3 Layer I, 0 reserved
-  uint8_t versionBits = 3;      // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5, 1 reserved
+  bool crc = false;           // true: the protection bit is cleared and 2 CRC bytes follow
+  uint8_t channelMode = 1;    // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+  uint8_t modeExtension = 0;  // 0..3, the two header bits
+  uint8_t layerBits = 1;      // 1 Layer III, 2 Layer II, 3 Layer I, 0 reserved
+  uint8_t versionBits = 3;    // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5, 1 reserved
   // Granule 0 ch 0, granule 0 ch 1, granule 1 ch 0, granule 1 ch 1 (mono: the first two).
   std::array<uint8_t, 4> gains{100, 100, 100, 100};
-  uint16_t mainDataBegin = 0;   // 9 bits
+  uint16_t mainDataBegin = 0;  // 9 bits
   // A seek-header tag ("Xing", "Info", "VBRI", "FBRI") written right behind the side information
   // plus `tagShift` bytes (may be negative, down to -3).
   std::string tag{};
   int tagShift = 0;
   std::optional<uint8_t> fill{};  // every byte behind the side information (and tag)
-  int32_t length = -1;          // total bytes; -1: the length the header announces
+  int32_t length = -1;            // total bytes; -1: the length the header announces
 };
 
 class BitWriter {
@@ -95,8 +95,8 @@ inline std::vector<uint8_t> BuildFrame(const FrameSpec& s) {
   const int channels = mono ? 1 : 2;
   BitWriter w(f, static_cast<size_t>(sideStart));
   w.Put(s.mainDataBegin & 0x1FF, 9);
-  w.Put(0, mono ? 5 : 3);         // private bits
-  w.Put(0, mono ? 4 : 8);         // scfsi
+  w.Put(0, mono ? 5 : 3);  // private bits
+  w.Put(0, mono ? 4 : 8);  // scfsi
   for (int gr = 0; gr < 2; ++gr) {
     for (int ch = 0; ch < channels; ++ch) {
       const uint8_t gain = s.gains[static_cast<size_t>(mono ? gr : gr * 2 + ch)];
@@ -152,7 +152,8 @@ inline std::vector<uint8_t> FramesWithGains(FrameSpec base, const std::vector<st
   return out;
 }
 
-inline std::filesystem::path WriteFrames(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+inline std::filesystem::path WriteFrames(const TempDir& dir, const std::string& name,
+                                         const std::vector<uint8_t>& bytes) {
   const std::filesystem::path file = dir / name;
   WriteBytes(file, bytes);
   return file;

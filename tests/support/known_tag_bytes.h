@@ -64,9 +64,16 @@ inline const TagItems& ReplayGainItems() {
 
 // "ID3"/"3DI" major revision flags size[4] (synchsafe): an ID3v2 header or footer.
 inline std::vector<uint8_t> Id3v2HeaderBytes(const char* id, uint8_t major, uint8_t flags, uint32_t bodySize) {
-  return {static_cast<uint8_t>(id[0]), static_cast<uint8_t>(id[1]), static_cast<uint8_t>(id[2]), major, 0, flags,
-          static_cast<uint8_t>((bodySize >> 21) & 0x7F), static_cast<uint8_t>((bodySize >> 14) & 0x7F),
-          static_cast<uint8_t>((bodySize >> 7) & 0x7F), static_cast<uint8_t>(bodySize & 0x7F)};
+  return {static_cast<uint8_t>(id[0]),
+          static_cast<uint8_t>(id[1]),
+          static_cast<uint8_t>(id[2]),
+          major,
+          0,
+          flags,
+          static_cast<uint8_t>((bodySize >> 21) & 0x7F),
+          static_cast<uint8_t>((bodySize >> 14) & 0x7F),
+          static_cast<uint8_t>((bodySize >> 7) & 0x7F),
+          static_cast<uint8_t>(bodySize & 0x7F)};
 }
 
 // An ID3v2 tag whose body is one text frame (title) and zero padding up to `bodySize` bytes; with

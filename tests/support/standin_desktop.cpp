@@ -130,7 +130,8 @@ void StandInDesktop::Build(bool registerPlayer) {
   if (!registerPlayer) return;
   WriteText(root_ / "data" / "applications" / "tarnwick-standin.desktop",
             "[Desktop Entry]\nType=Application\nName=Stand-in player\n"
-            "Exec=" TARNWICK_STANDIN_PLAYER " --before %U --after\n"
+            "Exec=" TARNWICK_STANDIN_PLAYER
+            " --before %U --after\n"
             "MimeType=audio/mpeg;audio/x-mpegurl;\n");
   // Without the MIME tools, `file` calls a play list plain text.
   WriteText(root_ / "config" / "mimeapps.list",

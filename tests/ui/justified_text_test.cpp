@@ -30,11 +30,14 @@ class JustifiedTextTest : public QObject {
     };
     const std::vector<Case> cases = {
         {U"ab cd", {U"ab", U"cd"}},
-        {U"ab\r\ncd", {U"ab\r", U"cd"}},        // the line feed after the return is dropped
+        {U"ab\r\ncd", {U"ab\r", U"cd"}},  // the line feed after the return is dropped
         {U"ab\ncd", {U"ab\n", U"cd"}},
-        {U" \r\nab", {U"ab"}},                  // a break with no pending word is dropped
-        {U"a\x01" U"b\x1f" U"c", {U"abc"}},     // control characters vanish
-        {U"\tab\x0100", {U"\tab"}},             // beyond 255 too
+        {U" \r\nab", {U"ab"}},  // a break with no pending word is dropped
+        {U"a\x01"
+         U"b\x1f"
+         U"c",
+         {U"abc"}},                  // control characters vanish
+        {U"\tab\x0100", {U"\tab"}},  // beyond 255 too
         {std::u32string(U"ab") + char32_t(0) + U"cd" + char32_t(255) + U"e", {U"ab", U"cd", U"e"}},
         {U"caf\u00e9!", {U"caf\u00e9!"}},
     };
@@ -101,8 +104,8 @@ class JustifiedTextTest : public QObject {
       size_t lines;
     };
     const std::vector<Case> cases = {
-        {U"ab\r\ncd", 64 + 40, 2},       // return then line feed: one break, no extra space
-        {U"ab\ncd", 64 + 40 + 10, 2},    // a line feed adds half a line
+        {U"ab\r\ncd", 64 + 40, 2},     // return then line feed: one break, no extra space
+        {U"ab\ncd", 64 + 40 + 10, 2},  // a line feed adds half a line
         {U"ab\n\n\ncd", 64 + 40 + 10, 2},
         {U"", 64, 0},
     };

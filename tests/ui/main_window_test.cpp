@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,15 +15,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QFontMetrics>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/settings_file.h"
 #include "output/trim_plan.h"
-#include "ui/click_label.h"
 #include "private_home.h"
+#include "ui/click_label.h"
 #include "window_harness.h"
 
 using tarnwick::ui::testing::WindowHarness;
@@ -279,7 +279,8 @@ class MainWindowTest : public QObject {
       QCOMPARE(window.form().Trim().TrimFrames[0], 38281 + step);
     }
     QCOMPARE(box->text(), QStringLiteral("1000.0"));
-    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin), tarnwick::FramesToSecondsText(38284, tarnwick::FrameTiming{}));
+    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin),
+             tarnwick::FramesToSecondsText(38284, tarnwick::FrameTiming{}));
     QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38283);
   }

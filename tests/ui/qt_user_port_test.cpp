@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "ui/qt_user_port.h"
 #include "private_home.h"
+#include "ui/qt_user_port.h"
 
 using tarnwick::ui::LayoutForStyle;
 
@@ -39,10 +39,7 @@ class UserPortTest : public QObject {
     }
   }
 
-  void lineBreaksBecomeOne() {
-    QCOMPARE(tarnwick::ui::MessageBoxText("a\r\nb\r\n\nc"), QStringLiteral("a\nb\n\nc"));
-  }
-
+  void lineBreaksBecomeOne() { QCOMPARE(tarnwick::ui::MessageBoxText("a\r\nb\r\n\nc"), QStringLiteral("a\nb\n\nc")); }
 };
 
 QTEST_MAIN(UserPortTest)

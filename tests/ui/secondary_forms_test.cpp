@@ -11,10 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "private_home.h"
 #include "ui/click_label.h"
 #include "ui/result_list_form.h"
 #include "ui/secondary_forms.h"
-#include "private_home.h"
 #include "window_harness.h"
 
 using tarnwick::AppOptions;

@@ -77,8 +77,7 @@ class WindowDesktopTest : public QObject {
       std::function<void()> before;
       std::function<bool()> done;
     } steps[] = {
-        {"Ctrl+O loads", QKeySequence(Qt::CTRL | Qt::Key_O),
-         [&] { window.dialogs().openAnswers.push_back({song}); },
+        {"Ctrl+O loads", QKeySequence(Qt::CTRL | Qt::Key_O), [&] { window.dialogs().openAnswers.push_back({song}); },
          [&] { return window.form().Files().Current == song.toStdString() && window.form().Analysis().AnalysisOk; }},
         // The file changes on disk; a reload shows the new one.
         {"Ctrl+R reloads", QKeySequence(Qt::CTRL | Qt::Key_R),
@@ -132,11 +131,13 @@ class WindowDesktopTest : public QObject {
       std::function<void()> run;
       std::function<bool()> ranToTheEnd;
     } phases[] = {
-        {"the analysis of a reload", {song},
+        {"the analysis of a reload",
+         {song},
          [&] { QTest::mouseClick(window.find<QPushButton>("reloadbut"), Qt::LeftButton); },
          [&] { return window.form().Analysis().AnalysisOk && window.form().Files().Current == song.toStdString(); }},
         // The Save button reads "&Stop" meanwhile; its key must not stop the run.
-        {"a batch", {song, other},
+        {"a batch",
+         {song, other},
          [&] {
            QTimer::singleShot(0, &prompt, [&] {
              QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
@@ -203,9 +204,9 @@ class WindowDesktopTest : public QObject {
       }
       const int frames = FramesIn(target);
       QVERIFY2(frames > 0, c.what);
-      QCOMPARE(line->text(), QStringLiteral("Saved: song (1).mp3 \u2014 %1 frames, %2 s")
-                                 .arg(QLocale(QLocale::English).toString(frames),
-                                      SecondsText(frames * 1152.0 / 44100.0)));
+      QCOMPARE(line->text(),
+               QStringLiteral("Saved: song (1).mp3 \u2014 %1 frames, %2 s")
+                   .arg(QLocale(QLocale::English).toString(frames), SecondsText(frames * 1152.0 / 44100.0)));
       QCOMPARE(line->toolTip(), target);
       QVERIFY(line->isVisible());
     }
@@ -250,8 +251,8 @@ class WindowDesktopTest : public QObject {
         WindowHarness window(work_->data());
         QVERIFY(window.ShowAndActivate());
         window.Open({Copy(QStringLiteral("cbr64_mono_32k.mp3"), QStringLiteral("song.mp3"))});
-        for (const auto& [spinName, labelName, boxName] : {std::tuple{"Spin1", "LabFraL", "BoxLeft"},
-                                                           std::tuple{"Spin2", "LabFraR", "BoxRight"}}) {
+        for (const auto& [spinName, labelName, boxName] :
+             {std::tuple{"Spin1", "LabFraL", "BoxLeft"}, std::tuple{"Spin2", "LabFraR", "BoxRight"}}) {
           auto* spin = window.find<QSpinBox>(spinName);
           auto* label = window.find<QLabel>(labelName);
           auto* box = window.find<QGroupBox>(boxName);
@@ -323,7 +324,8 @@ class WindowDesktopTest : public QObject {
     auto* spin2 = window.find<QSpinBox>("Spin2");
     const auto agree = [&](double frameSeconds) {
       for (auto [spin, label] : {std::pair{spin1, "LabFraL"}, std::pair{spin2, "LabFraR"}}) {
-        const QString expected = QStringLiteral("frames = ") + SecondsText(spin->value() * frameSeconds) + QStringLiteral(" s");
+        const QString expected =
+            QStringLiteral("frames = ") + SecondsText(spin->value() * frameSeconds) + QStringLiteral(" s");
         if (window.find<QLabel>(label)->text() != expected) {
           qWarning() << window.find<QLabel>(label)->text() << "for" << spin->value() << "frames";
           return false;
@@ -357,7 +359,8 @@ class WindowDesktopTest : public QObject {
     window.form().Options().BatchSaveMode = 2;
     window.port().answers = {tarnwick::MessageAnswer::Yes, tarnwick::MessageAnswer::Yes};
     QTimer::singleShot(0, &prompt, [&prompt] {
-      if (prompt.isVisible()) QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+      if (prompt.isVisible())
+        QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
     window.Save();
     QVERIFY(agree(at44k));

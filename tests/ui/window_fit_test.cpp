@@ -65,16 +65,43 @@ class WindowFitTest : public QObject {
       int pictureHeight;  // the room left below the controls; -1 when they scroll
     } cases[] = {
         {"laptop with picture", {0, 0, 1366, 768}, {475, 593}, 45, true, {440, 150, 475, 638}, true, true, -1},
-        {"laptop with panel, no picture", {0, 27, 1366, 741}, {475, 593}, 45, false, {440, 150, 475, 638}, true,
-         false, 0},
-        {"4:3 new profile", {0, 0, 1280, 960}, {475, 593}, 45, true, {403, 238, 475, 638}, true, false,
+        {"laptop with panel, no picture",
+         {0, 27, 1366, 741},
+         {475, 593},
+         45,
+         false,
+         {440, 150, 475, 638},
+         true,
+         false,
+         0},
+        {"4:3 new profile",
+         {0, 0, 1280, 960},
+         {475, 593},
+         45,
+         true,
+         {403, 238, 475, 638},
+         true,
+         false,
          layout::kPictureStartHeight},
-        {"4:3 kept size too tall", {0, 0, 1280, 960}, {475, 593}, 45, true, {100, 100, 700, 1200}, false, false,
+        {"4:3 kept size too tall",
+         {0, 0, 1280, 960},
+         {475, 593},
+         45,
+         true,
+         {100, 100, 700, 1200},
+         false,
+         false,
          960 - 36 - 593 - 45},
-        {"4:3 kept size", {0, 0, 1280, 960}, {475, 593}, 45, true, {100, 500, 700, 800}, false, false,
-         800 - 593 - 45},
+        {"4:3 kept size", {0, 0, 1280, 960}, {475, 593}, 45, true, {100, 500, 700, 800}, false, false, 800 - 593 - 45},
         {"144 dpi fonts, full HD", {0, 0, 1920, 1050}, {713, 890}, 68, true, {600, 10, 713, 958}, true, true, -1},
-        {"144 dpi fonts, 2x screen", {0, 0, 2732, 1536}, {713, 890}, 68, true, {600, 10, 713, 958}, true, false,
+        {"144 dpi fonts, 2x screen",
+         {0, 0, 2732, 1536},
+         {713, 890},
+         68,
+         true,
+         {600, 10, 713, 958},
+         true,
+         false,
          layout::kPictureStartHeight},
         {"second screen below", {0, 1080, 1366, 768}, {475, 593}, 45, false, {100, 100, 475, 638}, false, false, 0},
     };
@@ -101,8 +128,7 @@ class WindowFitTest : public QObject {
         QCOMPARE(fit.geometry.width(), c.controls.width() + 15);
       } else {
         QCOMPARE(fit.geometry.height() - c.controls.height() - c.chrome, c.pictureHeight);
-        QCOMPARE(fit.minimum.height(),
-                 c.controls.height() + c.chrome + (c.picture ? layout::kPictureLeastHeight : 0));
+        QCOMPARE(fit.minimum.height(), c.controls.height() + c.chrome + (c.picture ? layout::kPictureLeastHeight : 0));
         QCOMPARE(fit.geometry.width(), c.fresh ? c.controls.width() : std::max(c.controls.width(), c.current.width()));
       }
       QCOMPARE(fit.minimum == fit.maximum, !c.picture);

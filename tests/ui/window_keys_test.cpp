@@ -38,8 +38,8 @@ namespace {
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                    held, Qt::NoModifier);
+  QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -118,7 +118,9 @@ class WindowKeysTest : public QObject {
         {"one drag", {{1, TrimGesture::Picture}, {2, TrimGesture::Picture}, {3, TrimGesture::Picture}}, 1},
         {"a drag back to its start", {{4, TrimGesture::Picture}, {0, TrimGesture::Picture}, {kEnd, {}}}, 0},
         {"two drags", {{1, TrimGesture::Picture}, {kEnd, {}}, {2, TrimGesture::Picture}}, 2},
-        {"typing, then a step", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingBegin}, {3, TrimGesture::Step}}, 2},
+        {"typing, then a step",
+         {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingBegin}, {3, TrimGesture::Step}},
+         2},
         {"typing in both boxes", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingEnd}}, 2},
         {"method clicks", {{1, TrimGesture::None}, {2, TrimGesture::None}}, 2},
         {"a change of nothing", {{0, TrimGesture::None}}, 0},
@@ -246,8 +248,8 @@ class WindowKeysTest : public QObject {
       QTest::mouseClick(prompt.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
 
-    const char* const locked[] = {"TrimBox1", "TrimBox2", "Rmanual1", "Rmet12", "Cuse01", "cmfrup0", "cmsecdn1",
-                                  "Spin1",    "Spin2",    "Rsm1",     "Rsm3",   "BoxRemove"};
+    const char* const locked[] = {"TrimBox1", "TrimBox2", "Rmanual1", "Rmet12", "Cuse01", "cmfrup0",
+                                  "cmsecdn1", "Spin1",    "Spin2",    "Rsm1",   "Rsm3",   "BoxRemove"};
     auto* savebut = window.find<QPushButton>("savebut");
     bool seen = false;
     window.port().onProcessEvents = [&](int) {
@@ -291,9 +293,9 @@ class WindowKeysTest : public QObject {
       QTest::keyClick(focused, Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), open);  // round the window and back
-    const QStringList expected = {"openbut",  "TrimBox1", "cmsecdn0", "cmfrdn0", "cmfrup0", "cmsecup0", "Rmanual1",
-                                  "Cuse01",   "Spin1",    "TrimBox2", "cmsecdn1", "cmfrdn1", "cmfrup1", "cmsecup1",
-                                  "Rmet22",   "Spin2",    "BoxSilence", "GainPicture"};
+    const QStringList expected = {"openbut",  "TrimBox1", "cmsecdn0", "cmfrdn0",  "cmfrup0",    "cmsecup0",
+                                  "Rmanual1", "Cuse01",   "Spin1",    "TrimBox2", "cmsecdn1",   "cmfrdn1",
+                                  "cmfrup1",  "cmsecup1", "Rmet22",   "Spin2",    "BoxSilence", "GainPicture"};
     int at = -1;
     for (const QString& name : expected) {
       // A group box stands for its first control.

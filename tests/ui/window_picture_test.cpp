@@ -3,15 +3,15 @@
 // trim box does, the marks stand at the frames the methods found, the picture follows the
 // controls, the wheel zooms, texts replace the strips where there is no one file, and the Options
 // item shows or hides it (the window keeps its fixed size while it is hidden).
-#include <QFile>
 #include <QAction>
+#include <QFile>
 #include <QGroupBox>
-#include <QPalette>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -32,11 +32,11 @@
 
 using tarnwick::GainPicture;
 using tarnwick::Index;
+using tarnwick::kSides;
 using tarnwick::Method;
 using tarnwick::Side;
 using tarnwick::StripScale;
 using tarnwick::StripView;
-using tarnwick::kSides;
 using tarnwick::ui::GainPictureWidget;
 using tarnwick::ui::testing::WindowHarness;
 using tarnwick::ui::testing::WorkFolder;
@@ -48,8 +48,8 @@ const std::string kNoFileHint = "Drop MP3 files or folders here, or press Ctrl+O
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                    held, Qt::NoModifier);
+  QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &event);
 }
 
@@ -109,8 +109,7 @@ class WindowPictureTest : public QObject {
   static StripScale Scale(WindowHarness& window, Side side) {
     GainPictureWidget* picture = Picture(window);
     const GainPicture model = window.form().CurrentPicture();
-    return StripScale(picture->Layout().strips[Index(side)].plot,
-                      picture->Views(model)[Index(side)], side);
+    return StripScale(picture->Layout().strips[Index(side)].plot, picture->Views(model)[Index(side)], side);
   }
 
  private slots:
@@ -147,7 +146,8 @@ class WindowPictureTest : public QObject {
       const int32_t frames = from + 20;
       QCOMPARE(window.form().Trim().TrimFrames[Index(c.side)], frames);
       QCOMPARE(window.form().Silence().At(tarnwick::Method::Manual, c.side), frames);
-      QCOMPARE(window.find<QLineEdit>(c.box)->text(), QString::fromStdString(tarnwick::FramesToSecondsText(frames, tarnwick::FrameTiming{})));
+      QCOMPARE(window.find<QLineEdit>(c.box)->text(),
+               QString::fromStdString(tarnwick::FramesToSecondsText(frames, tarnwick::FrameTiming{})));
       QVERIFY(window.find<QRadioButton>(c.manual)->isChecked());
       QCOMPARE(window.form().Trim().SelectedMethod[Index(c.side)], tarnwick::Method::Manual);
 
@@ -158,7 +158,8 @@ class WindowPictureTest : public QObject {
       QCOMPARE(strip.cut, frames - 5);
       QCOMPARE(strip.stay, 5);
       QCOMPARE(window.find<QLabel>(c.total)->text(),
-               QStringLiteral("trim:") + QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, tarnwick::FrameTiming{})) +
+               QStringLiteral("trim:") +
+                   QString::fromStdString(tarnwick::FramesToSecondsText(frames - 5, tarnwick::FrameTiming{})) +
                    QStringLiteral(" s"));
 
       // Dragged past the half of the file: bounded by the limit, as a typed value is.
@@ -199,7 +200,8 @@ class WindowPictureTest : public QObject {
     QVERIFY(std::abs(samples - 12 * 1152 - 576) < 1152 / 8);
     const tarnwick::TrimPlan plan = window.form().Session().Plan();
     QCOMPARE(int64_t{plan.CutFrames[0]} * 1152 + plan.CutSamples[0], samples);
-    QCOMPARE(box->text(), QString::fromStdString(tarnwick::SamplesToMillisecondsText(samples, tarnwick::FrameTiming{})));
+    QCOMPARE(box->text(),
+             QString::fromStdString(tarnwick::SamplesToMillisecondsText(samples, tarnwick::FrameTiming{})));
     const tarnwick::GainStrip strip = window.form().CurrentPicture().strips[0];
     QCOMPARE(strip.handle, static_cast<double>(samples) / 1152);
 
@@ -265,7 +267,8 @@ class WindowPictureTest : public QObject {
       change();
       QTRY_VERIFY2(counter.paints > before, name);
     }
-    QCOMPARE(window.form().CurrentPicture().strips[Index(Side::Begin)].trim, window.form().Silence().At(Method::M2, Side::Begin));
+    QCOMPARE(window.form().CurrentPicture().strips[Index(Side::Begin)].trim,
+             window.form().Silence().At(Method::M2, Side::Begin));
     tarnwick::GainStrip end = window.form().CurrentPicture().strips[Index(Side::End)];
     QCOMPARE(end.cut, 20);
     QCOMPARE(end.stay, 0);
@@ -336,9 +339,9 @@ class WindowPictureTest : public QObject {
     // 3 s in frames, from the 5 s the beginning's trim box holds.
     const auto context = static_cast<int32_t>(std::lround(strip(Side::Begin).trim * 3.0 / 5.0));
     const std::array<StripView, 2> cut = {StripView{strip(Side::Begin).cut - context, 2 * context},
-                                         StripView{0, strip(Side::End).cut + context}};
+                                          StripView{0, strip(Side::End).cut + context}};
     const std::array<StripView, 2> whole = {StripView{0, strip(Side::Begin).frames},
-                                           StripView{0, strip(Side::End).frames}};
+                                            StripView{0, strip(Side::End).frames}};
     QVERIFY(picture->Views(model) != whole);  // 15 s at first
 
     QTest::keyClick(picture, Qt::Key_C);
@@ -373,7 +376,8 @@ class WindowPictureTest : public QObject {
       const tarnwick::PictureLayout layout = picture->Layout();
       // The margin, the plot's top above the loudest frame, and the legend's free right end.
       const tarnwick::PixelRect& plot = layout.strips[Index(Side::End)].plot;
-      for (const QPoint at : {QPoint(1, 1), QPoint(plot.left + 3, plot.top), QPoint(shot.width() - 6, layout.legend.top + 2)}) {
+      for (const QPoint at :
+           {QPoint(1, 1), QPoint(plot.left + 3, plot.top), QPoint(shot.width() - 6, layout.legend.top + 2)}) {
         const QColor seen = shot.pixelColor(at);
         QVERIFY2(isDark ? seen.lightness() < 60 : seen.lightness() > 220, qPrintable(seen.name()));
       }

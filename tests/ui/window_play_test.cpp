@@ -3,17 +3,17 @@
 // as the default mp3 player of the test's own desktop folders; it records the arguments it gets.
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "support/standin_desktop.h"
 #include "decoded_output.h"
 #include "private_home.h"
+#include "support/standin_desktop.h"
 #include "window_harness.h"
 
 using tarnwick::testing::StandInDesktop;
@@ -159,8 +159,8 @@ class WindowPlayTest : public QObject {
       for (const QString& cut : cuts) {
         QVERIFY(DecodesCleanly(cut));
         // 3 s either side of the cut: about 6 s.
-        const double seconds = tarnwick::ui::testing::ProbeAudio(cut, QStringLiteral("nb_read_packets"), true) *
-                               1152.0 / 32000;
+        const double seconds =
+            tarnwick::ui::testing::ProbeAudio(cut, QStringLiteral("nb_read_packets"), true) * 1152.0 / 32000;
         QVERIFY2(seconds > 5.9 && seconds < 6.1, qPrintable(QString::number(seconds)));
       }
       QVERIFY(window.port().messages.empty());
@@ -187,8 +187,8 @@ class WindowPlayTest : public QObject {
       QVERIFY(window.find<QPushButton>("playbut")->isEnabled());
       QVERIFY(window.action("playmenu")->isEnabled());
 
-      const char* const playCommands[] = {"playsrcmenu", "playmenu", "PlayPreviewMenu", "PlayCutMenu", "MenuPrev1",
-                                          "MenuPrev2"};
+      const char* const playCommands[] = {"playsrcmenu", "playmenu",  "PlayPreviewMenu",
+                                          "PlayCutMenu", "MenuPrev1", "MenuPrev2"};
       if (c.closeFirst) {
         window.action("CloseMenu")->trigger();
         QVERIFY2(window.form().LastSavedTarget().empty(), c.name);
@@ -211,8 +211,8 @@ class WindowPlayTest : public QObject {
       // A save of the file now loaded is what Play target plays.
       window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
       QTest::mouseClick(window.find<QPushButton>("savebut"), Qt::LeftButton);
-      const QString target = work_->path() + (c.closeFirst ? QStringLiteral("/first (1).mp3")
-                                                           : QStringLiteral("/second (1).mp3"));
+      const QString target =
+          work_->path() + (c.closeFirst ? QStringLiteral("/first (1).mp3") : QStringLiteral("/second (1).mp3"));
       QVERIFY2(QFileInfo::exists(target), qPrintable(target));
       QVERIFY(window.find<QPushButton>("playbut")->isEnabled());
       QTest::mouseClick(window.find<QPushButton>("playbut"), Qt::LeftButton);
@@ -261,8 +261,8 @@ class WindowPlayTest : public QObject {
       QString secondName;
       const char* listName;
     };
-    for (const Case& c : {Case{QStringLiteral("b.mp3"), "tarnwick.m3u"},
-                          Case{QStringLiteral("M\u00fcller.mp3"), "tarnwick.m3u8"}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("b.mp3"), "tarnwick.m3u"}, Case{QStringLiteral("M\u00fcller.mp3"), "tarnwick.m3u8"}}) {
       WindowHarness window(data_);
       QVERIFY(window.ShowAndActivate());
       const QString a = Copy(QStringLiteral("cbr128_joint_44k.mp3"), QStringLiteral("a.mp3"));

@@ -19,10 +19,10 @@
 #include <memory>
 
 #include "app/settings_file.h"
-#include "ui/secondary_forms.h"
 #include "decoded_output.h"
 #include "private_home.h"
 #include "ui/result_list_form.h"
+#include "ui/secondary_forms.h"
 #include "window_harness.h"
 
 using tarnwick::MessageAnswer::No;
@@ -208,8 +208,9 @@ class WindowSaveTest : public QObject {
     Save(window);
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(window.port().messages.size(), size_t{1});
-    QCOMPARE(window.port().messages[0].text,
-             std::string("The file changed since it was loaded and was analysed again; check the trim and save again."));
+    QCOMPARE(
+        window.port().messages[0].text,
+        std::string("The file changed since it was loaded and was analysed again; check the trim and save again."));
     QVERIFY(window.form().Analysis().AnalysisOk);
     QCOMPARE(window.form().Analysis().Layout.FileSize, SizeOf(source));
 

@@ -29,8 +29,14 @@ TEST(DataToText, GuessesTheKindOfText) {
       {"one byte 10 stays a line feed", {10}, "\n"},
       {"UTF-16LE without a mark", {65, 0, 66, 0, 67, 0}, "ABC"},
       {"UTF-16BE without a mark", {0, 65, 0, 66, 0, 67}, "ABC"},
-      {"UTF-16LE mark is kept as U+FEFF", {0xFF, 0xFE, 65, 0}, "\xEF\xBB\xBF" "A"},
-      {"UTF-16BE mark, odd last byte dropped", {0xFE, 0xFF, 0, 65, 0}, "\xEF\xBB\xBF" "A"},
+      {"UTF-16LE mark is kept as U+FEFF",
+       {0xFF, 0xFE, 65, 0},
+       "\xEF\xBB\xBF"
+       "A"},
+      {"UTF-16BE mark, odd last byte dropped",
+       {0xFE, 0xFF, 0, 65, 0},
+       "\xEF\xBB\xBF"
+       "A"},
       {"mark alone", {0xFE, 0xFF}, "\xEF\xBB\xBF"},
       {"UTF-16 zero unit shows as a blank", {65, 0, 66, 0, 67, 0, 0, 0, 68, 0}, "ABC D"},
       {"UTF-16 keeps control characters", {65, 0, 66, 0, 10, 0, 67, 0}, "AB\nC"},

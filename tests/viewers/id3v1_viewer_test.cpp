@@ -42,15 +42,19 @@ TEST(Id3v1Viewer, ShowsTheFieldsThatAreNotEmpty) {
     std::string expected;
   };
   const Case cases[] = {
-      {"all fields", {"Song", "Artist", "Album", "2001", "Fine", 17},
+      {"all fields",
+       {"Song", "Artist", "Album", "2001", "Fine", 17},
        "Title:Song\r\nPerformer:Artist\r\nAlbum:Album\r\nYear:2001\r\nComment:Fine\r\nGenre:Rock"},
       {"all text fields empty, genre 255", {"", "", "", "", "", 255}, "Genre:unknown"},
       {"no title", {"", "Artist", "", "1999", "", 0}, "Performer:Artist\r\nYear:1999\r\nGenre:Blues"},
-      {"v1.1 track byte not shown", {"", "", "", "", std::string(28, 'c'), 147, 7},
+      {"v1.1 track byte not shown",
+       {"", "", "", "", std::string(28, 'c'), 147, 7},
        "Comment:" + std::string(28, 'c') + "\r\nGenre:Synthpop"},
-      {"30 characters without a zero", {std::string(30, 't'), "", "", "", "", 148},
+      {"30 characters without a zero",
+       {std::string(30, 't'), "", "", "", "", 148},
        "Title:" + std::string(30, 't') + "\r\nGenre:unknown (148)"},
-      {"bytes are ISO-8859-1, controls kept", {"\xE9t\xE9\x01", "", "", "", "", 12},
+      {"bytes are ISO-8859-1, controls kept",
+       {"\xE9t\xE9\x01", "", "", "", "", 12},
        "Title:\xC3\xA9t\xC3\xA9\x01\r\nGenre:Other"},
       {"byte 128 is U+0080 here", {"\x80", "", "", "", "", 12}, "Title:\xC2\x80\r\nGenre:Other"},
   };
@@ -62,9 +66,10 @@ TEST(Id3v1Viewer, NamesGenres) {
     uint8_t genre;
     const char* expected;
   };
-  const Case cases[] = {{0, "Blues"},           {17, "Rock"},         {79, "Hard Rock"},   {80, "Folk"},
-                        {123, "Acapella"},      {136, "Christian Gangs"}, {144, "Trash Metal"}, {146, "Jpop"},
-                        {147, "Synthpop"},      {148, "unknown (148)"},   {200, "unknown (200)"}, {254, "unknown (254)"},
+  const Case cases[] = {{0, "Blues"},           {17, "Rock"},           {79, "Hard Rock"},
+                        {80, "Folk"},           {123, "Acapella"},      {136, "Christian Gangs"},
+                        {144, "Trash Metal"},   {146, "Jpop"},          {147, "Synthpop"},
+                        {148, "unknown (148)"}, {200, "unknown (200)"}, {254, "unknown (254)"},
                         {255, "unknown"}};
   for (const Case& c : cases) EXPECT_EQ(GenreName(c.genre), c.expected) << int(c.genre);
 }
@@ -84,7 +89,8 @@ TEST(Id3v1Viewer, ReadsTheTagWhereTheAnalysisFoundIt) {
 }
 
 TEST(Id3v1Viewer, AChangedFileGivesTheReadError) {
-  const std::string kReadError = "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.";
+  const std::string kReadError =
+      "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.";
   testing::TempDir dir;
   const auto path = (dir / "t.mp3").string();
   const Bytes tag = Id3v1({"Song", "", "", "", "", 13});

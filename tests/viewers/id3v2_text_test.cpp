@@ -16,11 +16,8 @@ TEST(Id3v2Text, RemovesUnsynchronisation) {
     Bytes in, out;
   };
   const Case cases[] = {
-      {{255, 0, 224}, {255, 224}},
-      {{255, 0, 0}, {255, 0}},          // only the zero right after 255 goes
-      {{255, 255, 0, 1}, {255, 255, 1}},
-      {{0, 255}, {0, 255}},
-      {{}, {}},
+      {{255, 0, 224}, {255, 224}},       {{255, 0, 0}, {255, 0}},  // only the zero right after 255 goes
+      {{255, 255, 0, 1}, {255, 255, 1}}, {{0, 255}, {0, 255}},    {{}, {}},
   };
   for (Case c : cases) {
     c.in.resize(RemoveUnsynchronisation(c.in));
@@ -41,9 +38,17 @@ TEST(Id3v2Text, FrameTableHasItsRows) {
     const char* description;  // nullptr: no row
   };
   const Case cases[] = {
-      {"TT2", 0, "Title"}, {"TIT2", 1, "Title"}, {"TIT2", 2, "Title"}, {"TIT2", 3, "Title"},
-      {"EQUA", 1, "Equalization"}, {"EQU2", 2, "Equalization"}, {"EQUA", 2, nullptr},
-      {"tit2", 1, nullptr}, {"", 0, nullptr}, {"ASPI", 1, nullptr}, {"ASPI", 2, "Audio seek point index"},
+      {"TT2", 0, "Title"},
+      {"TIT2", 1, "Title"},
+      {"TIT2", 2, "Title"},
+      {"TIT2", 3, "Title"},
+      {"EQUA", 1, "Equalization"},
+      {"EQU2", 2, "Equalization"},
+      {"EQUA", 2, nullptr},
+      {"tit2", 1, nullptr},
+      {"", 0, nullptr},
+      {"ASPI", 1, nullptr},
+      {"ASPI", 2, "Audio seek point index"},
   };
   for (const Case& c : cases) {
     const tagelement* row = FindFrameRow(c.id, c.column);

@@ -22,7 +22,8 @@ using testing::Tag;
 
 const std::string kFrameError = std::string("warning: ") + kId3v2FrameError;
 const std::string kInvalid = std::string("warning: ") + kId3v2InvalidFormat;
-const std::string kReadError = std::string("warning: ") + "Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.";
+const std::string kReadError =
+    std::string("warning: ") + "Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.";
 
 std::string View(const Bytes& file) {
   MemoryBytes source(file);
@@ -66,15 +67,14 @@ TEST(Id3v2Viewer, ShowsTextFramesOfEveryVersion) {
       {"first identifier byte zero ends the walk",
        Tag(3, Cat({Bytes{0, 0, 0, 6, 0, 0, 0, 0, 0, 0}, Frame(3, "TIT2", Latin1Body("Hidden"))})), "box: "},
       {"padding after the frames", Tag(3, Cat({Frame(3, "TIT2", Latin1Body("A")), Bytes(50, 0)})), "box: Title:A"},
-      {"MP3e marker ends the walk",
-       Tag(3, Cat({Frame(3, "TIT2", Latin1Body("A")), B("MP3e"), Bytes(30, 1)})), "box: Title:A"},
+      {"MP3e marker ends the walk", Tag(3, Cat({Frame(3, "TIT2", Latin1Body("A")), B("MP3e"), Bytes(30, 1)})),
+       "box: Title:A"},
       {"a URL frame has no encoding byte", Tag(3, Frame(3, "WOAR", B("http://x.example"))),
        "box: Official performer web page:http://x.example"},
-      {"TXXX passes over its descriptor",
-       Tag(3, Frame(3, "TXXX", Cat({Bytes{0}, B("MOOD"), Bytes{0}, B("calm")}))),
+      {"TXXX passes over its descriptor", Tag(3, Frame(3, "TXXX", Cat({Bytes{0}, B("MOOD"), Bytes{0}, B("calm")}))),
        "box: User-defined text information frame:calm"},
-      {"only the first of several values",
-       Tag(4, Frame(4, "TPE1", Cat({Bytes{0}, B("One"), Bytes{0}, B("Two")}))), "box: Performer:One"},
+      {"only the first of several values", Tag(4, Frame(4, "TPE1", Cat({Bytes{0}, B("One"), Bytes{0}, B("Two")}))),
+       "box: Performer:One"},
   };
   for (const Case& c : cases) EXPECT_EQ(View(c.file), c.expected) << c.name;
 }
@@ -100,8 +100,8 @@ TEST(Id3v2Viewer, DecodesEveryTextEncoding) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ISO-8859-1, line feed becomes CR LF, other controls dropped",
-       Cat({Bytes{0}, B("a\nb\tc"), Bytes{0xE9}}), "box: Title:a\r\nbc\xC3\xA9"},
+      {"ISO-8859-1, line feed becomes CR LF, other controls dropped", Cat({Bytes{0}, B("a\nb\tc"), Bytes{0xE9}}),
+       "box: Title:a\r\nbc\xC3\xA9"},
       {"UTF-16 with little-endian mark", Bytes{1, 0xFF, 0xFE, 'H', 0, 'i', 0, 0xAC, 0x20}, "box: Title:Hi\xE2\x82\xAC"},
       {"UTF-16 with big-endian mark", Bytes{1, 0xFE, 0xFF, 0, 'H', 0, 'i'}, "box: Title:Hi"},
       {"UTF-16 without a mark reads little-endian", Bytes{1, 'H', 0, 'i', 0}, "box: Title:Hi"},
@@ -109,7 +109,9 @@ TEST(Id3v2Viewer, DecodesEveryTextEncoding) {
       {"UTF-16 odd last byte dropped", Bytes{1, 0xFF, 0xFE, 'A', 0, 'B'}, "box: Title:A"},
       {"UTF-16BE", Bytes{2, 0, 'O', 0, 'k', 0x20, 0xAC}, "box: Title:Ok\xE2\x82\xAC"},
       {"UTF-8", Cat({Bytes{3}, B("Caf\xC3\xA9")}), "box: Title:Caf\xC3\xA9"},
-      {"UTF-8 malformed byte becomes U+FFFD", Bytes{3, 'a', 0xC3, 'b'}, "box: Title:a\xEF\xBF\xBD" "b"},
+      {"UTF-8 malformed byte becomes U+FFFD", Bytes{3, 'a', 0xC3, 'b'},
+       "box: Title:a\xEF\xBF\xBD"
+       "b"},
       {"UTF-8 keeps control characters", Bytes{3, 'a', '\t', 'b'}, "box: Title:a\tb"},
       {"encoding above 3 reads as ISO-8859-1", Bytes{7, 'x', 0xE9}, "box: Title:x\xC3\xA9"},
   };
@@ -156,8 +158,8 @@ TEST(Id3v2Viewer, StopsBeforeTheTextPassesItsLimit) {
       {"exactly 768 characters fit",
        Cat({Frame(3, "TIT2", Latin1Body(a700)), Frame(3, "TPE1", Latin1Body(std::string(768 - 706 - 2 - 10, 'b')))}),
        "box: Title:" + a700 + "\r\nPerformer:" + std::string(50, 'b')},
-      {"a body longer than 768 bytes is read only that far",
-       Frame(3, "TIT2", Latin1Body(std::string(1000, 'c'))), "box: \n- tag too long to display -"},
+      {"a body longer than 768 bytes is read only that far", Frame(3, "TIT2", Latin1Body(std::string(1000, 'c'))),
+       "box: \n- tag too long to display -"},
       {"the notes follow the cut",
        Cat({Frame(3, "TIT2", Latin1Body(a700)), Frame(3, "APIC", Bytes(9, 1)),
             Frame(3, "TPE1", Latin1Body(std::string(100, 'b')))}),
@@ -192,7 +194,8 @@ TEST(Id3v2Viewer, TheLineBreakInFrontOfACutLineStaysWithinTheLimit) {
       {"one line of 767", Cat({Frame(3, "TIT2", Latin1Body(std::string(761, 'a'))), next}),
        "Title:" + std::string(761, 'a')},
       {"two lines of 768", second(Latin1Body(std::string(50, 'b'))), secondStart + std::string(50, 'b')},
-      {"ended by a surrogate pair", second(Cat({Bytes{1, 0xFF, 0xFE}, Utf16Le(std::string(48, 'b')), Bytes{0x3D, 0xD8, 0x00, 0xDE}})),
+      {"ended by a surrogate pair",
+       second(Cat({Bytes{1, 0xFF, 0xFE}, Utf16Le(std::string(48, 'b')), Bytes{0x3D, 0xD8, 0x00, 0xDE}})),
        secondStart + std::string(48, 'b') + "\xF0\x9F\x98\x80"},
       {"ended by a line feed", second(Latin1Body(std::string(48, 'b') + "\n")),
        secondStart + std::string(48, 'b') + "\r\n"},
@@ -220,7 +223,8 @@ TEST(Id3v2Viewer, BadTagsGiveTheirWarning) {
       {"not an ID3 tag", Cat({B("XYZ"), Bytes(20, 0)}), kReadError},
       {"empty file", Bytes{}, kReadError},
       {"header cut short", Bytes{'I', 'D', '3', 3, 0, 0, 0}, kReadError},
-      {"major version 1", Cat({B("ID3"), Bytes{1, 0, 0, 0, 0, 0, 10}, Bytes(10, 0)}), "warning: - id3v2 version unknown -"},
+      {"major version 1", Cat({B("ID3"), Bytes{1, 0, 0, 0, 0, 0, 10}, Bytes(10, 0)}),
+       "warning: - id3v2 version unknown -"},
       {"major version 0 with a header cut short", Bytes{'I', 'D', '3', 0}, "warning: - id3v2 version unknown -"},
       {"text frame of size 1", Tag(3, Frame(3, "TIT2", Bytes{0})), kInvalid},
       {"text frame of size 0", Tag(3, Frame(3, "TIT2", Bytes{})), kInvalid},
@@ -238,8 +242,7 @@ TEST(Id3v2Viewer, BadTagsGiveTheirWarning) {
       {"frame size with top bits set in v2.4",
        Tag(4, Cat({RawFrame(4, "PRIV", {0x80, 0x80, 0x80, 0x81}, Bytes(1, 1)), Frame(4, "TIT2", Latin1Body("B"))})),
        "box: Title:B\r\n\n- more mixed/binary field exist -"},
-      {"zero-size binary frames walk on",
-       Tag(3, Cat({Frame(3, "PRIV", Bytes{}), Frame(3, "PRIV", Bytes{}), title})),
+      {"zero-size binary frames walk on", Tag(3, Cat({Frame(3, "PRIV", Bytes{}), Frame(3, "PRIV", Bytes{}), title})),
        "box: Title:T\r\n\n- more mixed/binary field exist -"},
       {"a frame error drops the text built so far",
        Cat({Tag(3, Cat({title, RawFrame(3, "TPE1", {0, 0, 0, 90}, Latin1Body("x"))})), kAudio}), kFrameError},

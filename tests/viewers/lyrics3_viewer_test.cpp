@@ -71,7 +71,8 @@ TEST(Lyrics3Viewer, ReadsTheBlockFromTheFile) {
   layout.Lyrics3Version = 2;
   layout.Blocks[SourceBlock::Lyrics3].offset = 100;
   layout.Lyrics3MarkerOffset = 100 + int64_t(block.size()) + 6;
-  EXPECT_EQ(Describe(ViewLyrics3Tag(path, layout)), "box: LYR08970" + std::string(724, 'z') + "\r\n*** TOO LONG, TRUNCATED ***");
+  EXPECT_EQ(Describe(ViewLyrics3Tag(path, layout)),
+            "box: LYR08970" + std::string(724, 'z') + "\r\n*** TOO LONG, TRUNCATED ***");
 
   struct Case {
     const char* name;

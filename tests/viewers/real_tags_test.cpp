@@ -58,7 +58,8 @@ TEST(RealTags, ViewersShowWhatTheToolsWrote) {
     EXPECT_EQ(AsTerminalText(ViewId3v2Tag(mp3.string(), layout)), ReadText(kDir / (std::string(c.mp3) + ".id3v2.txt")))
         << c.mp3;
     if (c.hasId3v1) {
-      EXPECT_EQ(AsTerminalText(ViewId3v1Tag(mp3.string(), layout)), ReadText(kDir / (std::string(c.mp3) + ".id3v1.txt")))
+      EXPECT_EQ(AsTerminalText(ViewId3v1Tag(mp3.string(), layout)),
+                ReadText(kDir / (std::string(c.mp3) + ".id3v1.txt")))
           << c.mp3;
     }
   }

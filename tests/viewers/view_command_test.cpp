@@ -54,8 +54,8 @@ TEST(ViewCommand, PrintsTheTagsOfRealFiles) {
     const char* block;
     const char* mp3;
   };
-  const Case cases[] = {{"id3v2", "eyed3_v24"},   {"id3v2", "eyed3_v23"},   {"id3v1", "eyed3_v23"},
-                        {"id3v2", "id3v2_tool"},  {"id3v1", "id3v2_tool"},  {"id3v2", "ffmpeg_meta"},
+  const Case cases[] = {{"id3v2", "eyed3_v24"},  {"id3v2", "eyed3_v23"},  {"id3v1", "eyed3_v23"},
+                        {"id3v2", "id3v2_tool"}, {"id3v1", "id3v2_tool"}, {"id3v2", "ffmpeg_meta"},
                         {"id3v1", "ffmpeg_meta"}};
   for (const Case& c : cases) {
     const CliRun run = RunCli(dir, std::string("view ") + c.block + " " + Quoted(kDir / (std::string(c.mp3) + ".mp3")));

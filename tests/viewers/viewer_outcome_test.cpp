@@ -17,7 +17,8 @@ TEST(ViewerOutcome, ShowsTheBoxTheWarningOrNothing) {
     uint16_t style;
   };
   const Case cases[] = {
-      {"box", ViewerOutcome::Box("Title:A", 64, "ID3v2 (header) TAG CONTENT"), 1, "Title:A", "ID3v2 (header) TAG CONTENT", 64},
+      {"box", ViewerOutcome::Box("Title:A", 64, "ID3v2 (header) TAG CONTENT"), 1, "Title:A",
+       "ID3v2 (header) TAG CONTENT", 64},
       {"box with its own style", ViewerOutcome::Box("- no lyrics contained -", 48, "Lyrics3 v2"), 1,
        "- no lyrics contained -", "Lyrics3 v2", 48},
       {"warning", ViewerOutcome::Warning("Unknown error"), 1, "Unknown error", "Warning", 48},

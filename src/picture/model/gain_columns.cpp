@@ -45,7 +45,7 @@ std::vector<GainColumn> ComputeGainColumns(const GainPicture& picture, Side side
 }
 
 const std::vector<GainColumn>& GainColumnCache::Columns(const GainPicture& picture, Side side,
-                                                       const StripScale& scale) {
+                                                        const StripScale& scale) {
   const Key key{picture.frames, picture.loadNumber, scale.View(), scale.Plot().width};
   const size_t s = Index(side);
   if (!(keys_[s] == key)) {

@@ -74,8 +74,8 @@ GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session)
 }
 
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session, const TrimChoices& choices) {
-  GainPicture picture = BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(), choices,
-                                         session.LoadNumber());
+  GainPicture picture =
+      BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(), choices, session.LoadNumber());
   if (picture.HasStrips() && session.TrimsToTheSample()) {
     picture.toTheSample = true;
     const double samplesPerFrame = picture.timing.SamplesPerFrame();

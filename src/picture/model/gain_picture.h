@@ -30,7 +30,7 @@ enum class PictureSubject {
   SeveralFiles,  // batch mode: there is no one file to show
 };
 
-inline constexpr double kStripSeconds = 15.0;         // each strip shows this much of its end at first
+inline constexpr double kStripSeconds = 15.0;          // each strip shows this much of its end at first
 inline constexpr double kPictureMinimumSeconds = 1.0;  // shorter files get a text instead
 
 // Texts shown instead of the strips.
@@ -42,14 +42,14 @@ inline constexpr const char* kPictureNoFramesText = "no gain picture: the file h
 inline constexpr const char* kPictureTooShortText = "no gain picture: the file is shorter than one second";
 
 struct GainStrip {
-  int32_t frames = 0;       // frames the strip can reach: its half of the file
-  int32_t defaultSpan = 0;  // frames shown before any zoom: 15 s, or the half when that is shorter
-  int32_t limit = 0;        // the most frames this end may lose
-  int32_t trim = 0;         // the frames the trim box holds
-  double handle = 0;        // where the handle stands: `trim`, or a fraction further for a trim to the sample
-  int32_t cut = 0;          // frames [0, cut) will be cut
-  int32_t stay = 0;         // frames [cut, cut + stay) are detected silence left in place
-  int32_t add = 0;          // artificial silent frames written at this end
+  int32_t frames = 0;              // frames the strip can reach: its half of the file
+  int32_t defaultSpan = 0;         // frames shown before any zoom: 15 s, or the half when that is shorter
+  int32_t limit = 0;               // the most frames this end may lose
+  int32_t trim = 0;                // the frames the trim box holds
+  double handle = 0;               // where the handle stands: `trim`, or a fraction further for a trim to the sample
+  int32_t cut = 0;                 // frames [0, cut) will be cut
+  int32_t stay = 0;                // frames [cut, cut + stay) are detected silence left in place
+  int32_t add = 0;                 // artificial silent frames written at this end
   std::array<int32_t, 3> marks{};  // cut points of methods 1, 2 and 3
   // Frames the methods walked from this end, the one they stopped at included: beyond them a
   // frame's unequal gains decide nothing, so only these are marked for it.
@@ -60,15 +60,15 @@ struct GainStrip {
   const PeakEnvelope* waveform = nullptr;
   int64_t totalSamples = 0;  // samples of all the table's records, as the waveform counts them
   int32_t samplesPerFrame = 0;
-  float threshold = 0;       // full scale 1.0
-  double levelMark = -1;     // frames from this end to the sound's edge, fractional; -1 without sound
+  float threshold = 0;    // full scale 1.0
+  double levelMark = -1;  // frames from this end to the sound's edge, fractional; -1 without sound
 };
 
 struct GainPicture {
-  std::string message;  // when set, the picture is only this text
-  std::string caption;  // a line above the strips (the file's name in a picture file), may be empty
+  std::string message;                 // when set, the picture is only this text
+  std::string caption;                 // a line above the strips (the file's name in a picture file), may be empty
   const FrameTable* frames = nullptr;  // the analysis's own table: a picture lives no longer than it
-  uint64_t loadNumber = 0;  // which load the frames belong to (cached columns follow it)
+  uint64_t loadNumber = 0;             // which load the frames belong to (cached columns follow it)
   FrameTiming timing;
   // The trims are to the sample (exact output): a click or a drag sets a fraction of a frame.
   bool toTheSample = false;

@@ -156,7 +156,8 @@ void PaintHandle(QPainter& painter, const StripLayout& rows, const StripScale& s
   const HandleColumns grip = HandleGrip(scale, trim);
   if (grip.width <= 0) return;
   const PixelRect& plot = scale.Plot();
-  const int line = std::clamp(scale.BorderColumn(trim) - kHandleWidth / 2, grip.left, grip.left + grip.width - kHandleWidth);
+  const int line =
+      std::clamp(scale.BorderColumn(trim) - kHandleWidth / 2, grip.left, grip.left + grip.width - kHandleWidth);
   painter.fillRect(line, rows.added.top, kHandleWidth, plot.Bottom() - rows.added.top, Colour(colours.handle, 200));
   painter.fillRect(grip.left, plot.top + plot.height / 2 - kGripHeight / 2, grip.width, kGripHeight,
                    Colour(colours.handle));
@@ -303,7 +304,8 @@ PictureColours ColoursFor(const QPalette& palette) {
   const auto mix = [&base, &text](double share) {
     const auto channel = [share](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * share)); };
     return static_cast<uint32_t>(qRgb(channel(base.red(), text.red()), channel(base.green(), text.green()),
-                                      channel(base.blue(), text.blue()))) & 0xFFFFFF;
+                                      channel(base.blue(), text.blue()))) &
+           0xFFFFFF;
   };
   colours.background = base.rgb() & 0xFFFFFF;
   colours.text = text.rgb() & 0xFFFFFF;
