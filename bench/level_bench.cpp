@@ -28,6 +28,7 @@
 #include "decode/frame_decoder.h"
 #include "decode/level_detection.h"
 #include "engine/analyze_file.h"
+#include "engine/source_file.h"
 #include "large_file.h"
 
 namespace {
@@ -115,9 +116,9 @@ bool Measure(const fs::path& file, int rounds, Figures& figures) {
 
     start = Clock::now();
     cpu = ThreadCpuMs();
-    tarnwick::SourceFile source;
-    if (!source.Open(file.string())) return false;
-    const tarnwick::SourceFileReader reader(source);
+    std::shared_ptr<const tarnwick::SourceFile> source;
+    if (!tarnwick::SourceFile::Open(file.string(), source).Ok()) return false;
+    const tarnwick::ByteSource& reader = *source;
     const std::span<const tarnwick::frametype> records(state.Frames.Frames.data(),
                                                        static_cast<size_t>(state.Frames.Count));
     const std::optional<tarnwick::PcmShape> shape = tarnwick::ProbePcmShape(reader, records);

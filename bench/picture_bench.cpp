@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the long file could not be analysed\n");
     return 1;
   }
-  session.UseMethod(tarnwick::Side::Begin, tarnwick::Method::M1);
-  session.UseMethod(tarnwick::Side::End, tarnwick::Method::M1);
+  session.Rules().UseMethod(tarnwick::Side::Begin, tarnwick::Method::M1);
+  session.Rules().UseMethod(tarnwick::Side::End, tarnwick::Method::M1);
   const tarnwick::GainPicture picture = tarnwick::BuildGainPicture(tarnwick::PictureSubject::OneFile, session);
   const int32_t frames = session.Analysis().Frames.Count;
   std::printf("file: %d frames, %.1f minutes; picture %d x %d pixels; median of %d paints\n", frames,

@@ -29,8 +29,10 @@
 #include "child_process.h"
 #include "encoded_files.h"
 #include "engine/analyze_file.h"
+#include "engine/source_file.h"
 #include "large_file.h"
 #include "output/single_file_writer.h"
+#include "output/write_plan.h"
 
 namespace {
 
@@ -92,18 +94,24 @@ double OwnCpuSeconds() {
 
 // The write alone, in this process, from an analysis made before: what the writer adds to a copy.
 ChildRun TimedWrite(const tarnwick::AnalysisState& state, const fs::path& source, const fs::path& output) {
+  std::shared_ptr<const tarnwick::SourceFile> opened;
+  if (!tarnwick::SourceFile::Open(source.string(), opened).Ok()) return {};
   tarnwick::bench::SilentPort port;
   tarnwick::ScanBuffer buffer;
   tarnwick::WriterContext writer{port, buffer, {}};
   tarnwick::TrimPlan plan;
   plan.CutFrames = {500, 700};
   plan.AddFrames = {10, 10};
-  const tarnwick::WriteInput input{source.string(), &state, plan, {}};
+  tarnwick::WriteRequest request;
+  request.analysis = &state;
+  request.source = opened;
+  request.trim = request.plainTrim = plan;
   ::sync();
   ChildRun run;
   const double cpuBefore = OwnCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  run.ok = tarnwick::WriteTrimmedFile(tarnwick::WriteMode::Save, output.string(), input, writer).Ok();
+  // Planning the output is part of the write.
+  run.ok = tarnwick::WriteTrimmedFile(tarnwick::PrepareWrite(request), output.string(), writer).Ok();
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpuSeconds = OwnCpuSeconds() - cpuBefore;
   std::error_code ignored;

@@ -64,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::span<const uint8_t> data(bytes, size);
   static ScanBuffer buffer;
   // One copy of the input serves the four analyses: they only read it.
-  auto source = std::make_shared<SourceFile>();
-  source->OpenBytes({data.begin(), data.end()});
+  const MemorySource source(data);
   for (const AnalysisMode mode : {AnalysisMode::SingleFile, AnalysisMode::Batch}) {
     for (const uint8_t onError : {OnError::Prompt, OnError::TryToContinue}) {
       AlternatingPort port;
@@ -79,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       }
       CheckConsistent(state, static_cast<int64_t>(data.size()));
       SilenceResult silence;
-      (void)DetectSilence(state.Source, state.Frames, true, {false, false}, silence);
+      DetectSilence(source, state.Frames, silence);
       for (const int32_t frames : silence.Frames) FuzzCheck(frames >= 0 && frames <= silence.Limit);
     }
   }

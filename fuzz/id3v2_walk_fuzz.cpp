@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_source.h"
 #include "common/unicode_text.h"
 #include "fuzz_target.h"
-#include "viewers/byte_source.h"
 #include "viewers/id3v2_text.h"
 #include "viewers/id3v2_viewer.h"
 
@@ -19,7 +19,7 @@ constexpr size_t kLongestText = 768 + 28 + 36;
 
 void CheckView(std::span<const uint8_t> file) {
   using namespace tarnwick;
-  MemoryBytes source(file);
+  const MemorySource source(file);
   const ViewerOutcome outcome = Id3v2TagView(source, 0);
   FuzzCheck(outcome.box.has_value() != !outcome.warning.empty());
   if (!outcome.box) return;

@@ -16,6 +16,7 @@
 
 #include "engine/analyze_file.h"
 #include "engine/block_detection.h"
+#include "engine/source_file.h"
 #include "format/header_decoder.h"
 #include "format/written_frames.h"
 #include "fuzz_target.h"
@@ -24,6 +25,7 @@
 #include "output/exact_output.h"
 #include "output/output_layout.h"
 #include "output/single_file_writer.h"
+#include "output/write_plan.h"
 
 namespace {
 
@@ -81,12 +83,19 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return bytes;
 }
 
-std::optional<AnalysisState> Analyse(const std::string& path, AnalysisMode mode, bool answerYes, ScanBuffer& buffer) {
+// The file at `path` as a load leaves it: opened once, analysed.
+struct Analysed {
+  std::shared_ptr<const SourceFile> source;
+  AnalysisState state;
+};
+
+std::optional<Analysed> Analyse(const std::string& path, AnalysisMode mode, bool answerYes, ScanBuffer& buffer) {
   FixedPort port(answerYes);
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
-  AnalysisState state;
-  if (!AnalyzeFile(path, mode, context, state).Ok()) return std::nullopt;
-  return state;
+  Analysed analysed;
+  if (!SourceFile::Open(path, analysed.source).Ok()) return std::nullopt;
+  if (!AnalyzeSource(*analysed.source, mode, context, analysed.state).Ok()) return std::nullopt;
+  return analysed;
 }
 
 bool EqualAt(const std::vector<uint8_t>& out, size_t at, std::span<const uint8_t> bytes) {
@@ -130,7 +139,7 @@ size_t CheckPieces(const OutputLayout& layout, const FrameTable& frames, std::sp
   }
   FuzzCheck(front <= back);
 
-  for (const OutputPiece& p : layout.pieces) {
+  for (const LayoutPiece& p : layout.pieces) {
     const auto* copied = std::get_if<CopiedFrames>(&p);
     if (copied == nullptr || copied->first >= copied->last) continue;
     std::vector<uint8_t> kept;
@@ -149,7 +158,7 @@ size_t CheckPieces(const OutputLayout& layout, const FrameTable& frames, std::sp
 
 // True when every copied record is one whole frame of a known bitrate: as long as its header says.
 bool PlainFrames(const OutputLayout& layout, const FrameTable& frames) {
-  for (const OutputPiece& p : layout.pieces) {
+  for (const LayoutPiece& p : layout.pieces) {
     const auto* copied = std::get_if<CopiedFrames>(&p);
     if (copied == nullptr) continue;
     for (int64_t i = copied->first; i < copied->last; ++i) {
@@ -173,7 +182,7 @@ bool KeptUnknownData(const SourceLayout& layout, const RemovalChoice& removal) {
 bool FoundUnwrittenTag(const SourceLayout& again, const OutputLayout& layout) {
   return std::any_of(kSourceBlocks.begin(), kSourceBlocks.end(), [&](SourceBlock block) {
     if (block == SourceBlock::UnknownHeader || block == SourceBlock::UnknownFooter || !again.Found(block)) return false;
-    return std::none_of(layout.pieces.begin(), layout.pieces.end(), [&](const OutputPiece& p) {
+    return std::none_of(layout.pieces.begin(), layout.pieces.end(), [&](const LayoutPiece& p) {
       const auto* copied = std::get_if<CopiedBlock>(&p);
       return copied != nullptr && copied->block == block;
     });
@@ -183,12 +192,11 @@ bool FoundUnwrittenTag(const SourceLayout& again, const OutputLayout& layout) {
 // The blocks the analysis would find in the file at `path`, read as it reads them (the tags behind
 // the audio, then the head blocks, which may drop such a tag).
 SourceLayout DetectedBlocks(const std::string& path, ScanBuffer& buffer) {
-  SourceFile file;
-  SourceLayout layout = EmptyLayout(0);
-  if (!file.Open(path)) return layout;
-  layout = EmptyLayout(file.Size());
-  if (!DetectTrailingBlocks(file, buffer, layout)) return EmptyLayout(file.Size());
-  (void)DetectHeaderBlocks(file, buffer, layout, [](const std::string&) { return true; });
+  std::shared_ptr<const SourceFile> file;
+  if (!SourceFile::Open(path, file).Ok()) return EmptyLayout(0);
+  SourceLayout layout = EmptyLayout(file->Size());
+  if (!DetectTrailingBlocks(*file, buffer, layout).Ok()) return EmptyLayout(file->Size());
+  (void)DetectHeaderBlocks(*file, buffer, layout, [](const std::string&) { return true; });
   return layout;
 }
 
@@ -207,8 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::filesystem::remove(target, ignored);
 
   const AnalysisMode mode = choices.batch ? AnalysisMode::Batch : AnalysisMode::SingleFile;
-  const std::optional<AnalysisState> analysis = Analyse(source, mode, choices.answerYes, buffer);
-  if (!analysis) return 0;
+  const std::optional<Analysed> analysed = Analyse(source, mode, choices.answerYes, buffer);
+  if (!analysed) return 0;
+  const AnalysisState* analysis = &analysed->state;
   const FrameTable& frames = analysis->Frames;
 
   // The session bounds each side's trim: half the frames less one for one file, a fixed limit in a batch.
@@ -216,19 +225,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::array<int32_t, 2> trim = {std::min(choices.trim[0], limit), std::min(choices.trim[1], limit)};
   const TrimPlan plan = ComputeTrimPlan(trim, choices.leave, choices.leaveMethod);
 
+  WriteRequest request;
+  request.analysis = analysis;
+  request.source = analysed->source;
+  request.trim = request.plainTrim = plan;
+  request.removal = choices.removal;
+  request.exact = choices.exact;
+  request.batch = choices.batch;
+  request.sourceTag = ReadSourceLameTag(*analysed->source, *analysis);
+  const WritePlan written = PrepareWrite(request);
+  FuzzCheck(written.outcome.Ok());
+  // The exact output the plan holds, made again for the checks below.
   std::optional<ExactOutput> exact;
   if (choices.exact) {
-    ExactPreparation preparation = PrepareExactOutput(source, *analysis, plan);
+    ExactPreparation preparation = PrepareExactOutput(*analysed->source, *analysis, plan, request.sourceTag);
     FuzzCheck(preparation.output.has_value() == preparation.report.written);
     FuzzCheck(preparation.output.has_value() || !preparation.report.fallback.empty());
+    FuzzCheck(written.report.exact.written == preparation.report.written);
     exact = std::move(preparation.output);
   }
 
   FixedPort port(choices.answerYes);
   WriterContext context{port, buffer, {}};
-  const WriteInput input{source, &*analysis, plan, choices.removal, exact ? &*exact : nullptr};
-  const Outcome ended = choices.batch ? WriteBatchFile(target, input, context)
-                                      : WriteTrimmedFile(WriteMode::Save, target, input, context);
+  Outcome ended;
+  if (choices.batch) {
+    PreparedBatchFile prepared = PrepareBatchFile(written, source, target, context);
+    ended = CommitBatchFile(prepared, port);
+  } else {
+    ended = WriteTrimmedFile(written, target, context);
+  }
 
   // Nothing left to write: refused, and no file made.
   if (OutputFrameCount(frames, plan) <= 0) {
@@ -252,11 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // kept unknown data stays as it was, but whether the scan takes them for junk again depends on
   // the frames around them, which the trim changed.
   if (!PlainFrames(layout, frames) || KeptUnknownData(analysis->Layout, choices.removal)) return 0;
-  const int64_t written = exact ? exact->audioFrames : FramesWritten(frames, plan);
+  FuzzCheckEqual(written.report.audioFrames, exact ? exact->audioFrames : FramesWritten(frames, plan));
   // The output's own header frame, and its length as written: at 48 kHz the VBR header frame is
   // longer than its 48 kbps header says, so that its table of contents fits.
   size_t headerLength = 0;
-  for (const OutputPiece& p : layout.pieces) {
+  for (const LayoutPiece& p : layout.pieces) {
     if (const auto* vbr = std::get_if<VbrHeaderFrame>(&p)) headerLength = VbrHeaderLength(TimingOf(vbr->audio));
     if (std::holds_alternative<ExactTagFrame>(p)) headerLength = exact->tagFrame.size();
   }
@@ -279,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (length <= 0) break;
     front += static_cast<size_t>(length);
   }
-  std::optional<AnalysisState> again = Analyse(target, mode, choices.answerYes, buffer);
+  std::optional<Analysed> again = Analyse(target, mode, choices.answerYes, buffer);
   bool batchCount = choices.batch;
   if (!again && choices.batch) {
     // Left open: the batch analysis may refuse ("Seems like mp1, not mp3 file.") an output whose
@@ -293,8 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // is left: the output is what the plan says, and the analysis reads the tag as it reads any file.
   if (!again && FoundUnwrittenTag(DetectedBlocks(target, buffer), layout)) return 0;
   FuzzCheck(again.has_value());
-  if (FoundUnwrittenTag(again->Layout, layout)) return 0;
-  const int64_t expected = written + (batchCount && headerFrame ? 1 : 0);
-  FuzzCheckEqual(again->Frames.Count, expected);
+  if (FoundUnwrittenTag(again->state.Layout, layout)) return 0;
+  const int64_t expected = written.report.audioFrames + (batchCount && headerFrame ? 1 : 0);
+  FuzzCheckEqual(again->state.Frames.Count, expected);
   return 0;
 }

@@ -2,7 +2,6 @@
 #include "batch/batch_run.h"
 
 #include "common/message_box.h"
-#include "output/batch_writer.h"
 #include "output/replace_question.h"
 
 namespace tarnwick {
@@ -24,7 +23,7 @@ bool ConfirmOneFolderTargets(UserPort& port, uint8_t saveMode, int32_t folderCou
   return ShowMessageBox(port, text, MessageStyle::WarningQuestion, "Warning") == MessageAnswer::Yes;
 }
 
-bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& session) {
+bool BatchChangesNoAudio(const BatchSettings& settings, const TrimRules& rules) {
   for (const Side side : kSides) {
     const size_t s = Index(side);
     if (settings.checkedMethod[s] != Method::Manual) return false;  // each file's own detection
@@ -37,19 +36,46 @@ bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& sessi
           if (SecondsToFrames(*seconds, FrameTiming{version, rateIndex}) != 0) return false;
         }
       }
-    } else if (session.State().manualFrames[s] != 0) {
+    } else if (rules.State().manualFrames[s] != 0) {
       return false;
     }
   }
   // Nothing trimmed at either end: only the leave-silence choice could still add frames.
-  return !ComputeTrimPlan({0, 0}, settings.leaveFrames, settings.leaveMethod).ChangesFrames();
+  return !ComputeTrimPlan({0, 0}, settings.choices.leaveFrames, settings.choices.leaveMethod).ChangesFrames();
 }
 
-bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimSession& session) {
-  if (!BatchChangesNoAudio(settings, session)) return true;
+bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimRules& rules) {
+  if (!BatchChangesNoAudio(settings, rules)) return true;
   return ShowMessageBox(port, "Nothing will be trimmed: both ends are set to 0 s. Save anyway?",
                         MessageStyle::DiscouragedQuestion, "prompt") == MessageAnswer::Yes;
 }
+
+namespace {
+
+// Each side's trim for this file: its own detection, or the values typed for the whole batch.
+Outcome ApplyBatchTrim(const BatchSettings& settings, TrimSession& session) {
+  TrimRules& rules = session.Rules();
+  for (const Side side : kSides) {
+    const Method method = settings.checkedMethod[Index(side)];
+    if (method == Method::Level) {
+      // A source that cannot be read for the level method is not written.
+      if (Outcome level = session.UseLevel(side, settings.levelThresholdDb[Index(side)]); !level.Ok()) return level;
+      continue;
+    }
+    const std::optional<double>& seconds = settings.manualSeconds[Index(side)];
+    const std::optional<int32_t>& audioFrames = settings.manualAudioFrames[Index(side)];
+    if (method == Method::Manual && audioFrames) {
+      rules.UseBatchAudioFrames(side, *audioFrames);
+    } else if (method == Method::Manual && seconds) {
+      rules.UseBatchSeconds(side, *seconds);
+    } else {
+      rules.UseMethod(side, method);
+    }
+  }
+  return Outcome::Success();
+}
+
+}  // namespace
 
 BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& settings, TrimSession& session,
                                AnalysisContext& analysis, WriterContext& writer,
@@ -69,33 +95,15 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
   turn.analysed = outcome.Ok();
   turn.errorText = BatchNoteOf(outcome, session.Analysis());
   if (!turn.analysed) return turn;
-
-  for (const Side side : kSides) {
-    const Method method = settings.checkedMethod[Index(side)];
-    if (method == Method::Level) {
-      // A source that cannot be read for the level method is not written.
-      if (const Outcome level = session.UseLevel(side, settings.levelThresholdDb[Index(side)]); !level.Ok()) {
-        turn.analysed = false;
-        turn.errorText = BatchNoteOf(level, session.Analysis());
-        return turn;
-      }
-      continue;
-    }
-    const std::optional<double>& seconds = settings.manualSeconds[Index(side)];
-    const std::optional<int32_t>& audioFrames = settings.manualAudioFrames[Index(side)];
-    if (method == Method::Manual && audioFrames) {
-      session.UseBatchAudioFrames(side, *audioFrames);
-    } else if (method == Method::Manual && seconds) {
-      session.UseBatchSeconds(side, *seconds);
-    } else {
-      session.UseMethod(side, method);
-    }
+  if (const Outcome trimmed = ApplyBatchTrim(settings, session); !trimmed.Ok()) {
+    turn.analysed = false;
+    turn.errorText = BatchNoteOf(trimmed, session.Analysis());
+    return turn;
   }
-  const TrimPlan plan = session.Plan();
-  turn.plan = plan;
-  turn.timing = session.Timing();
-  turn.write = plan.ChangesFrames() || RemovesFoundBlock(session.Analysis().Layout, session.Removal()) ||
-               settings.noChangeMode == NoChangeMode::Always ||
+
+  const WritePlan plan = session.PrepareWrite();
+  turn.report = plan.report;
+  turn.write = !plan.outcome.Ok() || plan.changesSource || settings.noChangeMode == NoChangeMode::Always ||
                (settings.noChangeMode == NoChangeMode::NotOverwrite && settings.saveMode != BatchSaveMode::Overwrite);
   if (!turn.write) return turn;
   turn.target = BatchTarget(settings.saveMode, file, settings.folders);
@@ -105,8 +113,7 @@ BatchFileTurn PrepareBatchTurn(const std::string& file, const BatchSettings& set
     turn.prepared.outcome = Outcome::Failure(FailureKind::TargetExists, kTargetExistsText);
     return turn;
   }
-  turn.prepared = session.PrepareBatchFile(turn.target, writer, *policy);
-  if (turn.prepared.outcome.Ok()) turn.plan = turn.prepared.written.plan;  // a fallback's plain trim
+  turn.prepared = PrepareBatchFile(plan, file, turn.target, writer, *policy);
   turn.cancelled = turn.prepared.outcome.ending == Ending::Cancelled;
   turn.closing = turn.prepared.outcome.ending == Ending::Closing;
   return turn;
@@ -130,16 +137,17 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
   if (turn.analysed) {
     bool succeeded = true;
     if (turn.write) {
-      WrittenFile written;
-      const Outcome outcome = CommitBatchFile(turn.prepared, port, &written);
+      const Outcome outcome = CommitBatchFile(turn.prepared, port);
       succeeded = outcome.Ok();
       errorText = BatchErrorText(outcome);
-      exact = written.exact;
-      if (succeeded) result.Saved.push_back(turn.target);
+      if (succeeded) {
+        exact = turn.report.exact;
+        result.Saved.push_back(turn.target);
+        report.bytesWritten = turn.report.bytes;
+      }
       report.status = succeeded                                   ? BatchFileStatus::Saved
                       : outcome.Failed(FailureKind::TargetExists) ? BatchFileStatus::TargetKept
                                                                   : BatchFileStatus::Failed;
-      report.bytesWritten = written.bytes;
     }
     counted = succeeded;
   }
@@ -154,8 +162,8 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
     report.analysed = turn.analysed;
     if (turn.write) report.target = turn.target;
     report.errorText = errorText;
-    report.plan = turn.plan;
-    report.timing = turn.timing;
+    report.plan = turn.report.trim;
+    report.timing = turn.report.timing;
     report.exact = exact;
     ended(report);
   }
@@ -166,8 +174,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const BatchSettings&
                      UserPort& port, ScanBuffer& buffer, const BatchProgress& progress, const BatchFileEnded& ended) {
   BatchResult result;
   port.Flags().CancelRequested = false;
-  session.SetChoices(TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal,
-                                 settings.removalByDefault, settings.exact});
+  session.Rules().SetChoices(settings.choices);
   // One frame table and one I/O buffer serve every file.
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings.onErrorChoice};
   AbandonedTemporarySweep sweep;

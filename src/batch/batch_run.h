@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/user_port.h"
-#include "engine/analyze_file.h"
+#include "engine/analysis_context.h"
 #include "engine/scan_buffer.h"
-#include "engine/silence.h"
-#include "output/exact_output.h"
+#include "output/batch_writer.h"
+#include "output/exact_report.h"
 #include "output/target_names.h"
-#include "output/trim_plan.h"
 #include "output/trim_writer.h"
+#include "output/write_plan.h"
 #include "session/trim_session.h"
 
 namespace tarnwick {
@@ -40,17 +40,13 @@ struct BatchSettings {
   // Manual entries given as a count of audio frames (the command line's frames:N): a source's
   // seek-header frame, which the batch's table holds as its first record, is not one of them.
   std::array<std::optional<int32_t>, 2> manualAudioFrames;
-  std::array<int32_t, 2> leaveFrames{};
-  uint8_t leaveMethod = LeaveMethod::JustLeave;
   // Per side, with the level method: its threshold in dBFS; each file decodes its own ends.
   std::array<double, 2> levelThresholdDb{kDefaultLevelThresholdDb, kDefaultLevelThresholdDb};
-  RemovalChoice removal;
-  RemovalByDefault removalByDefault;
+  TrimChoices choices;  // leave silence, removal, exact output
   uint8_t onErrorChoice = OnError::TryToContinue;
   // An existing target is replaced only after the port's "OUT exists. Replace it?" was answered
   // Yes (the CLI); otherwise the batch replaces it as the save-as mode says (the window).
   bool askBeforeReplacing = false;
-  bool exact = false;  // sample-exact, gapless output
 };
 
 struct [[nodiscard]] BatchResult {
@@ -102,8 +98,7 @@ struct BatchFileTurn {
   bool write = false;  // the file is to be written (a prepared output, or a refusal's text)
   std::string target;
   std::string errorText;  // the analysis's note for the file
-  TrimPlan plan;          // with `analysed`: the frames cut and added
-  FrameTiming timing;     // with `analysed`: the file's frame duration
+  WriteReport report;     // with `analysed`: the frames cut and added, the frame duration
   PreparedBatchFile prepared;
 };
 
@@ -127,11 +122,11 @@ bool FinishBatchTurn(BatchFileTurn& turn, UserPort& port, BatchResult& result, c
 // Manual entry where neither is given), and the leave-silence choice adds no frame to an end with
 // nothing trimmed. Removing found blocks changes a file but not its audio and does not count here;
 // nor does the exact output, which changes nothing of a file with no frame cut or added.
-bool BatchChangesNoAudio(const BatchSettings& settings, const TrimSession& session);
+bool BatchChangesNoAudio(const BatchSettings& settings, const TrimRules& rules);
 
 // The question before a batch that changes no audio (BatchChangesNoAudio), with No as the
 // default; true to go on (also when there is nothing to ask).
-[[nodiscard]] bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimSession& session);
+[[nodiscard]] bool ConfirmBatchWithoutTrim(UserPort& port, const BatchSettings& settings, const TrimRules& rules);
 
 // Every file goes through `session`: its Manual entries hold the hand-set frames; the method
 // entries and the trim are rebuilt for every file.

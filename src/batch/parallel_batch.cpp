@@ -29,11 +29,11 @@ constexpr int64_t kReservedDescriptors = 8;
 
 class ParallelBatch {
  public:
-  ParallelBatch(const std::vector<std::string>& files, const BatchSettings& settings, const TrimSession& session,
+  ParallelBatch(const std::vector<std::string>& files, const BatchSettings& settings, const TrimRules& rules,
                 UserPort& port, JobBudget budget, const BatchProgress& progress, const BatchFileEnded& ended)
       : files_(files),
         settings_(settings),
-        session_(session),
+        rules_(rules),
         port_(port),
         shared_(port),
         jobs_(budget.jobs),
@@ -56,7 +56,7 @@ class ParallelBatch {
 
   const std::vector<std::string>& files_;
   const BatchSettings& settings_;
-  const TrimSession& session_;
+  const TrimRules& rules_;
   UserPort& port_;
   SharedPort shared_;
   const size_t jobs_;
@@ -89,7 +89,7 @@ std::optional<size_t> ParallelBatch::ReadyFile() const {
 void ParallelBatch::Work() {
   JobPort port(shared_);
   ScanBuffer buffer;
-  TrimSession session = session_;
+  TrimSession session(rules_);
   AnalysisContext analysis{port, buffer, ProgressCallback{}, settings_.onErrorChoice};
   WriterContext writer{port, buffer, ProgressCallback{}, {}, &sweep_};
   std::unique_lock lock(mutex_);
@@ -198,11 +198,10 @@ int64_t AvailableDescriptors() {
 }
 
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
-                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
+                               const TrimRules& rules, UserPort& port, int jobs, const BatchProgress& progress,
                                const BatchFileEnded& ended) {
-  TrimSession prepared = session;
-  prepared.SetChoices(TrimChoices{settings.leaveFrames, settings.leaveMethod, settings.removal,
-                                  settings.removalByDefault, settings.exact});
+  TrimRules prepared = rules;
+  prepared.SetChoices(settings.choices);
   const JobBudget budget = BudgetJobs(static_cast<size_t>(std::max(jobs, 1)), AvailableDescriptors());
   ParallelBatch batch(files, settings, prepared, port, budget, progress, ended);
   return batch.Run();

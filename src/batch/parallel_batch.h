@@ -28,11 +28,10 @@ JobBudget BudgetJobs(size_t jobs, int64_t available);
 int64_t AvailableDescriptors();
 
 // Like RunBatch with at most `jobs` files at work at once (fewer when the descriptor limit would
-// not hold them all); `session` (its Manual entries and trim
-// values) is copied for each job. `port` is only ever used by one thread at a time; `progress`
-// and `ended` run as the files are ended, in order, on the calling thread.
+// not hold them all); each job trims by a copy of `rules` (its Manual entries and trim values). `port` is only ever
+// used by one thread at a time; `progress` and `ended` run as the files are ended, in order, on the calling thread.
 BatchResult RunBatchInParallel(const std::vector<std::string>& files, const BatchSettings& settings,
-                               const TrimSession& session, UserPort& port, int jobs, const BatchProgress& progress,
+                               const TrimRules& rules, UserPort& port, int jobs, const BatchProgress& progress,
                                const BatchFileEnded& ended = {});
 
 }  // namespace tarnwick

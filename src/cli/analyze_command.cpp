@@ -89,8 +89,9 @@ struct FileResult {
 };
 
 bool LevelShown(const TrimSession& session) {
-  return session.LevelShape().Valid() && session.LevelAt(Side::Begin) != nullptr &&
-         session.LevelAt(Side::End) != nullptr;
+  const LoadedFile* file = session.File();
+  return file != nullptr && file->LevelShape().Valid() && file->LevelAt(Side::Begin) != nullptr &&
+         file->LevelAt(Side::End) != nullptr;
 }
 
 double FrameSeconds(const FileSummary& summary) { return summary.Timing().FrameSeconds(); }
@@ -125,11 +126,11 @@ void PrintText(const FileResult& r) {
     std::printf("  level: the audio cannot be decoded\n");
     return;
   }
+  const LoadedFile& file = *session.File();
   const auto where = [&](Side side) {
-    const bool found = session.LevelAt(side)->found;
+    const bool found = file.LevelAt(side)->found;
     return std::string(found ? "" : "no sound within the limit, ") + "sample " +
-           FormatThousands(session.LevelPlayedSample(side)) + " (" + Seconds(session.LevelPlayedSeconds(side)) +
-           " sec)";
+           FormatThousands(file.LevelPlayedSample(side)) + " (" + Seconds(file.LevelPlayedSeconds(side)) + " sec)";
   };
   std::printf("  level %s dBFS: beginning %s, end %s\n",
               FormatFixed(session.LevelThresholdDb(Side::Begin), 1, true).c_str(), where(Side::Begin).c_str(),
@@ -223,8 +224,8 @@ void PrintJson(const FileResult& r, bool withRecords) {
          ",\"encoder_padding\":" + (tag ? Int(tag->padding) : "null");
   const bool level = LevelShown(r.session);
   out += ",\"level_threshold_db\":" + FormatFixed(r.session.LevelThresholdDb(Side::Begin), 1, true) +
-         ",\"level_begin_sample\":" + (level ? Int(r.session.LevelPlayedSample(Side::Begin)) : "null") +
-         ",\"level_end_sample\":" + (level ? Int(r.session.LevelPlayedSample(Side::End)) : "null");
+         ",\"level_begin_sample\":" + (level ? Int(r.session.File()->LevelPlayedSample(Side::Begin)) : "null") +
+         ",\"level_end_sample\":" + (level ? Int(r.session.File()->LevelPlayedSample(Side::End)) : "null");
   std::fputs(out.c_str(), stdout);
   if (withRecords) {
     std::fputs(",\"records\":", stdout);
@@ -253,11 +254,11 @@ int RunAnalyze(std::span<char*> args) {
     }
     const AnalysisState& state = session.Analysis();
     std::optional<LameTag> lameTag;
-    if (outcome.Ok() && options.json) lameTag = ReadSourceLameTag(file, state);
+    if (outcome.Ok() && options.json) lameTag = session.File()->SourceTag();
     Outcome level = Outcome::Success();
     if (outcome.Ok()) level = session.DetectLevel({options.levelDb, options.levelDb});
     const Outcome& shown = outcome.Ok() ? level : outcome;
-    const FileResult result{file, shown, state, session.Silence(), lameTag, session};
+    const FileResult result{file, shown, state, session.Rules().Silence(), lameTag, session};
     if (!shown.Ok()) {
       const std::string why = shown.TextWithReason();
       std::fprintf(stderr, "%s: %s\n", file.c_str(), TerminalText(why).c_str());

@@ -236,7 +236,7 @@ int RunBatch(std::span<char*> args) {
   }
 
   const LoadedNames loaded = LoadNames(paths, subfolders);
-  BatchReport report(loaded.Names, json, options.exact);
+  BatchReport report(loaded.Names, json, options.choices.exact);
   if (loaded.Names.empty()) {
     std::fputs("tarnwick-cli batch: no mp3 files found\n", stderr);
     report.End(0, "", 0, 0, false);
@@ -253,7 +253,7 @@ int RunBatch(std::span<char*> args) {
 
   // In a batch the typed values are the Manual entries; seconds follow each file's frame duration.
   TrimSession session;
-  session.EnterBatchMode();
+  session.Rules().EnterBatchMode();
   for (const Side side : kSides) {
     const SideChoice& choice = options.sides[Index(side)];
     settings.checkedMethod[Index(side)] = choice.method;
@@ -267,11 +267,7 @@ int RunBatch(std::span<char*> args) {
   }
   // An existing target is a question here, as in `trim`; `--yes` replaces, `--no` keeps it.
   settings.askBeforeReplacing = true;
-  settings.leaveFrames = options.leaveFrames;
-  settings.leaveMethod = options.leaveMethod;
-  settings.removal = options.removal;
-  settings.removalByDefault = options.removalByDefault;
-  settings.exact = options.exact;
+  settings.choices = options.choices;
 
   bar.Show(std::to_string(loaded.Names.size()) + " files", 0);
   const BatchProgress progress = [&](size_t done, size_t total) {
@@ -286,7 +282,7 @@ int RunBatch(std::span<char*> args) {
   };
   BatchResult result;
   if (jobs > 1 && loaded.Names.size() > 1) {
-    result = RunBatchInParallel(loaded.Names, settings, session, port, jobs, progress, ended);
+    result = RunBatchInParallel(loaded.Names, settings, session.Rules(), port, jobs, progress, ended);
   } else {
     ScanBuffer buffer;
     result = tarnwick::RunBatch(loaded.Names, settings, session, port, buffer, progress, ended);

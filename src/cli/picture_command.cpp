@@ -145,7 +145,7 @@ int RunPicture(std::span<char*> args) {
     return 1;
   }
   // The waveform of both ends: the level method decodes them when no side chose it already.
-  if (session.LevelAt(Side::Begin) == nullptr) {
+  if (session.File()->LevelAt(Side::Begin) == nullptr) {
     if (const Outcome level = session.DetectLevel({kDefaultLevelThresholdDb, kDefaultLevelThresholdDb}); !level.Ok()) {
       std::fprintf(stderr, "note: no waveform: %s\n", OneLine(level.TextWithReason()).c_str());
     }

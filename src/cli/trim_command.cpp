@@ -16,6 +16,7 @@
 #include "common/replacement_file.h"
 #include "engine/analyze_file.h"
 #include "output/replace_question.h"
+#include "output/single_file_writer.h"
 #include "output/target_names.h"
 #include "session/trim_session.h"
 
@@ -90,7 +91,7 @@ int RunTrim(std::span<char*> args) {
   ScanBuffer buffer;
   TrimSession session;
   AnalysisContext analysis{port, buffer, [&](int percent) { bar.Show("analysing", percent); }, onError};
-  session.UseExactOutput(options.exact);  // known before the load: the audio is summed as it is read
+  session.Rules().UseExactOutput(options.choices.exact);  // known before the load: the audio is summed as it is read
   const Outcome outcome = session.Load(file, AnalysisMode::SingleFile, analysis);
   bar.Clear();
   if (!outcome.Ok()) {
@@ -110,16 +111,15 @@ int RunTrim(std::span<char*> args) {
                  OneLine(applied.TextWithReason()).c_str());
     return 1;
   }
-  TrimPlan plan = session.Plan();
-  if (!ConfirmSave(port, plan, session.Analysis().Layout, session.Removal())) {
+  const WritePlan plan = session.PrepareWrite();
+  if (!ConfirmSave(port, plan)) {
     std::fputs("Nothing written.\n", report);
     return 0;
   }
 
   AbandonedTemporarySweep sweep;
   WriterContext writer{port, buffer, [&](int percent) { bar.Show("writing", percent); }, {}, &sweep};
-  WrittenFile written;
-  const Outcome saved = session.Write(WriteMode::Save, target, writer, *policy, &written);
+  const Outcome saved = WriteTrimmedFile(plan, target, writer, *policy);
   bar.Clear();
   if (!saved.Ok()) {
     if (saved.Stopped()) {
@@ -134,26 +134,27 @@ int RunTrim(std::span<char*> args) {
     }
     return 1;
   }
-  const FrameTiming f = session.Timing();
+  const WriteReport& written = plan.report;
+  const FrameTiming f = written.timing;
   const char* sideNames[2] = {"beginning:", "end:"};
-  plan = written.plan;  // what was written: the plain trim's plan when exact output fell back
+  const TrimPlan& cut = written.trim;  // the plain trim's plan when exact output fell back
   for (const Side side : kSides) {
     const size_t s = Index(side);
     // Samples inside a frame are cut only where the exact output could hide them.
     const bool atEdge = side == Side::Begin ? written.exact.beginAtFrameEdge : written.exact.endAtFrameEdge;
-    const int32_t samples = written.exact.written && !atEdge ? plan.CutSamples[s] : 0;
-    const int32_t perFrame = session.SamplesPerFrame();
-    std::string cut = FramesAndSeconds(plan.CutFrames[s], f);
+    const int32_t samples = written.exact.written && !atEdge ? cut.CutSamples[s] : 0;
+    const int32_t perFrame = f.SamplesPerFrame();
+    std::string cutText = FramesAndSeconds(cut.CutFrames[s], f);
     if (samples > 0 && perFrame > 0 && written.exact.sampleRate > 0) {
       const double seconds =
-          static_cast<double>(int64_t{plan.CutFrames[s]} * perFrame + samples) / written.exact.sampleRate;
-      cut = std::to_string(plan.CutFrames[s]) + (plan.CutFrames[s] == 1 ? " frame" : " frames") + " and " +
-            std::to_string(samples) + " samples (" + FormatFixed(seconds, 3, true) + " s)";
+          static_cast<double>(int64_t{cut.CutFrames[s]} * perFrame + samples) / written.exact.sampleRate;
+      cutText = std::to_string(cut.CutFrames[s]) + (cut.CutFrames[s] == 1 ? " frame" : " frames") + " and " +
+                std::to_string(samples) + " samples (" + FormatFixed(seconds, 3, true) + " s)";
     }
-    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], cut.c_str(),
-                 FramesAndSeconds(plan.AddFrames[s], f).c_str());
+    std::fprintf(report, "%-10s cut %s, added %s\n", sideNames[s], cutText.c_str(),
+                 FramesAndSeconds(cut.AddFrames[s], f).c_str());
   }
-  if (KeptFrameRange(session.Analysis().Frames, plan).droppedIncompleteLast) {
+  if (written.droppedIncompleteLast) {
     std::fputs("note:      the incomplete last frame was left out (silent frames follow it)\n", report);
   }
   if (written.exact.written) std::fprintf(report, "%-10s %s\n", "exact:", PlayLengthText(written.exact).c_str());

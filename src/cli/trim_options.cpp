@@ -72,18 +72,18 @@ bool ParseRemoval(std::string_view list, RemovalChoice& removal, std::string& er
 }  // namespace
 
 Outcome ApplyTrimOptions(const TrimOptions& options, TrimSession& session) {
-  session.SetChoices(
-      TrimChoices{options.leaveFrames, options.leaveMethod, options.removal, options.removalByDefault, options.exact});
+  TrimRules& rules = session.Rules();
+  rules.SetChoices(options.choices);
   for (const Side which : kSides) {
     const SideChoice& side = options.sides[Index(which)];
     if (side.method == Method::Level) {
       if (Outcome level = session.UseLevel(which, side.levelThresholdDb); !level.Ok()) return level;
     } else if (side.method != Method::Manual) {
-      session.UseMethod(which, side.method);
+      rules.UseMethod(which, side.method);
     } else if (side.frames) {
-      session.SetManualFrames(which, *side.frames);
+      rules.SetManualFrames(which, *side.frames);
     } else {
-      session.TypeSeconds(which, side.secondsText, SystemDecimalPoint());
+      rules.TypeSeconds(which, side.secondsText, SystemDecimalPoint());
     }
   }
   return Outcome::Success();
@@ -139,7 +139,7 @@ void AddTrimOptions(CommandLine& line, TrimOptions& options, TrimOptionsFor use,
                const auto end =
                    comma == std::string_view::npos ? std::nullopt : ReadCount(text.substr(comma + 1), kMaxLeaveFrames);
                if (!begin || !end) throw UsageError("--leave needs two frame counts from 0 to 9999, as in 2,8");
-               options.leaveFrames = {static_cast<int32_t>(*begin), static_cast<int32_t>(*end)};
+               options.choices.leaveFrames = {static_cast<int32_t>(*begin), static_cast<int32_t>(*end)};
              });
   line.Value("--leave-method", "M",
              "just (keep that much detected silence), fill (add silent frames up to that many), replace (cut all "
@@ -147,18 +147,19 @@ void AddTrimOptions(CommandLine& line, TrimOptions& options, TrimOptionsFor use,
              [&options](const std::string& text) {
                const auto method = WordValue(kLeaveMethodWords, text);
                if (!method) throw UsageError("--leave-method is just, fill or replace");
-               options.leaveMethod = *method;
+               options.choices.leaveMethod = *method;
              });
   const auto takeRemoval = [&options](const std::string& text) {
     std::string error;
-    if (!ParseRemoval(text, options.removal, error)) throw UsageError(error);
-    options.removalByDefault = {};
+    if (!ParseRemoval(text, options.choices.removal, error)) throw UsageError(error);
+    options.choices.removalByDefault = {};
   };
-  const auto takeExact = [&options] { options.exact = true; };
+  const auto takeExact = [&options] { options.choices.exact = true; };
   if (use == TrimOptionsFor::File) {
     line.Value("--remove", "LIST",
-               "blocks to leave out: " + BlockKeys(options.removal, true) + ", or none (default " +
-                   BlockKeys(options.removal, false) + ", keeping unknown data that is exactly APEv2 or ID3v2 tags)",
+               "blocks to leave out: " + BlockKeys(options.choices.removal, true) + ", or none (default " +
+                   BlockKeys(options.choices.removal, false) +
+                   ", keeping unknown data that is exactly APEv2 or ID3v2 tags)",
                takeRemoval);
     line.Flag("--exact",
               "sample-exact, gapless output: the bytes the first kept frame borrows and the frame it overlaps are "

@@ -11,7 +11,6 @@
 
 #include "cli/terminal_port.h"
 #include "output/trim_plan.h"
-#include "output/trim_writer.h"
 #include "session/trim_session.h"
 
 namespace tarnwick::cli {
@@ -24,15 +23,18 @@ struct SideChoice {
   std::optional<int64_t> frames;                       // with Manual: "frames:N"
 };
 
+// The program's default removal: the RIFF header and unknown data (known tags spared).
+inline TrimChoices DefaultTrimChoices() {
+  TrimChoices choices;
+  choices.removal = RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader, SourceBlock::UnknownFooter});
+  choices.removalByDefault = {true, true};  // until --remove is given
+  return choices;
+}
+
 struct TrimOptions {
   std::array<SideChoice, 2> sides;
-  std::array<int32_t, 2> leaveFrames{};
-  uint8_t leaveMethod = LeaveMethod::JustLeave;
-  // The program's default checks.
-  RemovalChoice removal = RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader, SourceBlock::UnknownFooter});
-  RemovalByDefault removalByDefault{true, true};  // until --remove is given
+  TrimChoices choices = DefaultTrimChoices();  // leave silence, removal, exact output
   QuestionPolicy policy = QuestionPolicy::Ask;
-  bool exact = false;
 };
 
 class CommandLine;

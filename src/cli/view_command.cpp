@@ -15,29 +15,22 @@
 #include "common/message_box.h"
 #include "engine/analyze_file.h"
 #include "session/trim_session.h"
-#include "viewers/data_viewer.h"
-#include "viewers/id3v1_viewer.h"
-#include "viewers/id3v2_viewer.h"
-#include "viewers/lyrics3_viewer.h"
+#include "viewers/block_view.h"
 
 namespace tarnwick::cli {
 namespace {
 
-using Viewer = ViewerOutcome (*)(const std::string& path, const SourceLayout& layout);
-
 struct BlockKind {
   SourceBlock block;  // named BlockKey on the command line, BlockTitle in the message
-  Viewer view;
   const char* help;
 };
 
 constexpr BlockKind kBlocks[] = {
-    {SourceBlock::Id3v2, &ViewId3v2Tag, "the ID3v2 tag in front of the audio"},
-    {SourceBlock::Id3v1, &ViewId3v1Tag, "the ID3v1 tag behind the audio"},
-    {SourceBlock::Lyrics3, &ViewLyrics3Tag, "the lyrics of the Lyrics3 tag"},
-    {SourceBlock::UnknownHeader, &ViewUnknownHeader,
-     "the first kilobyte of the unknown data in front of the first frame"},
-    {SourceBlock::UnknownFooter, &ViewUnknownFooter, "the first kilobyte of the unknown data behind the last frame"},
+    {SourceBlock::Id3v2, "the ID3v2 tag in front of the audio"},
+    {SourceBlock::Id3v1, "the ID3v1 tag behind the audio"},
+    {SourceBlock::Lyrics3, "the lyrics of the Lyrics3 tag"},
+    {SourceBlock::UnknownHeader, "the first kilobyte of the unknown data in front of the first frame"},
+    {SourceBlock::UnknownFooter, "the first kilobyte of the unknown data behind the last frame"},
 };
 
 // "BLOCK is one of:" and a line for each.
@@ -93,7 +86,7 @@ int RunView(std::span<char*> args) {
     return 1;
   }
 
-  const ViewerOutcome outcome = block->view(path, layout);
+  const ViewerOutcome outcome = ViewBlock(block->block, session.File()->Source(), layout);
   if (outcome.box) {
     Print(stdout, outcome.box->caption + "\n" + TerminalText(outcome.box->text) + "\n");
     return 0;

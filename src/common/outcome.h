@@ -55,6 +55,9 @@ struct [[nodiscard]] Outcome {
   static Outcome Stop(Ending ending) { return {ending, {}, {}}; }
 };
 
+// The program's text for a read or write of a file that failed.
+inline constexpr const char* kDiskErrorText = "Disk error.";
+
 // A reason of our own where the system has none: the path names something that is not a regular
 // file (a FIFO, a device, a socket).
 std::error_code NotARegularFile();

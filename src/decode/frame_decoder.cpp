@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "decode/priming.h"
-#include "engine/block_detection.h"
 #include "format/main_data.h"
 
 namespace tarnwick {
@@ -41,10 +40,10 @@ mpg123_handle* NewHandle() {
   return handle;
 }
 
-bool ReadRecord(const ByteReader& reader, const frametype& record, std::vector<uint8_t>& bytes) {
+Outcome ReadRecord(const ByteSource& source, const frametype& record, std::vector<uint8_t>& bytes) {
   const int32_t length = record.framelen;
   bytes.resize(static_cast<size_t>(std::clamp(length, 0, kMostFrameBytes)));
-  return reader.ReadAt(record.framepos, bytes);
+  return source.ReadAt(record.framepos, bytes);
 }
 
 // A record with fewer bytes than its header announces (a frame cut off by the end of the file or
@@ -58,14 +57,14 @@ bool ShorterThanAnnounced(const frametype& record) {
 
 }  // namespace
 
-std::optional<PcmShape> ProbePcmShape(const ByteReader& reader, std::span<const frametype> frames) {
+std::optional<PcmShape> ProbePcmShape(const ByteSource& source, std::span<const frametype> frames) {
   mpg123_handle* handle = NewHandle();
   if (handle == nullptr) return std::nullopt;
   std::optional<PcmShape> shape;
   std::vector<uint8_t> bytes;
   const auto end = static_cast<int32_t>(std::min<size_t>(frames.size(), FirstAudioRecord(frames) + kProbeFrames));
   for (int32_t f = FirstAudioRecord(frames); f < end && !shape; ++f) {
-    if (!ReadRecord(reader, frames[static_cast<size_t>(f)], bytes)) break;
+    if (!ReadRecord(source, frames[static_cast<size_t>(f)], bytes).Ok()) break;
     if (bytes.empty() || mpg123_open_feed(handle) != MPG123_OK) continue;
     if (mpg123_feed(handle, bytes.data(), bytes.size()) != MPG123_OK) continue;
     const int parsed = mpg123_framebyframe_next(handle);
@@ -79,8 +78,8 @@ std::optional<PcmShape> ProbePcmShape(const ByteReader& reader, std::span<const 
   return shape;
 }
 
-FrameDecoder::FrameDecoder(const ByteReader& reader, std::span<const frametype> frames, PcmShape shape)
-    : reader_(reader),
+FrameDecoder::FrameDecoder(const ByteSource& source, std::span<const frametype> frames, PcmShape shape)
+    : source_(source),
       frames_(frames),
       shape_(shape),
       firstAudio_(FirstAudioRecord(frames)),
@@ -103,9 +102,8 @@ bool FrameDecoder::Restart() {
 }
 
 bool FrameDecoder::ReadFrame(int32_t index) {
-  if (ReadRecord(reader_, frames_[static_cast<size_t>(index)], frameBytes_)) return true;
-  readFailed_ = true;
-  return false;
+  readFailure_ = ReadRecord(source_, frames_[static_cast<size_t>(index)], frameBytes_);
+  return readFailure_.Ok();
 }
 
 bool FrameDecoder::FeedFrame(int32_t index, float* dest, bool silenced) {
@@ -174,25 +172,26 @@ Outcome FrameDecoder::Decode(int32_t first, int32_t count, DecodedFrames& out) {
   out.samples.assign(static_cast<size_t>(out.frameCount) * frameFloats, 0.0f);
   out.damaged.clear();
   if (out.frameCount == 0) return Outcome::Success();
-  readFailed_ = false;
+  readFailure_ = Outcome::Success();
   const auto fail = [&] {
     next_ = -1;
-    return Outcome::Failure(kDiskErrorText, reader_.ReadError());
+    return readFailure_;
   };
 
   if (first != next_) {
     Restart();
-    const std::optional<Priming> priming = PrimingFor(reader_, frames_, first, firstAudio_, shape_.samplesPerFrame);
+    const std::optional<Priming> priming =
+        PrimingFor(source_, frames_, first, firstAudio_, shape_.samplesPerFrame, &readFailure_);
     if (!priming) return fail();
     std::vector<float> discarded(frameFloats);
     for (int32_t f = priming->start; f < first; ++f) {
-      if (!FeedFrame(f, discarded.data(), f < priming->whole) && readFailed_) return fail();
+      if (!FeedFrame(f, discarded.data(), f < priming->whole) && !readFailure_.Ok()) return fail();
     }
   }
   for (int32_t f = first; f < end; ++f) {
     float* dest = out.samples.data() + static_cast<size_t>(f - first) * frameFloats;
     if (FeedFrame(f, dest, false)) continue;
-    if (readFailed_) return fail();
+    if (!readFailure_.Ok()) return fail();
     out.damaged.push_back(f);
   }
   next_ = end;

@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "common/byte_source.h"
 #include "common/outcome.h"
-#include "decode/byte_reader.h"
 #include "decode/pcm_shape.h"
 #include "format/frame_record.h"
 
@@ -28,7 +28,7 @@ inline constexpr const char* kUndecodableText = "The audio cannot be decoded.";
 
 // The output format of the stream: read from the first of the table's frames (at most a few) whose
 // header the decoder takes. Empty when none does or a read fails.
-std::optional<PcmShape> ProbePcmShape(const ByteReader& reader, std::span<const frametype> frames);
+std::optional<PcmShape> ProbePcmShape(const ByteSource& source, std::span<const frametype> frames);
 
 struct DecodedFrames {
   int32_t firstFrame = 0;
@@ -44,15 +44,15 @@ struct DecodedFrames {
 
 class FrameDecoder {
  public:
-  // `frames` (the table's valid records) and `reader` must outlive the decoder.
-  FrameDecoder(const ByteReader& reader, std::span<const frametype> frames, PcmShape shape);
+  // `frames` (the table's valid records) and `source` must outlive the decoder.
+  FrameDecoder(const ByteSource& source, std::span<const frametype> frames, PcmShape shape);
   ~FrameDecoder();
   FrameDecoder(const FrameDecoder&) = delete;
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
   // Decodes records [first, first + count), clamped to the table, into `out`. A range that begins
   // where the previous one ended continues that decode; any other starts afresh, primed. Fails
-  // with "Disk error." when the reader fails (`out` then holds what was decoded before), and with
+  // with "Disk error." when a read fails (`out` then holds what was decoded before), and with
   // kUndecodableText for an invalid shape.
   Outcome Decode(int32_t first, int32_t count, DecodedFrames& out);
 
@@ -68,14 +68,14 @@ class FrameDecoder {
   bool FeedFrame(int32_t index, float* dest, bool silenced);
   bool ReadFrame(int32_t index);
 
-  const ByteReader& reader_;
+  const ByteSource& source_;
   std::span<const frametype> frames_;
   PcmShape shape_;
   int32_t firstAudio_ = 0;
   mpg123_handle_struct* handle_ = nullptr;
   int32_t next_ = -1;  // the record a continued decode feeds next; -1 after a fresh start is due
   int64_t framesFed_ = 0;
-  bool readFailed_ = false;
+  Outcome readFailure_;  // the last read that failed, if any
   std::vector<uint8_t> frameBytes_;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first bytes of a frame that tell how its main data lies (header, CRC, side information),
-// read through a ByteReader without reading past the frame.
+// read through the source without reading past the frame.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "decode/byte_reader.h"
+#include "common/byte_source.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
@@ -25,14 +25,18 @@ struct FrameLayoutRead {
   std::span<const uint8_t> Bytes() const { return std::span(storage).first(count); }
 };
 
-// Nothing read (count 0) for a record without a length; nullopt when the read fails.
-inline std::optional<FrameLayoutRead> ReadFrameLayout(const ByteReader& reader, const frametype& record) {
+// Nothing read (count 0) for a record without a length; nullopt when the read fails (`failure`, when
+// given, then says why).
+inline std::optional<FrameLayoutRead> ReadFrameLayout(const ByteSource& source, const frametype& record,
+                                                      Outcome* failure = nullptr) {
   FrameLayoutRead read;
   const int32_t real = record.framelen;  // fields of the packed record are read by value
   const int32_t announced = record.estimatedlen;
   read.length = std::max(std::min(real, announced), 0);
   read.count = std::min(read.storage.size(), static_cast<size_t>(read.length));
-  if (read.count > 0 && !reader.ReadAt(record.framepos, std::span(read.storage).first(read.count))) {
+  if (read.count == 0) return read;
+  if (Outcome outcome = source.ReadAt(record.framepos, std::span(read.storage).first(read.count)); !outcome.Ok()) {
+    if (failure != nullptr) *failure = std::move(outcome);
     return std::nullopt;
   }
   return read;

@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kFirstChunkFrames = 4;
 constexpr int32_t kLargestChunkFrames = 32;
 
-bool DecodesToZeros(const ByteReader& reader, const frametype& record) {
-  const std::optional<FrameLayoutRead> read = ReadFrameLayout(reader, record);
+bool DecodesToZeros(const ByteSource& source, const frametype& record) {
+  const std::optional<FrameLayoutRead> read = ReadFrameLayout(source, record);
   return read && read->length > 0 && GranulesEmpty(read->Bytes());
 }
 
@@ -28,14 +28,14 @@ bool DecodesToZeros(const ByteReader& reader, const frametype& record) {
 // front of the first that has some (the decoder begins with nothing to overlap); from the end the
 // frames behind the last that has some, less those its overlap and filter history reach into (two
 // granules) and one more for safety. A frame whose layout cannot be read counts as sound.
-int32_t ZeroFramesAtEnd(const ByteReader& reader, std::span<const frametype> frames, Side side, int32_t limit,
+int32_t ZeroFramesAtEnd(const ByteSource& source, std::span<const frametype> frames, Side side, int32_t limit,
                         int32_t samplesPerFrame) {
   const auto total = static_cast<int32_t>(frames.size());
   const int32_t reach = side == Side::Begin ? 0 : 1152 / std::max(samplesPerFrame, 1) + 1;
   int32_t empty = 0;
   while (empty < std::min(limit + reach, total)) {
     const int32_t index = side == Side::Begin ? empty : total - 1 - empty;
-    if (!DecodesToZeros(reader, frames[static_cast<size_t>(index)])) break;
+    if (!DecodesToZeros(source, frames[static_cast<size_t>(index)])) break;
     ++empty;
   }
   return std::clamp(empty - reach, 0, limit);
@@ -149,16 +149,16 @@ float LevelThreshold(double thresholdDb) {
   return static_cast<float>(std::pow(10.0, db / 20.0));
 }
 
-Outcome DetectLevel(const ByteReader& reader, std::span<const frametype> frames, const PcmShape& shape,
+Outcome DetectLevel(const ByteSource& source, std::span<const frametype> frames, const PcmShape& shape,
                     int32_t limitFrames, const LevelSettings& settings, LevelResult& result) {
   result = LevelResult{};
   if (!shape.Valid()) return Outcome::Failure(kUndecodableText);
   const auto total = static_cast<int32_t>(frames.size());
   const int32_t limit = std::clamp(limitFrames, 0, total);
-  FrameDecoder decoder(reader, frames, shape);
+  FrameDecoder decoder(source, frames, shape);
   for (const Side side : kSides) {
     SideScan scan(decoder, side, limit, settings);
-    const int32_t zeros = ZeroFramesAtEnd(reader, frames, side, limit, shape.samplesPerFrame);
+    const int32_t zeros = ZeroFramesAtEnd(source, frames, side, limit, shape.samplesPerFrame);
     const Outcome outcome = scan.Run(result.sides[Index(side)], result.damaged, zeros);
     if (!outcome.Ok()) return outcome;
   }

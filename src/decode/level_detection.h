@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "common/byte_source.h"
 #include "common/outcome.h"
-#include "decode/byte_reader.h"
 #include "decode/pcm_shape.h"
 #include "decode/peak_envelope.h"
 #include "engine/silence.h"
@@ -58,8 +58,8 @@ struct LevelResult {
 };
 
 // `limitFrames`: the most frames one side may lose (SilenceResult::Limit). `shape`: from
-// ProbePcmShape. Fails when the reader does ("Disk error.") or the shape is none a decoder puts out.
-Outcome DetectLevel(const ByteReader& reader, std::span<const frametype> frames, const PcmShape& shape,
+// ProbePcmShape. Fails when a read does ("Disk error.") or the shape is none a decoder puts out.
+Outcome DetectLevel(const ByteSource& source, std::span<const frametype> frames, const PcmShape& shape,
                     int32_t limitFrames, const LevelSettings& settings, LevelResult& result);
 
 }  // namespace tarnwick

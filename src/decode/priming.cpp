@@ -23,8 +23,8 @@ struct Lending {
   int64_t lends = 0;                // bytes of its main-data area
 };
 
-std::optional<Lending> ReadLending(const ByteReader& reader, const frametype& record) {
-  const std::optional<FrameLayoutRead> read = ReadFrameLayout(reader, record);
+std::optional<Lending> ReadLending(const ByteSource& source, const frametype& record, Outcome* failure) {
+  const std::optional<FrameLayoutRead> read = ReadFrameLayout(source, record, failure);
   if (!read) return std::nullopt;
   if (read->length == 0) return Lending{};
   const MainDataLayout layout = ReadMainDataLayout(read->Bytes());
@@ -39,8 +39,8 @@ int32_t SynthesisPeriodFrames(int32_t samplesPerFrame) {
   return kSynthesisSlots / std::gcd(slots, kSynthesisSlots);
 }
 
-std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const frametype> frames, int32_t first,
-                                  int32_t firstAudio, int32_t samplesPerFrame) {
+std::optional<Priming> PrimingFor(const ByteSource& source, std::span<const frametype> frames, int32_t first,
+                                  int32_t firstAudio, int32_t samplesPerFrame, Outcome* failure) {
   const auto size = static_cast<int32_t>(frames.size());
   first = std::min(first, size);
   // The frames that hold the two granules in front of `first`.
@@ -50,7 +50,7 @@ std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const fram
   int64_t reach = 0;
   int64_t lentInside = 0;
   for (int32_t k = whole; k < first; ++k) {
-    const std::optional<Lending> frame = ReadLending(reader, frames[static_cast<size_t>(k)]);
+    const std::optional<Lending> frame = ReadLending(source, frames[static_cast<size_t>(k)], failure);
     if (!frame) return std::nullopt;
     reach = std::max(reach, frame->borrows - lentInside);
     lentInside += frame->lends;
@@ -59,7 +59,7 @@ std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const fram
   int64_t lent = 0;
   while (lent < reach && start > firstAudio && whole - start < kMostPrimingFrames) {
     --start;
-    const std::optional<Lending> lender = ReadLending(reader, frames[static_cast<size_t>(start)]);
+    const std::optional<Lending> lender = ReadLending(source, frames[static_cast<size_t>(start)], failure);
     if (!lender) return std::nullopt;
     lent += lender->lends;
   }

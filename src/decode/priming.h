@@ -27,7 +27,7 @@
 #include <optional>
 #include <span>
 
-#include "decode/byte_reader.h"
+#include "common/byte_source.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
@@ -39,17 +39,17 @@ int32_t SynthesisPeriodFrames(int32_t samplesPerFrame);
 // Where a fresh decode of records `first`.. starts feeding (`start`, `firstAudio` at the earliest:
 // 1 when record 0 is the seek-header frame, else 0) and from which record on it feeds frames as
 // they are (`whole`); records start..whole-1 are fed silenced. The priming frames' headers and side
-// information are read through `reader`; empty when a read fails. A frame whose layout cannot be
-// read is taken to borrow the most any frame can (511 bytes) and to lend nothing.
-// `needed`: the first record any decode of `first` needs at all (the frame that opens the stream in
-// front of the lenders, or `whole` when nothing is borrowed): a file cut in front of it decodes
-// `first` to its true samples up to the last bit, which the ring's position sets.
+// information are read through `source`; empty when a read fails (`failure`, when given, says why). A frame whose
+// layout cannot be read is taken to borrow the most any frame can (511 bytes) and to lend nothing. `needed`: the first
+// record any decode of `first` needs at all (the frame that opens the stream in front of the lenders, or `whole` when
+// nothing is borrowed): a file cut in front of it decodes `first` to its true samples up to the last bit, which the
+// ring's position sets.
 struct Priming {
   int32_t start = 0;
   int32_t whole = 0;
   int32_t needed = 0;
 };
-std::optional<Priming> PrimingFor(const ByteReader& reader, std::span<const frametype> frames, int32_t first,
-                                  int32_t firstAudio, int32_t samplesPerFrame);
+std::optional<Priming> PrimingFor(const ByteSource& source, std::span<const frametype> frames, int32_t first,
+                                  int32_t firstAudio, int32_t samplesPerFrame, Outcome* failure = nullptr);
 
 }  // namespace tarnwick

@@ -40,8 +40,9 @@ std::string MeasureFrameLengths(AnalysisMode mode, AnalysisContext& context, Fra
   return {};
 }
 
-// The analysis proper, of a source opened (or not) by the caller.
-Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& context, AnalysisState& state) {
+}  // namespace
+
+Outcome AnalyzeSource(const ByteSource& source, AnalysisMode mode, AnalysisContext& context, AnalysisState& state) {
   const bool single = mode == AnalysisMode::SingleFile;
   const bool okBefore = state.AnalysisOk;
   state.AnalysisOk = false;
@@ -50,27 +51,22 @@ Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& 
   state.Frames.Count = 0;
   if (single) context.port.Flags().CancelRequested = false;
 
-  state.SourceIdentity.reset();
   state.Warning.clear();
   state.BatchNote.clear();
-  if (!file.IsOpen()) return Outcome::Failure(kDiskErrorText, file.LastError());
-  if (file.Descriptor() >= 0) state.SourceIdentity = file.Identity();
-  state.Layout = EmptyLayout(file.Size());
+  state.Layout = EmptyLayout(source.Size());
   state.Summary = FileSummary{};
-  if (file.Size() < kMinimumFileSize) return Outcome::Failure(kTooSmallText);
+  if (source.Size() < kMinimumFileSize) return Outcome::Failure(kTooSmallText);
 
-  if (!DetectTrailingBlocks(file, context.buffer, state.Layout))
-    return Outcome::Failure(kDiskErrorText, file.LastError());
+  if (Outcome found = DetectTrailingBlocks(source, context.buffer, state.Layout); !found.Ok()) return found;
   const ContinueQuestion continueAfterBadRiff = [&](const std::string& message) {
     return !single || ContinueOnError(context.port, context.onErrorChoice, message);
   };
-  if (std::string error = DetectHeaderBlocks(file, context.buffer, state.Layout, continueAfterBadRiff);
-      !error.empty()) {
-    return Outcome::Failure(error, error == kDiskErrorText ? file.LastError() : std::error_code{});
+  if (Outcome found = DetectHeaderBlocks(source, context.buffer, state.Layout, continueAfterBadRiff); !found.Ok()) {
+    return found;
   }
 
   std::vector<frametype>& frames = state.Frames.Frames;
-  const ScanResult scan = ScanFrames(file, state.Layout.ScanStart, AudioEnd(state.Layout), mode, context, frames);
+  const ScanResult scan = ScanFrames(source, state.Layout.ScanStart, AudioEnd(state.Layout), mode, context, frames);
   if (scan.outcome.Stopped()) {
     if (!single) state.AnalysisOk = okBefore;
     return scan.outcome;
@@ -96,7 +92,7 @@ Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& 
       !error.empty()) {
     return Outcome::Failure(error);
   }
-  if (!RecogniseKnownTags(file, context.buffer, state.Layout)) return Outcome::Failure(kDiskErrorText);
+  if (Outcome known = RecogniseKnownTags(source, context.buffer, state.Layout); !known.Ok()) return known;
   CompleteSummary(summary, single ? scan.firstModeExtension : 0);
   state.Summary = summary;
 
@@ -106,20 +102,30 @@ Outcome AnalyzeOpenSource(SourceFile& file, AnalysisMode mode, AnalysisContext& 
   return Outcome::Success();
 }
 
-}  // namespace
-
 Outcome AnalyzeFile(const std::string& path, AnalysisMode mode, AnalysisContext& context, AnalysisState& state) {
-  auto source = std::make_shared<SourceFile>();
-  (void)source->Open(path);  // a failure is reported by the analysis, with the system's reason
-  return AnalyzeSource(std::move(source), mode, context, state);
+  std::shared_ptr<const SourceFile> source;
+  if (Outcome opened = SourceFile::Open(path, source); !opened.Ok()) {
+    state = AnalysisState{};
+    if (mode == AnalysisMode::SingleFile) context.port.Flags().CancelRequested = false;
+    return opened;
+  }
+  return AnalyzeSource(*source, mode, context, state);
 }
 
-Outcome AnalyzeSource(std::shared_ptr<SourceFile> source, AnalysisMode mode, AnalysisContext& context,
-                      AnalysisState& state) {
-  state.Source.reset();
-  Outcome outcome = AnalyzeOpenSource(*source, mode, context, state);
-  if (outcome.Ok()) state.Source = std::move(source);
-  return outcome;
+std::optional<ByteRange> SeekHeaderFrameBytes(const AnalysisState& analysis) {
+  if (analysis.Frames.Count == 0) return std::nullopt;
+  const frametype& first = analysis.Frames.Frames[0];
+  const int64_t firstPosition = first.framepos;
+  // A batch analysis keeps the seek-header frame as record 0.
+  if ((first.spec & SeekHeader::KindMask) != SeekHeader::None) return ByteRange{firstPosition, first.framelen};
+  const int64_t position = analysis.Layout.FirstFrameOffset;
+  if (position < 0 || firstPosition - position <= 0) return std::nullopt;
+  return ByteRange{position, firstPosition - position};
+}
+
+std::optional<LameTag> ReadSourceLameTag(const ByteSource& source, const AnalysisState& analysis) {
+  const std::optional<ByteRange> frame = SeekHeaderFrameBytes(analysis);
+  return frame ? ReadLameTag(source, frame->offset, frame->size) : std::nullopt;
 }
 
 std::string BatchNoteOf(const Outcome& outcome, const AnalysisState& state) {

@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "common/byte_source.h"
+#include "common/outcome.h"
 #include "engine/scan_buffer.h"
-#include "engine/source_file.h"
 #include "engine/source_layout.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
 
-inline constexpr const char* kDiskErrorText = "Disk error.";
 inline constexpr const char* kImproperHeaderText = "Improper or unknown header format.";
 inline constexpr const char* kRiffNotMp3Text = "RIFF header doesn't seem to be of an mp3 file.";
 
@@ -27,17 +27,17 @@ inline constexpr int64_t kRiffDataSearchEnd = 516;
 // A fresh layout for a file of `fileSize` bytes: nothing found, the "not found" offsets at -1.
 SourceLayout EmptyLayout(int64_t fileSize);
 
-// Fills the Lyrics3 and ID3v1 fields. False on a read error.
-bool DetectTrailingBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout);
+// Fills the Lyrics3 and ID3v1 fields. Fails only when a read does.
+Outcome DetectTrailingBlocks(const ByteSource& source, ScanBuffer& buffer, SourceLayout& layout);
 
 // Asked when a RIFF header has no "data" chunk name in reach; true goes on behind it.
 using ContinueQuestion = std::function<bool(const std::string& message)>;
 
 // Fills the ID3v2 and RIFF fields and ScanStart, and drops a tag behind the audio that begins in
-// front of ScanStart (after DetectTrailingBlocks). Returns the error text, empty on success:
-// "Disk error." on a read error, or the RIFF error when `continueAfterBadRiff` declines.
-std::string DetectHeaderBlocks(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout,
-                               const ContinueQuestion& continueAfterBadRiff);
+// front of ScanStart (after DetectTrailingBlocks). Fails when a read does, or with the RIFF error when
+// `continueAfterBadRiff` declines.
+Outcome DetectHeaderBlocks(const ByteSource& source, ScanBuffer& buffer, SourceLayout& layout,
+                           const ContinueQuestion& continueAfterBadRiff);
 
 // Where the audio ends: the start of the ID3v1 tag, or of the Lyrics3 tag when that comes first.
 int64_t AudioEnd(const SourceLayout& layout);

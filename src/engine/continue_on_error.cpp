@@ -2,7 +2,7 @@
 #include "engine/continue_on_error.h"
 
 #include "common/message_box.h"
-#include "engine/analyze_file.h"
+#include "engine/analysis_context.h"
 
 namespace tarnwick {
 

@@ -165,27 +165,27 @@ struct StoredFrames {
 
 }  // namespace
 
-ScanResult ScanFrames(SourceFile& file, int64_t scanStart, int64_t audioEnd, AnalysisMode mode,
+ScanResult ScanFrames(const ByteSource& source, int64_t scanStart, int64_t audioEnd, AnalysisMode mode,
                       AnalysisContext& context, std::vector<frametype>& frames) {
   const bool single = mode == AnalysisMode::SingleFile;
-  const int64_t fileSize = file.Size();
+  const int64_t fileSize = source.Size();
   std::array<int32_t, 4> rejections{};
   ScanResult result;
-  const MpegVersion version = ProbeLayer3Version(file, scanStart, audioEnd, context.buffer.span());
+  const MpegVersion version = ProbeLayer3Version(source, scanStart, audioEnd, context.buffer.span());
   result.counts.Version = version;
   frames.clear();
   StoredFrames stored{frames, fileSize - scanStart};
   std::array<frametype, kYieldEveryFrames> run;  // the records of one run, stored together
 
   static_assert(kScanBlockBytes + kScanLookaheadBytes <= kScanBufferSize);
-  ScanBlocks blocks(file, scanStart, context.buffer.span(), context.scanBlockBytes);
+  ScanBlocks blocks(source, scanStart, context.buffer.span(), context.scanBlockBytes);
   ScanBlock block;
   int64_t i = 0;  // the scan position, counted from the current block's first byte
   while (true) {
     const ScanBlocks::Status status = blocks.Next(block);
     if (status == ScanBlocks::Status::End) break;
     if (status == ScanBlocks::Status::ReadError) {
-      result.outcome = Outcome::Failure(kDiskErrorText, file.LastError());
+      result.outcome = blocks.ReadFailure();
       return result;
     }
     if (context.observer != nullptr) {

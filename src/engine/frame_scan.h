@@ -9,9 +9,9 @@
 
 #include "common/outcome.h"
 
-#include "engine/analyze_file.h"
+#include "common/byte_source.h"
+#include "engine/analysis_context.h"
 #include "engine/file_summary.h"
-#include "engine/source_file.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
@@ -37,10 +37,10 @@ struct ScanResult {
   FileSummary counts;  // the stored records counted; the indexes are left for the caller to derive
 };
 
-// Appends the stored records to `frames` (emptied first). The file is read through
+// Appends the stored records to `frames` (emptied first). The source is read through
 // context.buffer in blocks of context.scanBlockBytes; `audioEnd` is where the tags behind the
 // audio begin (the file's size without them).
-ScanResult ScanFrames(SourceFile& file, int64_t scanStart, int64_t audioEnd, AnalysisMode mode,
+ScanResult ScanFrames(const ByteSource& source, int64_t scanStart, int64_t audioEnd, AnalysisMode mode,
                       AnalysisContext& context, std::vector<frametype>& frames);
 
 }  // namespace tarnwick

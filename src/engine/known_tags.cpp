@@ -112,11 +112,11 @@ size_t ApeTagAtEnd(std::span<const uint8_t> bytes) {
   return ApeItemsFill(items, count) ? total : 0;
 }
 
-// Reads `count` bytes at `offset` into the buffer; false on a read error.
-bool ReadInto(SourceFile& file, ScanBuffer& buffer, int64_t offset, int64_t count, std::span<const uint8_t>& bytes) {
-  if (!file.ReadAt(offset, buffer.data(), static_cast<size_t>(count))) return false;
+// Reads `count` bytes at `offset` into the buffer.
+Outcome ReadInto(const ByteSource& source, ScanBuffer& buffer, int64_t offset, int64_t count,
+                 std::span<const uint8_t>& bytes) {
   bytes = {buffer.data(), static_cast<size_t>(count)};
-  return true;
+  return source.ReadAt(offset, {buffer.data(), static_cast<size_t>(count)});
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ std::string KnownTagNames(uint8_t tags) {
   return names;
 }
 
-bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout) {
+Outcome RecogniseKnownTags(const ByteSource& source, ScanBuffer& buffer, SourceLayout& layout) {
   layout.UnknownHeaderTags = 0;
   layout.UnknownFooterTags = 0;
   const auto fits = [](int64_t size) { return size > 0 && size <= static_cast<int64_t>(ScanBuffer::size()); };
@@ -170,9 +170,9 @@ bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layo
   // Header data can only be tags when it starts with "ID3".
   const BlockPlace& header = layout.Blocks[SourceBlock::UnknownHeader];
   if (header.found && fits(header.size) && header.size >= static_cast<int64_t>(kId3v2HeaderBytes)) {
-    if (!ReadInto(file, buffer, header.offset, 3, bytes)) return false;
+    if (Outcome read = ReadInto(source, buffer, header.offset, 3, bytes); !read.Ok()) return read;
     if (Starts(bytes, "ID3", 3)) {
-      if (!ReadInto(file, buffer, header.offset, header.size, bytes)) return false;
+      if (Outcome read = ReadInto(source, buffer, header.offset, header.size, bytes); !read.Ok()) return read;
       layout.UnknownHeaderTags = KnownTagsInHeaderData(bytes);
     }
   }
@@ -182,14 +182,14 @@ bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layo
   if (footer.found && fits(footer.size) && footer.size >= static_cast<int64_t>(2 * kId3v2HeaderBytes)) {
     const int64_t tail = std::min<int64_t>(footer.size, kApeFooterBytes);
     const int64_t footerEnd = footer.offset + footer.size;
-    if (!ReadInto(file, buffer, footerEnd - tail, tail, bytes)) return false;
+    if (Outcome read = ReadInto(source, buffer, footerEnd - tail, tail, bytes); !read.Ok()) return read;
     const bool apeFooter = bytes.size() == kApeFooterBytes && Starts(bytes, "APETAGEX", 8);
     if (apeFooter || Starts(bytes.last(kId3v2HeaderBytes), "3DI", 3)) {
-      if (!ReadInto(file, buffer, footer.offset, footer.size, bytes)) return false;
+      if (Outcome read = ReadInto(source, buffer, footer.offset, footer.size, bytes); !read.Ok()) return read;
       layout.UnknownFooterTags = KnownTagsInFooterData(bytes);
     }
   }
-  return true;
+  return Outcome::Success();
 }
 
 }  // namespace tarnwick

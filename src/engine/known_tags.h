@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/scan_buffer.h"
-#include "engine/source_file.h"
 #include "engine/source_layout.h"
 
 namespace tarnwick {
@@ -37,6 +37,6 @@ std::string KnownTagNames(uint8_t tags);
 // After the unknown header and footer data are known: reads each block that may be such tags and
 // sets UnknownHeaderTags and UnknownFooterTags. A block whose ends cannot be tags costs one small
 // read; one larger than the scan buffer is left unknown. False on a read error.
-[[nodiscard]] bool RecogniseKnownTags(SourceFile& file, ScanBuffer& buffer, SourceLayout& layout);
+Outcome RecogniseKnownTags(const ByteSource& source, ScanBuffer& buffer, SourceLayout& layout);
 
 }  // namespace tarnwick

@@ -7,21 +7,22 @@
 
 namespace tarnwick {
 
-ScanBlocks::ScanBlocks(const SourceFile& file, int64_t start, std::span<uint8_t> buffer, int64_t blockBytes)
-    : file_(file), buffer_(buffer), blockBytes_(blockBytes), next_(start) {
+ScanBlocks::ScanBlocks(const ByteSource& source, int64_t start, std::span<uint8_t> buffer, int64_t blockBytes)
+    : source_(source), buffer_(buffer), blockBytes_(blockBytes), next_(start) {
   if (blockBytes <= 0 || buffer.size() < static_cast<size_t>(blockBytes + kScanLookaheadBytes)) {
     throw std::invalid_argument("scan buffer too small for its blocks");
   }
-  file_.AdviseSequential();
+  source_.AdviseSequential();
 }
 
 ScanBlocks::Status ScanBlocks::Next(ScanBlock& block) {
-  const int64_t size = file_.Size();
+  const int64_t size = source_.Size();
   if (done_ || next_ >= size) return Status::End;
   const int64_t remaining = size - next_;
   const int64_t scanBytes = std::min(blockBytes_, remaining);
   const int64_t readBytes = std::min(scanBytes + kScanLookaheadBytes, remaining);
-  if (!file_.ReadAt(next_, buffer_.data(), static_cast<size_t>(readBytes))) {
+  readFailure_ = source_.ReadAt(next_, buffer_.first(static_cast<size_t>(readBytes)));
+  if (!readFailure_.Ok()) {
     done_ = true;
     return Status::ReadError;
   }

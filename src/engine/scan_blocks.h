@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/source_file.h"
+#include "common/byte_source.h"
 #include "format/header_decoder.h"
 
 namespace tarnwick {
@@ -45,14 +45,16 @@ class ScanBlocks {
 
   // Blocks of `blockBytes` scan positions; `buffer` must hold blockBytes + kScanLookaheadBytes
   // bytes. A start at or past the end of the file gives no block.
-  ScanBlocks(const SourceFile& file, int64_t start, std::span<uint8_t> buffer, int64_t blockBytes = kScanBlockBytes);
+  ScanBlocks(const ByteSource& source, int64_t start, std::span<uint8_t> buffer, int64_t blockBytes = kScanBlockBytes);
 
   // The next block (valid until the next call), End after the last one, or ReadError when the
-  // file cannot be read or holds fewer bytes than it did when it was opened.
+  // source cannot be read or holds fewer bytes than it did when it was opened (ReadFailure() says why).
   Status Next(ScanBlock& block);
+  const Outcome& ReadFailure() const { return readFailure_; }
 
  private:
-  const SourceFile& file_;
+  const ByteSource& source_;
+  Outcome readFailure_;
   std::span<uint8_t> buffer_;
   int64_t blockBytes_;
   int64_t next_;  // offset of the next block

@@ -28,7 +28,7 @@ class TableEnd {
   bool fromEnd_;
 };
 
-int32_t Method1Begin(const FrameTable& table, FrameBytesReader& source, int32_t limit) {
+int32_t Method1Begin(const FrameTable& table, ReadWindow& source, int32_t limit) {
   const auto& frames = table.Frames;
   int32_t d = 0;
   while ((IsExtremeGain(table, d) || HasRepeatedBytes(source, table, d)) && GainsEqual(table, d) &&
@@ -43,7 +43,7 @@ int32_t Method1Begin(const FrameTable& table, FrameBytesReader& source, int32_t 
   return d;
 }
 
-int32_t Method1End(const FrameTable& table, FrameBytesReader& source, int32_t limit) {
+int32_t Method1End(const FrameTable& table, ReadWindow& source, int32_t limit) {
   int32_t i = 0;
   while (true) {
     const int32_t r = table.Count - 1 - i;
@@ -117,25 +117,18 @@ int32_t Method3(const FrameTable& table, const TableEnd& side, int32_t s, int32_
 
 }  // namespace
 
-Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile,
-                      std::array<bool, 2> keepManual, SilenceResult& result) {
-  if (newFile) {
-    for (const Side side : kSides) {
-      if (!keepManual[Index(side)]) result.At(Method::Manual, side) = 0;
-    }
-  }
+void DetectSilence(const ByteSource& source, const FrameTable& table, SilenceResult& result) {
   for (const Method method : kGainMethods) {
     result.At(method, Side::Begin) = 0;
     result.At(method, Side::End) = 0;
   }
   result.Limit = 0;
-  if (table.Count < 4 || table.Frames.size() < static_cast<size_t>(table.Count)) return Outcome::Success();
+  if (table.Count < 4 || table.Frames.size() < static_cast<size_t>(table.Count)) return;
   const int32_t limit = table.Count / 2 - 1;
   result.Limit = limit;
 
-  // Method 1 reads frames of the file. Without it the repeated-bytes test says no and the results
-  // are those of the gains alone; the caller is told, so that it need not trust them.
-  FrameBytesReader bytes(std::move(source));
+  // Method 1 reads frames of the file; where a read fails the repeated-bytes test says no.
+  ReadWindow bytes(source);
   const TableEnd begin(table, Side::Begin), end(table, Side::End);
   result.At(Method::M1, Side::Begin) = Method1Begin(table, bytes, limit);
   result.At(Method::M1, Side::End) = Method1End(table, bytes, limit);
@@ -143,7 +136,6 @@ Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable
   result.At(Method::M2, Side::End) = Method2(table, end, result.At(Method::M1, Side::End), limit);
   result.At(Method::M3, Side::Begin) = Method3(table, begin, result.At(Method::M2, Side::Begin), limit);
   result.At(Method::M3, Side::End) = Method3(table, end, result.At(Method::M2, Side::End), limit);
-  return bytes.IsOpen() ? Outcome::Success() : Outcome::Failure(kDiskErrorText, bytes.OpenError());
 }
 
 }  // namespace tarnwick

@@ -4,12 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "common/byte_source.h"
 #include "common/outcome.h"
 #include "engine/side_and_method.h"
-#include "engine/source_file.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
@@ -24,11 +23,9 @@ struct SilenceResult {
   int32_t At(Method method, Side side) const { return Frames[2 * Index(method) + Index(side)]; }
 };
 
-// Computes Limit and the entries of methods 1 to 3. With `newFile`, each side's Manual entry is
-// first set to 0 unless `keepManual[side]` (that side's Manual Auto-use choice). Reads `source`
-// for the repeated-bytes test; when it is not open, the results are those of the gains alone and
-// the outcome is "Disk error." with the system's reason.
-Outcome DetectSilence(std::shared_ptr<const SourceFile> source, const FrameTable& table, bool newFile,
-                      std::array<bool, 2> keepManual, SilenceResult& result);
+// Computes Limit and the entries of methods 1 to 3; the Manual and level entries stay as they are.
+// Reads `source` for the repeated-bytes test (a frame whose bytes cannot be read counts as not
+// repeated).
+void DetectSilence(const ByteSource& source, const FrameTable& table, SilenceResult& result);
 
 }  // namespace tarnwick

@@ -33,36 +33,34 @@ bool ReservoirTest(const FrameTable& table, int32_t r) {
   return f.main_data_end < f.framelen || Record(table, r + 1).main_data_end > f.main_data_end;
 }
 
-std::span<const uint8_t> FrameBytesReader::Bytes(int64_t offset, size_t count) {
+std::span<const uint8_t> ReadWindow::Bytes(int64_t offset, size_t count) {
   const auto bytes = static_cast<int64_t>(count);
   if (offset < windowStart_ || offset + bytes > windowStart_ + static_cast<int64_t>(windowBytes_)) {
     // No larger than the file: a batch of short files does not clear 256 KiB for each.
-    if (window_.empty())
-      window_.resize(static_cast<size_t>(std::clamp<int64_t>(source_->Size(), 1, kFrameBytesWindow)));
-    if (count > window_.size() || offset < 0 || offset + bytes > source_->Size()) return {};
+    if (window_.empty()) window_.resize(static_cast<size_t>(std::clamp<int64_t>(source_.Size(), 1, kFrameBytesWindow)));
+    if (count > window_.size() || offset < 0 || offset + bytes > source_.Size()) return {};
     // Walking back from the end of the table, the window ends with the frame asked for; walking
     // forward, it starts with it.
     const auto window = static_cast<int64_t>(window_.size());
     const int64_t start = offset < windowStart_ ? std::max<int64_t>(0, offset + bytes - window) : offset;
-    const int64_t end = std::min(start + window, source_->Size());
+    const int64_t end = std::min(start + window, source_.Size());
     windowStart_ = start;
     windowBytes_ = static_cast<size_t>(end - start);
-    if (!source_->ReadAt(start, window_.data(), windowBytes_)) {
+    if (!source_.ReadAt(start, std::span(window_).first(windowBytes_)).Ok()) {
       // The file may have shrunk since it was opened: the bytes asked for may still be there.
       windowStart_ = offset;
-      windowBytes_ = source_->ReadAt(offset, window_.data(), count) ? count : 0;
+      windowBytes_ = source_.ReadAt(offset, std::span(window_).first(count)).Ok() ? count : 0;
       if (windowBytes_ == 0) return {};
     }
   }
   return {window_.data() + (offset - windowStart_), count};
 }
 
-bool HasRepeatedBytes(FrameBytesReader& source, const FrameTable& table, int32_t r) {
+bool HasRepeatedBytes(ReadWindow& source, const FrameTable& table, int32_t r) {
   const frametype& f = Record(table, r);
   const int32_t framelen = f.framelen;  // a copy: the packed field must not be bound to a reference
   const int32_t n = std::min(framelen, kRepeatedBytesMaxRead);
   if (n < kRepeatedBytesMinFrame) return true;
-  if (!source.IsOpen()) return false;
 
   // Near the end of the file fewer bytes may be there; only those are counted, against the same
   // threshold.
@@ -79,11 +77,6 @@ bool HasRepeatedBytes(FrameBytesReader& source, const FrameTable& table, int32_t
   // Rounded half to even, as the threshold has always been computed.
   const auto threshold = static_cast<int32_t>(std::nearbyint((n - kRepeatedBytesSkip) * kRepeatedBytesShare));
   return *std::max_element(counts.begin(), counts.end()) > threshold;
-}
-
-bool HasRepeatedBytes(const std::string& path, const FrameTable& table, int32_t r) {
-  FrameBytesReader source(path);
-  return HasRepeatedBytes(source, table, r);
 }
 
 }  // namespace tarnwick

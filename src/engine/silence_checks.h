@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "engine/source_file.h"
+#include "common/byte_source.h"
 #include "format/frame_record.h"
 
 namespace tarnwick {
@@ -32,23 +31,19 @@ bool GainsEqual(const FrameTable& table, int32_t r);
 // carried into or out of this frame.
 bool ReservoirTest(const FrameTable& table, int32_t r);
 
-// The source file's bytes for the repeated-bytes test, read a window at a time: the test looks at
-// frame after frame from one end of the table, and one read per window instead of one per frame
-// keeps a long silent stretch cheap. A window follows the direction the frames are asked in.
-class FrameBytesReader {
+// The source's bytes for the repeated-bytes test, read a window at a time: the test looks at frame
+// after frame from one end of the table, and one read per window instead of one per frame keeps a
+// long silent stretch cheap. A window follows the direction the frames are asked in.
+class ReadWindow {
  public:
-  explicit FrameBytesReader(std::shared_ptr<const SourceFile> source) : source_(std::move(source)) {}
-  // Opens the file at `path` for this reader alone.
-  explicit FrameBytesReader(const std::string& path) : FrameBytesReader(KeptOrOpened({}, path)) {}
-  bool IsOpen() const { return source_->IsOpen(); }
-  // Why the file could not be opened.
-  std::error_code OpenError() const { return source_->LastError(); }
-  int64_t Size() const { return source_->Size(); }
+  // `source` must outlive the window.
+  explicit ReadWindow(const ByteSource& source) : source_(source) {}
+  int64_t Size() const { return source_.Size(); }
   // The `count` bytes at `offset`, valid until the next call; empty when they cannot be read.
   std::span<const uint8_t> Bytes(int64_t offset, size_t count);
 
  private:
-  std::shared_ptr<const SourceFile> source_;
+  const ByteSource& source_;
   std::vector<uint8_t> window_;
   int64_t windowStart_ = 0;
   size_t windowBytes_ = 0;  // bytes of the file held, from windowStart_ on
@@ -57,8 +52,6 @@ class FrameBytesReader {
 // Whether one byte value makes up more than 72.5 % of the frame's bytes (from byte 32 on, at most
 // 2,048 bytes read); frames shorter than 20 bytes count as repeated. Reads the analysed source
 // through `source`; false when it cannot be read.
-bool HasRepeatedBytes(FrameBytesReader& source, const FrameTable& table, int32_t r);
-// The same, opening the file at `path` for this one test.
-bool HasRepeatedBytes(const std::string& path, const FrameTable& table, int32_t r);
+bool HasRepeatedBytes(ReadWindow& source, const FrameTable& table, int32_t r);
 
 }  // namespace tarnwick

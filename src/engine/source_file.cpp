@@ -5,81 +5,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "common/outcome.h"
 
 namespace tarnwick {
 
-SourceFile::~SourceFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool SourceFile::Open(const std::string& path) {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  inMemory_ = false;
-  bytes_.clear();
-  size_ = 0;
+Outcome SourceFile::Open(const std::string& path, std::shared_ptr<const SourceFile>& opened) {
+  opened.reset();
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. It means nothing for
   // the regular files that are kept.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return Fail(LastSystemError());
+  if (fd < 0) return Outcome::Failure(kDiskErrorText, LastSystemError());
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
     const std::error_code why =
         S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotARegularFile();
     ::close(fd);
-    return Fail(why);
+    return Outcome::Failure(kDiskErrorText, why);
   }
-  fd_ = fd;
-  size_ = static_cast<int64_t>(info.st_size);
-  identity_ = IdentityOfOpenFile(fd).value_or(FileIdentity{});
-  return true;
+  const FileIdentity identity = IdentityOfOpenFile(fd).value_or(FileIdentity{});
+  opened.reset(new SourceFile(fd, path, static_cast<int64_t>(info.st_size), identity));
+  return Outcome::Success();
 }
 
-void SourceFile::OpenBytes(std::vector<uint8_t> bytes) {
+SourceFile::~SourceFile() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  bytes_ = std::move(bytes);
-  inMemory_ = true;
-  size_ = static_cast<int64_t>(bytes_.size());
-  identity_ = FileIdentity{};
 }
 
-bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
-  if (inMemory_) {
-    if (offset < 0 || offset > size_ || count > static_cast<size_t>(size_ - offset)) {
-      return Fail(std::make_error_code(std::errc::io_error));
-    }
-    std::copy_n(bytes_.data() + offset, count, dest);
-    return true;
-  }
-  if (fd_ < 0 || offset < 0) return false;
+Outcome SourceFile::ReadAt(int64_t offset, std::span<uint8_t> dest) const {
+  if (offset < 0) return ReadPastTheEnd();
   size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(fd_, dest + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+  while (done < dest.size()) {
+    const ssize_t got =
+        ::pread(fd_, dest.data() + done, dest.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Fail(LastSystemError());
+    if (got < 0) return Outcome::Failure(kDiskErrorText, LastSystemError());
     // Nothing more although the size said so: the file shrank since it was opened.
-    if (got == 0) return Fail(std::make_error_code(std::errc::io_error));
+    if (got == 0) return ReadPastTheEnd();
     done += static_cast<size_t>(got);
   }
-  return true;
+  return Outcome::Success();
 }
 
-void SourceFile::AdviseSequential() const {
-  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+bool SourceFile::Unchanged() const {
+  return IdentityOfOpenFile(fd_) == identity_ && IdentityOfPath(path_) == identity_;
 }
 
-std::shared_ptr<const SourceFile> KeptOrOpened(const std::shared_ptr<const SourceFile>& kept, const std::string& path) {
-  if (kept) return kept;
-  auto opened = std::make_shared<SourceFile>();
-  (void)opened->Open(path);
-  return opened;
-}
+void SourceFile::AdviseSequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 }  // namespace tarnwick

@@ -50,12 +50,12 @@ MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes, bool endTheAudio)
   return MpegVersion::Mpeg1;
 }
 
-MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start, int64_t audioEnd, std::span<uint8_t> scratch) {
-  audioEnd = std::min(audioEnd, file.Size());
+MpegVersion ProbeLayer3Version(const ByteSource& source, int64_t start, int64_t audioEnd, std::span<uint8_t> scratch) {
+  audioEnd = std::min(audioEnd, source.Size());
   if (start < 0 || start >= audioEnd) return MpegVersion::Mpeg1;
   const std::span<uint8_t> bytes = scratch.first(static_cast<size_t>(
       std::min({audioEnd - start, static_cast<int64_t>(kVersionProbeBytes), static_cast<int64_t>(scratch.size())})));
-  if (!file.ReadAt(start, bytes.data(), bytes.size())) return MpegVersion::Mpeg1;
+  if (!source.ReadAt(start, bytes).Ok()) return MpegVersion::Mpeg1;
   return ProbeLayer3Version(bytes, start + static_cast<int64_t>(bytes.size()) == audioEnd);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/source_file.h"
+#include "common/byte_source.h"
 #include "format/frame_header.h"
 
 namespace tarnwick {
@@ -25,6 +25,6 @@ MpegVersion ProbeLayer3Version(std::span<const uint8_t> bytes, bool endTheAudio 
 // The same for the bytes of `file` from `start` to `audioEnd` (where the tags behind the audio
 // begin), read into `scratch` (the scan's buffer, free before the scan begins; as much of
 // kVersionProbeBytes as it holds); MPEG-1 when they cannot be read.
-MpegVersion ProbeLayer3Version(const SourceFile& file, int64_t start, int64_t audioEnd, std::span<uint8_t> scratch);
+MpegVersion ProbeLayer3Version(const ByteSource& source, int64_t start, int64_t audioEnd, std::span<uint8_t> scratch);
 
 }  // namespace tarnwick

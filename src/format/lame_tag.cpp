@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "format/crc16.h"
 #include "format/layer3_format.h"
@@ -93,6 +94,12 @@ std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame) {
   return tag;
 }
 
+std::optional<LameTag> ReadLameTag(const ByteSource& source, int64_t offset, int64_t length) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::clamp<int64_t>(length, 0, kLongestFrameBytes)));
+  if (!source.ReadAt(offset, bytes).Ok()) return std::nullopt;
+  return ParseLameTag(bytes);
+}
+
 bool HoldsInfoTag(FrameHeader header) {
   const uint8_t index = header.BitrateIndex();
   return index >= 1 && index <= 14 &&
@@ -162,6 +169,13 @@ void FinishInfoTagFrame(std::span<uint8_t> frame, std::span<const uint8_t> patch
   std::copy_n(patch.begin(), std::min<size_t>(patch.size(), 104), frame.begin() + static_cast<long>(tag + 12));
   uint8_t* extension = &frame[tag + kLameExtensionOffset];
   PutBigEndian(extension + kMusicLengthAt, musicLength, 4);
+  SetInfoTagMusicCrc(frame, musicCrc);
+}
+
+void SetInfoTagMusicCrc(std::span<uint8_t> frame, uint16_t musicCrc) {
+  const size_t tag = frame.size() >= 4 ? VbrTagOffset(FrameHeader::Read(frame.data())) : VbrTagOffset(FrameHeader());
+  if (frame.size() < tag + kInfoTagBytes) return;
+  uint8_t* extension = &frame[tag + kLameExtensionOffset];
   PutBigEndian(extension + kMusicCrcAt, musicCrc, 2);
   const size_t covered = tag + kLameExtensionOffset + kTagCrcAt;
   PutBigEndian(extension + kTagCrcAt, Crc16(frame.first(covered)), 2);

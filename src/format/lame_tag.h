@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_source.h"
 #include "format/frame_header.h"
 
 namespace tarnwick {
@@ -48,6 +49,14 @@ struct LameTag {
 // the frame has no such tag or no extension behind it (no readable encoder name).
 std::optional<LameTag> ParseLameTag(std::span<const uint8_t> frame);
 
+// Longer than any Layer III frame (free format at 640 kbps and 32 kHz: 2,880 bytes): more of a
+// seek-header frame is never read.
+inline constexpr int64_t kLongestFrameBytes = 2881;
+
+// The LAME extension of the seek-header frame of `length` bytes (at most kLongestFrameBytes are
+// read) at `offset` of `source`; empty when it has none or cannot be read.
+std::optional<LameTag> ReadLameTag(const ByteSource& source, int64_t offset, int64_t length);
+
 struct InfoTagFields {
   // The tag frame's bitrate, sample rate and CRC bit; the last byte's fields (channel mode, mode
   // extension, copyright, original, emphasis) are those of the audio. No padding. With a CRC the
@@ -75,5 +84,7 @@ bool HoldsInfoTag(FrameHeader header);
 // behind the tag frame) and the tag CRC.
 void FinishInfoTagFrame(std::span<uint8_t> frame, std::span<const uint8_t> patch, uint32_t musicLength,
                         uint16_t musicCrc);
+// Puts in the music CRC alone, and the tag CRC over it.
+void SetInfoTagMusicCrc(std::span<uint8_t> frame, uint16_t musicCrc);
 
 }  // namespace tarnwick

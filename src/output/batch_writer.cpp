@@ -10,25 +10,26 @@ std::string BatchErrorText(const Outcome& outcome) {
   return outcome.Failed() ? outcome.TextWithReason() : std::string();
 }
 
-PreparedBatchFile PrepareBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
-                                   ReplacePolicy policy) {
+PreparedBatchFile PrepareBatchFile(const WritePlan& plan, const std::string& sourcePath, const std::string& target,
+                                   WriterContext& context, ReplacePolicy policy) {
   PreparedBatchFile prepared;
   prepared.policy = policy;
-  if (OutputFrameCount(input.analysis->Frames, input.plan) <= 0) {
+  if (!plan.outcome.Ok()) {
+    prepared.outcome = plan.outcome;
+    return prepared;
+  }
+  if (plan.nothingToWrite) {
     prepared.outcome = Outcome::Failure(FailureKind::NothingToWrite, kInvalidFrameCountForFile);
     return prepared;
   }
   WriterStyle style;
   style.batch = true;
-  style.unknownOriginNote = "\r\n\n(file:" + FileNamePart(input.sourcePath) + " )";
-  prepared.outcome = WriteToTemporary(input, target, style, context, prepared.output);
-  prepared.written.audioFrames =
-      input.exact ? input.exact->audioFrames : FramesWritten(input.analysis->Frames, input.plan);
-  prepared.written.plan = input.plan;
+  style.unknownOriginNote = "\r\n\n(file:" + FileNamePart(sourcePath) + " )";
+  prepared.outcome = WriteToTemporary(plan, target, style, context, prepared.output);
   return prepared;
 }
 
-Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port, WrittenFile* written) {
+Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port) {
   if (!prepared.output) return prepared.outcome;
   prepared.outcome = CommitOutput(*prepared.output, prepared.policy, [&](const std::string& temporaryPath) {
     return ShowMessageBox(port,
@@ -38,18 +39,8 @@ Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port, WrittenFile
                               temporaryPath,
                           MessageStyle::WarningQuestion, "Warning!") == MessageAnswer::Yes;
   });
-  const int64_t size = prepared.output->Size();
   prepared.output.reset();
-  if (!prepared.outcome.Ok()) return prepared.outcome;
-  prepared.written.bytes = size;
-  if (written != nullptr) *written = prepared.written;
   return prepared.outcome;
-}
-
-Outcome WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context, ReplacePolicy policy,
-                       WrittenFile* written) {
-  PreparedBatchFile prepared = PrepareBatchFile(target, input, context, policy);
-  return CommitBatchFile(prepared, context.port, written);
 }
 
 }  // namespace tarnwick

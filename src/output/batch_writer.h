@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "output/exact_output.h"
 #include "output/trim_writer.h"
+#include "output/write_plan.h"
 
 namespace tarnwick {
 
@@ -17,7 +17,6 @@ struct PreparedBatchFile {
   Outcome outcome;                          // how the writing ended; a failure's text is the batch's
   std::unique_ptr<ReplacementFile> output;  // the written file unless the writing failed or stopped
   ReplacePolicy policy = ReplacePolicy::Replace;
-  WrittenFile written;  // its audio frames and exact report; its size once committed
 };
 
 // The text a batch lists for a failed file: the failure's text with the system's reason, as a
@@ -25,19 +24,14 @@ struct PreparedBatchFile {
 // did not fail.
 std::string BatchErrorText(const Outcome& outcome);
 
-// Writes the trimmed `input` for `target` into a temporary file beside it; no message box but the
-// unknown-origin warning. Nothing left to write fails as NothingToWrite with
+// Writes `plan` (of the source `sourcePath`) for `target` into a temporary file beside it; no
+// message box but the unknown-origin warning. Nothing left to write fails as NothingToWrite with
 // kInvalidFrameCountForFile.
-PreparedBatchFile PrepareBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
-                                   ReplacePolicy policy = ReplacePolicy::Replace);
+PreparedBatchFile PrepareBatchFile(const WritePlan& plan, const std::string& sourcePath, const std::string& target,
+                                   WriterContext& context, ReplacePolicy policy = ReplacePolicy::Replace);
 
 // Renames a prepared file over its target; a failed rename asks whether to erase the temporary
 // file. With KeepExisting a file under the target's name is never replaced (kTargetExistsText).
-// On success `written` (if given) describes the file.
-Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port, WrittenFile* written = nullptr);
-
-// Both steps at once.
-Outcome WriteBatchFile(const std::string& target, const WriteInput& input, WriterContext& context,
-                       ReplacePolicy policy = ReplacePolicy::Replace, WrittenFile* written = nullptr);
+Outcome CommitBatchFile(PreparedBatchFile& prepared, UserPort& port);
 
 }  // namespace tarnwick

@@ -2,17 +2,14 @@
 #include "output/exact_output.h"
 
 #include <algorithm>
-#include <cctype>
-#include <tuple>
 
 #include "common/number_text.h"
-#include "engine/source_file.h"
 #include "format/crc16.h"
 #include "format/frame_header.h"
 #include "format/layer3_format.h"
 #include "format/main_data.h"
 #include "format/written_frames.h"
-#include "output/output_layout.h"
+#include "output/kept_frames.h"
 
 namespace tarnwick {
 namespace {
@@ -25,7 +22,6 @@ constexpr int64_t kWindowAfter = 17;
 // A frame of the lower rates borrows 255 bytes at most, but may hold a single byte of main data
 // (8 kbps at 24 kHz in stereo, with CRC): as many frames on each side.
 constexpr int64_t kLowRateWindow = 255;
-constexpr size_t kLongestFrame = 2881;  // also covers a free-format step gone wrong
 // Carriers chained at the audio's own bitrate; four hidden frames still fit the 12-bit delay.
 constexpr int32_t kMostChainedCarriers = 3;
 // Audio frames behind the tag frame that make ffmpeg sure of MP3 (seven frames in a row with it).
@@ -120,27 +116,9 @@ uint8_t SharedBehindTag(const ExactOutput& out, const std::vector<frametype>& re
   return index;
 }
 
-bool ReadFrameBytes(const SourceFile& file, int64_t position, int64_t length, std::vector<uint8_t>& bytes) {
-  bytes.resize(static_cast<size_t>(std::clamp<int64_t>(length, 0, kLongestFrame)));
-  return file.ReadAt(position, bytes.data(), bytes.size());
-}
-
-std::optional<LameTag> ReadLameTag(const SourceFile& file, const AnalysisState& analysis) {
-  if (analysis.Frames.Count == 0) return std::nullopt;
-  const frametype& first = analysis.Frames.Frames[0];
-  const int64_t firstPosition = first.framepos;
-  int64_t position = analysis.Layout.FirstFrameOffset;
-  int64_t length = firstPosition - position;
-  if ((first.spec & SeekHeader::KindMask) != SeekHeader::None) {
-    // A batch analysis keeps the seek-header frame as record 0.
-    position = firstPosition;
-    length = first.framelen;
-  } else if (position < 0 || length <= 0) {
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes;
-  if (!ReadFrameBytes(file, position, length, bytes)) return std::nullopt;
-  return ParseLameTag(bytes);
+bool ReadFrameBytes(const ByteSource& source, int64_t position, int64_t length, std::vector<uint8_t>& bytes) {
+  bytes.resize(static_cast<size_t>(std::clamp<int64_t>(length, 0, kLongestFrameBytes)));
+  return source.ReadAt(position, bytes).Ok();
 }
 
 }  // namespace
@@ -198,17 +176,9 @@ std::string ExactFallbackReason(const AnalysisState& analysis, const ExactRange&
   return {};
 }
 
-std::optional<LameTag> ReadSourceLameTag(const std::string& path, const AnalysisState& analysis) {
-  const std::shared_ptr<const SourceFile> file = KeptOrOpened(analysis.Source, path);
-  if (!file->IsOpen()) return std::nullopt;
-  return ReadLameTag(*file, analysis);
-}
-
-std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const AnalysisState& analysis,
-                                                const ExactRange& range) {
-  const std::shared_ptr<const SourceFile> kept = KeptOrOpened(analysis.Source, path);
-  const SourceFile& file = *kept;
-  if (!file.IsOpen() || range.last <= range.first) return std::nullopt;
+std::optional<ExactSourceBytes> ReadExactSource(const ByteSource& file, const AnalysisState& analysis,
+                                                const ExactRange& range, const std::optional<LameTag>& tag) {
+  if (range.last <= range.first) return std::nullopt;
   const std::vector<frametype>& records = analysis.Frames.Frames;
   ExactSourceBytes source;
   for (int64_t k = range.windowFirst; k < range.windowEnd; ++k) {
@@ -220,11 +190,9 @@ std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const A
     if (!ReadFrameBytes(file, record.framepos, std::min(real, announced), source.window.back())) return std::nullopt;
   }
   std::array<uint8_t, 4> lastHeader{};
-  if (!file.ReadAt(records[static_cast<size_t>(range.last - 1)].framepos, lastHeader.data(), lastHeader.size())) {
-    return std::nullopt;
-  }
+  if (!file.ReadAt(records[static_cast<size_t>(range.last - 1)].framepos, lastHeader).Ok()) return std::nullopt;
   source.lastHeader = FrameHeader::Read(lastHeader.data());
-  source.tag = ReadLameTag(file, analysis);
+  source.tag = tag;
   if (source.tag && !source.tag->GaplessForFfmpeg()) source.tag.reset();
   return source;
 }
@@ -364,50 +332,14 @@ ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& ran
   return out;
 }
 
-int64_t FrameCount(std::span<const FrameRun> runs) {
-  int64_t count = 0;
-  for (const FrameRun& run : runs) count += run.count;
-  return count;
-}
-
-uint16_t RunsCrc(std::span<const FrameRun> runs, uint16_t crc) {
-  for (const FrameRun& run : runs) {
-    for (int32_t k = 0; k < run.count; ++k) crc = Crc16(run.frame, crc);
-  }
-  return crc;
-}
-
-ExactReport ReportOf(const ExactOutput& output) {
-  ExactReport report;
-  report.requested = true;
-  report.written = true;
-  report.playSamples = output.playSamples;
-  report.sampleRate = output.sampleRate;
-  report.missingBytes = output.missingBytes;
-  report.beginAtFrameEdge = output.beginAtFrameEdge;
-  report.endAtFrameEdge = output.endAtFrameEdge;
-  return report;
-}
-
-std::string ExactSaveInformation(const ExactReport& report) {
-  std::string text = report.written ? "Sample-exact output (gapless).\r\nPlay length: " + PlayLengthText(report) : "";
-  for (const std::string& note : ExactNotes(report)) {
-    if (!text.empty()) text += "\r\n\n";
-    text += note;
-    text[text.size() - note.size()] = static_cast<char>(std::toupper(static_cast<unsigned char>(note.front())));
-    text += ".";
-  }
-  return text;
-}
-
-ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis,
-                                    const TrimPlan& plan) {
+ExactPreparation PrepareExactOutput(const ByteSource& file, const AnalysisState& analysis, const TrimPlan& plan,
+                                    const std::optional<LameTag>& tag) {
   ExactPreparation preparation;
   preparation.report.requested = true;
   const ExactRange range = ExactRangeOf(analysis.Frames, plan, analysis.Summary.Version);
   preparation.report.fallback = ExactFallbackReason(analysis, range);
   if (!preparation.report.fallback.empty()) return preparation;
-  const std::optional<ExactSourceBytes> source = ReadExactSource(sourcePath, analysis, range);
+  const std::optional<ExactSourceBytes> source = ReadExactSource(file, analysis, range, tag);
   if (!source) {
     preparation.report.fallback = "the source could not be read";
     return preparation;
@@ -415,34 +347,6 @@ ExactPreparation PrepareExactOutput(const std::string& sourcePath, const Analysi
   preparation.output = PlanExactOutput(analysis, range, *source);
   preparation.report = ReportOf(*preparation.output);
   return preparation;
-}
-
-double PlaySeconds(const ExactReport& report) {
-  return report.sampleRate > 0 ? static_cast<double>(report.playSamples) / report.sampleRate : 0.0;
-}
-
-std::string PlayLengthText(const ExactReport& report) {
-  const double seconds = PlaySeconds(report);
-  return FormatThousands(report.playSamples) + " samples (" + FormatFixed(seconds, 3, true) + " sec)";
-}
-
-std::vector<std::string> ExactNotes(const ExactReport& report) {
-  std::vector<std::string> notes;
-  if (report.requested && !report.written) {
-    notes.push_back("not sample-exact: " + report.fallback + "; written as a plain trim");
-  }
-  for (const auto& [atEdge, field, end] : {std::tuple{report.beginAtFrameEdge, "delay", "beginning"},
-                                           std::tuple{report.endAtFrameEdge, "padding", "end"}}) {
-    if (atEdge) {
-      notes.push_back(std::string("the ") + end +
-                      " is cut at the edge of a frame: the samples to hide there do not fit the " + field + " field");
-    }
-  }
-  if (report.missingBytes > 0) {
-    notes.push_back("the source lacks " + std::to_string(report.missingBytes) +
-                    " bytes that its first kept frame borrows; what there was is put back");
-  }
-  return notes;
 }
 
 }  // namespace tarnwick

@@ -27,15 +27,11 @@
 #include "format/frame_header.h"
 #include "format/lame_tag.h"
 #include "format/layer3_format.h"
+#include "output/exact_frames.h"
+#include "output/exact_report.h"
 #include "output/trim_plan.h"
 
 namespace tarnwick {
-
-// One frame the writer makes itself, written `count` times in a row.
-struct FrameRun {
-  std::vector<uint8_t> frame;
-  int32_t count = 1;
-};
 
 // Which source records an exact output is made from.
 struct ExactRange {
@@ -64,63 +60,19 @@ struct ExactSourceBytes {
   std::optional<LameTag> tag;                // the source's own tag, when ffmpeg honours it
 };
 
-// The source's seek-header frame with a LAME extension, whatever its encoder name.
-std::optional<LameTag> ReadSourceLameTag(const std::string& path, const AnalysisState& analysis);
-// Empty when the source cannot be read.
-std::optional<ExactSourceBytes> ReadExactSource(const std::string& path, const AnalysisState& analysis,
-                                                const ExactRange& range);
-
-struct ExactOutput {
-  std::vector<uint8_t> tagFrame;  // finished by FinishInfoTagFrame once the audio is written
-  std::vector<FrameRun> prefix;   // in front of record copyFirst
-  int64_t copyFirst = 0;          // the records copied: copyFirst..copyLast-1
-  int64_t copyLast = 0;
-  std::vector<FrameRun> suffix;  // the silent frames of the end
-  int32_t delay = 0;
-  int32_t padding = 0;
-  int64_t audioFrames = 0;  // frames behind the tag frame
-  int64_t playSamples = 0;  // what a gapless decoder plays
-  int32_t sampleRate = 0;
-  int32_t missingBytes = 0;  // reservoir bytes the first copied frame borrows that the source lacks
-  // The samples to hide at that end did not fit the delay or padding field: the kept audio starts
-  // (ends) at the edge of the frame that holds the cut instead, keeping those samples.
-  bool beginAtFrameEdge = false;
-  bool endAtFrameEdge = false;
-};
+// The window's records and the last kept header, read from `source`; empty when it cannot be read.
+// `tag` is the source's own LAME tag (kept only when ffmpeg honours it).
+std::optional<ExactSourceBytes> ReadExactSource(const ByteSource& source, const AnalysisState& analysis,
+                                                const ExactRange& range, const std::optional<LameTag>& tag);
 
 ExactOutput PlanExactOutput(const AnalysisState& analysis, const ExactRange& range, const ExactSourceBytes& source);
-
-int64_t FrameCount(std::span<const FrameRun> runs);
-// Continues `crc` over the bytes of `runs` as they are written.
-uint16_t RunsCrc(std::span<const FrameRun> runs, uint16_t crc);
-
-// What the user is told about an exact output.
-struct ExactReport {
-  bool requested = false;
-  bool written = false;  // the output is exact
-  std::string fallback;  // when requested but not written: why
-  int64_t playSamples = 0;
-  int32_t sampleRate = 0;
-  int32_t missingBytes = 0;
-  bool beginAtFrameEdge = false;
-  bool endAtFrameEdge = false;
-};
-ExactReport ReportOf(const ExactOutput& output);
-// "5,123,456 samples (116.178 sec)"
-std::string PlayLengthText(const ExactReport& report);
-// The play length in seconds (0 without a sample rate).
-double PlaySeconds(const ExactReport& report);
-// Notes beyond the play length: the fallback, or the bytes the source lacked.
-std::vector<std::string> ExactNotes(const ExactReport& report);
-
-// What the window tells after a save: the play length and the notes, as lines of one text.
-std::string ExactSaveInformation(const ExactReport& report);
 
 // The exact output of `plan`, or, in the report, why the plain writer has to do.
 struct ExactPreparation {
   std::optional<ExactOutput> output;
   ExactReport report;
 };
-ExactPreparation PrepareExactOutput(const std::string& sourcePath, const AnalysisState& analysis, const TrimPlan& plan);
+ExactPreparation PrepareExactOutput(const ByteSource& source, const AnalysisState& analysis, const TrimPlan& plan,
+                                    const std::optional<LameTag>& tag);
 
 }  // namespace tarnwick

@@ -10,14 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
+#include "common/byte_source.h"
 #include "engine/scan_blocks.h"
-#include "format/frame_record.h"
+#include "output/write_plan.h"
 
 namespace tarnwick {
 
@@ -27,22 +25,16 @@ class ScannedBytesCrc : public ScanObserver {
  public:
   static constexpr int64_t kCheckpointBytes = int64_t{1} << 20;
 
-  explicit ScannedBytesCrc(std::string path) : path_(std::move(path)) {}
-
   void Scanned(int64_t offset, std::span<const uint8_t> bytes) override;
-  // The source the analysis kept: the few bytes between checkpoints are read from it, not from
-  // the file at the path opened anew.
-  void KeepSource(std::shared_ptr<const SourceFile> source) { source_ = std::move(source); }
 
-  // The CRC of the file's bytes from..to-1, when the scan read them all; else empty.
-  std::optional<uint16_t> RangeCrc(int64_t from, int64_t to) const;
+  // The CRC of the bytes from..to-1 of `source` (the source that was scanned), when the scan read
+  // them all; else empty. The few bytes between checkpoints are read from `source`.
+  std::optional<uint16_t> RangeCrc(const ByteSource& source, int64_t from, int64_t to) const;
 
  private:
   // The CRC of the bytes start_..offset-1.
-  std::optional<uint16_t> PrefixCrc(int64_t offset) const;
+  std::optional<uint16_t> PrefixCrc(const ByteSource& source, int64_t offset) const;
 
-  std::string path_;
-  std::shared_ptr<const SourceFile> source_;
   int64_t start_ = -1;            // the first byte seen
   int64_t end_ = -1;              // one past the last byte seen
   bool broken_ = false;           // a block that did not follow the one before: no more sums
@@ -50,34 +42,30 @@ class ScannedBytesCrc : public ScanObserver {
   std::vector<uint16_t> prefix_;  // entry k: the CRC of the k * kCheckpointBytes bytes from start_
 };
 
-class SourceFramesCrc {
- public:
-  // Continues `crc` over the source bytes of records first..last-1, as the writer copies them from
-  // a source of `sourceSize` bytes. `frames` (and `checkpoints`, when given) must outlive this object.
-  SourceFramesCrc(std::shared_ptr<const SourceFile> source, const FrameTable& frames, int64_t sourceSize, int64_t first,
-                  int64_t last, uint16_t crc, const ScannedBytesCrc* checkpoints = nullptr);
-  ~SourceFramesCrc();
-  SourceFramesCrc(const SourceFramesCrc&) = delete;
-  SourceFramesCrc& operator=(const SourceFramesCrc&) = delete;
+// The CRC of the source bytes of every frame range of `plan`, in order, from the sums the analysis
+// took where it can, else read from the source; empty when a read fails (`failure` says why) or
+// `stop` was raised.
+std::optional<uint16_t> CopiedFramesCrcOf(const WritePlan& plan, Outcome& failure,
+                                          const std::atomic<bool>* stop = nullptr);
 
-  // Waits for the sum; empty when the source could not be read (Cause() says why).
+// The same, summed on a thread of its own while the writer copies the frames, so that the copy
+// never waits for the sum (unless the analysis's sums make it two short reads).
+class CopiedFramesCrc {
+ public:
+  // `plan` must outlive this object.
+  explicit CopiedFramesCrc(const WritePlan& plan);
+  ~CopiedFramesCrc();
+  CopiedFramesCrc(const CopiedFramesCrc&) = delete;
+  CopiedFramesCrc& operator=(const CopiedFramesCrc&) = delete;
+
+  // Waits for the sum; empty when the source could not be read (Failure() says why).
   std::optional<uint16_t> Result();
-  std::error_code Cause() const { return cause_; }
+  const Outcome& Failure() const { return failure_; }
 
  private:
-  void Run();
-  // Records first..last-1 as one stretch of the file, when they follow each other.
-  std::optional<std::pair<int64_t, int64_t>> ContiguousBytes() const;
-
-  std::shared_ptr<const SourceFile> source_;
-  const FrameTable& frames_;
-  int64_t sourceSize_;
-  const ScannedBytesCrc* checkpoints_;
-  int64_t first_;
-  int64_t last_;
-  uint16_t crc_;
-  bool ok_ = false;
-  std::error_code cause_;
+  const WritePlan& plan_;
+  std::optional<uint16_t> crc_;
+  Outcome failure_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   bool done_ = false;

@@ -17,7 +17,8 @@
 #include "engine/analyze_file.h"
 #include "engine/source_layout.h"
 #include "format/frame_header.h"
-#include "output/exact_output.h"
+#include "output/exact_frames.h"
+#include "output/kept_frames.h"
 #include "output/trim_plan.h"
 
 namespace tarnwick {
@@ -33,25 +34,6 @@ constexpr RemovalChoice RemovalOf(std::initializer_list<SourceBlock> blocks) {
 
 // True when a block the analysis found would be left out.
 bool RemovesFoundBlock(const SourceLayout& layout, const RemovalChoice& removal);
-
-// Total frames the output would hold: F of the plan.
-int64_t OutputFrameCount(const FrameTable& frames, const TrimPlan& plan);
-
-// The records copied: first..last-1. When silent frames follow, an incomplete last frame is left
-// out (it would swallow the first of them).
-struct KeptFrames {
-  int64_t first = 0;
-  int64_t last = 0;
-  bool droppedIncompleteLast = false;
-};
-KeptFrames KeptFrameRange(const FrameTable& frames, const TrimPlan& plan);
-
-// The bytes of a kept record that are copied: its real length, bounded to 16..32767, but never
-// past the end of the source (`sourceSize` bytes): a last frame of a few bytes is copied as it is.
-int64_t CopiedFrameBytes(const frametype& record, int64_t sourceSize);
-
-// Audio frames the output really holds: the silent frames and the kept frames.
-int64_t FramesWritten(const FrameTable& frames, const TrimPlan& plan);
 
 // The pieces of an output.
 struct CopiedBlock {  // source bytes offset..offset+size-1
@@ -88,10 +70,10 @@ struct CopiedFrames {  // records first..last-1, CopiedFrameBytes of each
   int64_t last = 0;
   bool operator==(const CopiedFrames&) const = default;
 };
-using OutputPiece = std::variant<CopiedBlock, VbrHeaderFrame, ExactTagFrame, SilentFrames, MadeFrames, CopiedFrames>;
+using LayoutPiece = std::variant<CopiedBlock, VbrHeaderFrame, ExactTagFrame, SilentFrames, MadeFrames, CopiedFrames>;
 
 struct OutputLayout {
-  std::vector<OutputPiece> pieces;
+  std::vector<LayoutPiece> pieces;
   // Unknown data copied in front of a seek header: the user is warned once the head blocks are
   // written.
   bool unknownOriginWarning = false;

@@ -27,24 +27,7 @@ ssize_t SystemKernelCopy(int from, int64_t* fromOffset, int to, size_t bytes) {
   return copied;
 }
 
-SourceReader::SourceReader(std::shared_ptr<const SourceFile> source) : source_(std::move(source)) {
-  // The writer walks the source from front to back: the kernel may read ahead generously.
-  source_->AdviseSequential();
-}
-
-std::optional<FileIdentity> SourceReader::Identity() const {
-  if (source_->Descriptor() < 0) return std::nullopt;
-  return IdentityOfOpenFile(source_->Descriptor());
-}
-
-Outcome SourceReader::ReadAt(int64_t offset, std::span<uint8_t> to) const {
-  if (source_->ReadAt(offset, to.data(), to.size())) return Outcome::Success();
-  // SourceFile reports a file that ends before the bytes asked for as an I/O error.
-  const std::error_code cause = source_->LastError() ? source_->LastError() : SourceTooShort();
-  return Outcome::Failure("Cannot read the source.", cause);
-}
-
-RangeCopier::RangeCopier(const SourceReader& source, ReplacementFile& out, std::span<uint8_t> buffer,
+RangeCopier::RangeCopier(const ByteSource& source, ReplacementFile& out, std::span<uint8_t> buffer,
                          KernelCopyCall kernelCopy)
     : source_(source), out_(out), buffer_(buffer), kernelCopy_(kernelCopy ? std::move(kernelCopy) : SystemKernelCopy) {}
 
@@ -76,7 +59,9 @@ Outcome RangeCopier::Copy(int64_t offset, int64_t length) {
 Outcome RangeCopier::CopyThroughBuffer(int64_t offset, int64_t length) {
   while (length > 0) {
     const auto chunk = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(buffer_.size())));
-    if (Outcome read = source_.ReadAt(offset, buffer_.first(chunk)); !read.Ok()) return read;
+    if (Outcome read = source_.ReadAt(offset, buffer_.first(chunk)); !read.Ok()) {
+      return Outcome::Failure("Cannot read the source.", read.cause);
+    }
     if (Outcome written = out_.Append(buffer_.first(chunk)); !written.Ok()) return written;
     offset += static_cast<int64_t>(chunk);
     length -= static_cast<int64_t>(chunk);

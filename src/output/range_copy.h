@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The writers' two files: the source, read by offset, and the copier that appends byte ranges of
-// it to the output. Where the kernel allows, a range never passes through this process
-// (copy_file_range: an in-kernel copy, shared extents on file systems that share them); where it
-// refuses (another file system, an old kernel, a file system without it), the range goes through
-// a buffer with pread and write. The output bytes are the same either way, and nothing above
-// these classes knows which way was taken.
+// The copier that appends byte ranges of the source to the output. Where the kernel allows, a range
+// never passes through this process (copy_file_range: an in-kernel copy, shared extents on file
+// systems that share them); where it refuses (another file system, an old kernel, a file system
+// without it, a source with no file behind it), the range goes through a buffer with pread and
+// write. The output bytes are the same either way, and nothing above the copier knows which way was
+// taken.
 #pragma once
 
 #include <sys/types.h>
@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 
+#include "common/byte_source.h"
 #include "common/file_identity.h"
 #include "common/outcome.h"
 #include "common/replacement_file.h"
-#include "engine/source_file.h"
 
 namespace tarnwick {
 
@@ -31,31 +31,10 @@ using KernelCopyCall = std::function<ssize_t(int from, int64_t* fromOffset, int 
 // copy_file_range itself.
 ssize_t SystemKernelCopy(int from, int64_t* fromOffset, int to, size_t bytes);
 
-// The writer's view of the source: the analysis' open file, read at named offsets, so no position
-// is shared.
-class SourceReader {
- public:
-  explicit SourceReader(std::shared_ptr<const SourceFile> source);
-  // Opens the file at `path` for this reader alone.
-  explicit SourceReader(const std::string& path) : SourceReader(KeptOrOpened({}, path)) {}
-
-  bool IsOpen() const { return source_->IsOpen(); }
-  // Why it is not open.
-  std::error_code OpenError() const { return source_->LastError(); }
-  int Descriptor() const { return source_->Descriptor(); }
-  // What the open source is now: device, inode, size, modification time; empty for bytes in memory.
-  std::optional<FileIdentity> Identity() const;
-  // Fills `to` from `offset`; a source that ends before is a failure (it shrank since the analysis).
-  Outcome ReadAt(int64_t offset, std::span<uint8_t> to) const;
-
- private:
-  std::shared_ptr<const SourceFile> source_;
-};
-
 class RangeCopier {
  public:
   // `buffer` carries the bytes when the kernel will not; an empty `kernelCopy` is the system's.
-  RangeCopier(const SourceReader& source, ReplacementFile& out, std::span<uint8_t> buffer,
+  RangeCopier(const ByteSource& source, ReplacementFile& out, std::span<uint8_t> buffer,
               KernelCopyCall kernelCopy = {});
 
   // Appends the source bytes offset..offset+length-1 to the output. On failure the cause is the
@@ -69,7 +48,7 @@ class RangeCopier {
  private:
   Outcome CopyThroughBuffer(int64_t offset, int64_t length);
 
-  const SourceReader& source_;
+  const ByteSource& source_;
   ReplacementFile& out_;
   std::span<uint8_t> buffer_;
   KernelCopyCall kernelCopy_;

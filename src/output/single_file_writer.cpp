@@ -6,36 +6,32 @@
 
 namespace tarnwick {
 
-Outcome WriteTrimmedFile(WriteMode, const std::string& target, const WriteInput& input, WriterContext& context,
-                         ReplacePolicy policy, WrittenFile* written) {
-  if (OutputFrameCount(input.analysis->Frames, input.plan) <= 0) {
+Outcome WriteTrimmedFile(const WritePlan& plan, const std::string& target, WriterContext& context,
+                         ReplacePolicy policy) {
+  if (!plan.outcome.Ok()) {
+    if (plan.outcome.Failed(FailureKind::Disk)) ShowWarning(context.port, kWriteErrorText);
+    return plan.outcome;
+  }
+  if (plan.nothingToWrite) {
     ShowWarning(context.port, "Invalid frame count.");
     return Outcome::Failure(FailureKind::NothingToWrite, "Invalid frame count.");
   }
-  std::unique_ptr<ReplacementFile> file;
-  Outcome outcome = WriteToTemporary(input, target, WriterStyle{}, context, file);
-  if (outcome.Ok()) {
-    const int64_t size = file->Size();
-    outcome = CommitOutput(*file, policy, [&](const std::string& temporaryPath) {
-      return ShowMessageBox(context.port,
-                            "Can't rename temporary output file to the desired name.\r\n\nThis error is probably "
-                            "caused by the file which was to be\r\noverwritten being read only or in use by other "
-                            "application.\r\n\nDo you want to erase temporary output file named:\r\n" +
-                                FileNamePart(temporaryPath),
-                            MessageStyle::WarningQuestion, "Warning!") == MessageAnswer::Yes;
-    });
-    if (outcome.Ok() && written != nullptr) {
-      written->audioFrames = input.exact ? input.exact->audioFrames : FramesWritten(input.analysis->Frames, input.plan);
-      written->bytes = size;
-      written->plan = input.plan;
-    }
-  }
+  const Outcome outcome =
+      WriteThroughTemporary(plan, target, policy, WriterStyle{}, context, [&](const std::string& temporaryPath) {
+        return ShowMessageBox(context.port,
+                              "Can't rename temporary output file to the desired name.\r\n\nThis error is probably "
+                              "caused by the file which was to be\r\noverwritten being read only or in use by other "
+                              "application.\r\n\nDo you want to erase temporary output file named:\r\n" +
+                                  FileNamePart(temporaryPath),
+                              MessageStyle::WarningQuestion, "Warning!") == MessageAnswer::Yes;
+      });
   if (outcome.Failed(FailureKind::Disk)) ShowWarning(context.port, kWriteErrorText);
   return outcome;
 }
 
-bool ConfirmSave(UserPort& port, const TrimPlan& plan, const SourceLayout& layout, const RemovalChoice& removal) {
-  if (plan.ChangesFrames() || RemovesFoundBlock(layout, removal)) return true;
+bool ConfirmSave(UserPort& port, const WritePlan& plan) {
+  // A plan that could not be made is for the write to report.
+  if (!plan.outcome.Ok() || plan.changesSource) return true;
   return ShowMessageBox(port, "No changes - do you still want to save?", MessageStyle::Question, "prompt") ==
          MessageAnswer::Yes;
 }

@@ -82,8 +82,8 @@ class Tmainform : public QMainWindow {
   bool Processing() const { return processing_; }
   const FileList& Files() const { return files_; }
   const TrimSession& Session() const { return session_; }
-  const TrimSettings& Trim() const { return session_.Trim(); }
-  const SilenceResult& Silence() const { return session_.Silence(); }
+  const TrimSettings& Trim() const { return session_.Rules().Trim(); }
+  const SilenceResult& Silence() const { return session_.Rules().Silence(); }
   const AnalysisState& Analysis() const { return session_.Analysis(); }
   // What the gain picture shows now: built from the session and the controls on every paint.
   GainPicture CurrentPicture() const;

@@ -28,18 +28,18 @@ BatchSettings Tmainform::CurrentBatchSettings() const {
   const char point = SystemDecimalPoint();
   for (const Side side : kSides) {
     const size_t s = Index(side);
-    settings.checkedMethod[s] = session_.Trim().SelectedMethod[s];
+    settings.checkedMethod[s] = session_.Rules().Trim().SelectedMethod[s];
     settings.levelThresholdDb[s] = options_.LevelThresholdDb;
     if (settings.checkedMethod[s] != Method::Manual) continue;
     // The trim box holds seconds: each file turns them into frames of its own duration.
-    const ParsedSeconds parsed = ParseSeconds(session_.TrimText(side), point);
+    const ParsedSeconds parsed = ParseSeconds(session_.Rules().TrimText(side), point);
     if (parsed.ok) settings.manualSeconds[s] = parsed.seconds;
   }
-  settings.leaveFrames = options_.LeaveFrames;
-  settings.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
-  settings.removal = removalBox_->Checked();
-  settings.removalByDefault = removalBox_->ByDefault();
-  settings.exact = (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0;
+  settings.choices.leaveFrames = options_.LeaveFrames;
+  settings.choices.leaveMethod = LeaveMethodOf(options_.LeaveMethod);
+  settings.choices.removal = removalBox_->Checked();
+  settings.choices.removalByDefault = removalBox_->ByDefault();
+  settings.choices.exact = (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0;
   settings.onErrorChoice = options_.OptFlags & OptFlag::OnErrorBits;
   return settings;
 }
@@ -69,7 +69,7 @@ void Tmainform::multisaveproc() {
   TMultiSaveForm* prompt = forms_.prompt;
   if (prompt == nullptr) return;
   // 0. Every end at 0 s with nothing to add would write copies of the sources: asked first.
-  if (!ConfirmBatchWithoutTrim(*port_, CurrentBatchSettings(), session_)) return;
+  if (!ConfirmBatchWithoutTrim(*port_, CurrentBatchSettings(), session_.Rules())) return;
 
   // 1. The prompt; the window waits, disabled, until it closes.
   prompt->RequestSetup();
@@ -99,7 +99,7 @@ void Tmainform::multisaveproc() {
   batchLoaded_ = files_.Loaded;
   SetBatchRunState(true);
   top_->LabInfo->setText(QStringLiteral("batch processing"));
-  TrimSession batch = session_.CopyWithoutFile();
+  TrimSession batch(session_.Rules());
   batch_ = RunBatch(
       files_.Loaded, settings, batch, *port_, buffer_,
       [this](size_t done, size_t) { top_->pbar->setValue(static_cast<int>(done)); },

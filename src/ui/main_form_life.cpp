@@ -72,7 +72,7 @@ void Tmainform::FormCreate() {
   move(options_.MainLeft, options_.MainTop);
   placeAgain_ = true;
 
-  session_.SetAutoUse(options_.AutoUse);
+  session_.Rules().SetAutoUse(options_.AutoUse);
   menus_->options->ShowOptions();
   trim_->UseLevelThreshold();  // nothing is loaded yet: only remembered
   ShowPicture((options_.LeaveMethod & kLeaveMethodPictureBit) != 0);

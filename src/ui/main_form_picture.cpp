@@ -92,8 +92,8 @@ bool Tmainform::PictureTakesTrim(Side side) const {
 // they had been typed.
 void Tmainform::PictureTrimChosen(Side side, double frames) {
   if (!PictureTakesTrim(side)) return;
-  if (session_.TrimsToTheSample()) {
-    trim_->ChooseSamples(side, std::llround(frames * session_.Timing().SamplesPerFrame()));
+  if (session_.Rules().TrimsToTheSample()) {
+    trim_->ChooseSamples(side, std::llround(frames * session_.Rules().Timing().SamplesPerFrame()));
   } else {
     trim_->ChooseFrames(side, static_cast<int>(std::lround(frames)));
   }

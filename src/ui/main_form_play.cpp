@@ -35,7 +35,8 @@ bool Tmainform::WritePreviewFile(bool second, const std::string& path) {
   WriterContext context{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
-  const Outcome outcome = session_.Write(second ? WriteMode::Preview2 : WriteMode::Preview, path, context);
+  (void)second;  // both previews are the current trim
+  const Outcome outcome = WriteTrimmedFile(session_.PrepareWrite(), path, context);
   EnterWriteState(false);
   flags_.CancelRequested = false;
   if (outcome.ending == Ending::Closing) CloseAgainIfAsked(true);
@@ -57,8 +58,9 @@ void Tmainform::ShowMultiplePlayState() {
 std::vector<std::string> Tmainform::WriteCutFiles(const std::string& dataDir) {
   if (files_.Multi || !session_.Analysis().AnalysisOk) return {};
   SyncSessionChoices();
-  const int32_t context = FramesFor(kCutContextSeconds, session_.Timing());
-  const std::vector<FrameRange> ranges = CutListeningRanges(session_.Plan(), session_.Analysis().Frames.Count, context);
+  const int32_t context = FramesFor(kCutContextSeconds, session_.Rules().Timing());
+  const std::vector<FrameRange> ranges =
+      CutListeningRanges(session_.Rules().Plan(), session_.Analysis().Frames.Count, context);
   WriterContext writer{*port_, buffer_, [this](int percent) { top_->pbar->setValue(percent); }};
   flags_.CancelRequested = false;
   EnterWriteState(true);
@@ -66,7 +68,7 @@ std::vector<std::string> Tmainform::WriteCutFiles(const std::string& dataDir) {
   Outcome outcome;
   for (size_t k = 0; k < ranges.size() && k < kCutFileNames.size(); ++k) {
     const std::string path = dataDir + kCutFileNames[k];
-    outcome = session_.WriteFrames(ranges[k], path, writer);
+    outcome = WriteTrimmedFile(session_.PrepareFramesWrite(ranges[k]), path, writer);
     if (!outcome.Ok()) break;
     written.push_back(path);
   }

@@ -63,11 +63,11 @@ void Tmainform::ConnectOutputHandlers() {
 // The leave-silence values and the removal boxes, as the session plans and writes with them.
 void Tmainform::SyncSessionChoices() {
   // The boxes on screen are the user's choice for this one file, known tags included.
-  session_.SetChoices(TrimChoices{options_.LeaveFrames,
-                                  LeaveMethodOf(options_.LeaveMethod),
-                                  removalBox_->Checked(),
-                                  {},
-                                  (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0});
+  session_.Rules().SetChoices(TrimChoices{options_.LeaveFrames,
+                                          LeaveMethodOf(options_.LeaveMethod),
+                                          removalBox_->Checked(),
+                                          {},
+                                          (options_.LeaveMethod & LeaveMethod::ExactOutputBit) != 0});
 }
 
 // The target of the chosen save-as mode; false when the user cancelled the dialog.
@@ -139,7 +139,8 @@ void Tmainform::savebutClick() {
   }
 
   SyncSessionChoices();
-  if (!ConfirmSave(*port_, session_.Plan(), session_.Analysis().Layout, session_.Choices().removal)) return;
+  const WritePlan plan = session_.PrepareWrite();
+  if (!ConfirmSave(*port_, plan)) return;
 
   std::string target;
   if (!ChooseSaveTarget(target)) return;
@@ -149,8 +150,7 @@ void Tmainform::savebutClick() {
   flags_.CancelRequested = false;
   EnterWriteState(true);
   // The dialog asked before an existing file; the other save-as modes replace it.
-  WrittenFile written;
-  const Outcome outcome = session_.Write(WriteMode::Save, target, context, ReplacePolicy::Replace, &written);
+  const Outcome outcome = WriteTrimmedFile(plan, target, context, ReplacePolicy::Replace);
   EnterWriteState(false);
   flags_.CancelRequested = false;
   if (outcome.ending == Ending::Closing) {
@@ -165,7 +165,8 @@ void Tmainform::savebutClick() {
     lastSavedTarget_ = target;
     top_->playbut->setEnabled(true);
     menus_->playmenu->setEnabled(true);
-    savedStatus_->ShowSaved(target, written.audioFrames, session_.Timing(), written.exact);
+    const WriteReport& written = plan.report;
+    savedStatus_->ShowSaved(target, written.audioFrames, written.timing, written.exact);
     // An output that could not be exact, or lacked reservoir bytes, is worth a word of its own.
     if (!ExactNotes(written.exact).empty()) {
       ShowMessageBox(*port_, ExactSaveInformation(written.exact), MessageStyle::Information, "save information:");

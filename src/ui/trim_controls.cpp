@@ -61,36 +61,35 @@ std::array<QGroupBox*, 3> TrimControls::Boxes() const { return {sideBox_[0], sid
 
 template <typename Change>
 void TrimControls::Record(TrimGesture gesture, Change change) {
-  const TrimState before = session_.State();
+  const TrimState before = Rules().State();
   change();
-  history_.Changed(before, session_.State(), gesture);
+  Rules().Record(before, gesture);
   emit historyChanged();
 }
 
 void TrimControls::EndGesture() {
-  history_.EndGesture(session_.State());
+  Rules().EndGesture();
   emit historyChanged();
 }
 
 void TrimControls::ClearHistory() {
-  history_.Clear();
+  Rules().ClearHistory();
   emit historyChanged();
 }
 
 void TrimControls::Undo() {
   if (locked_) return;
-  if (const std::optional<TrimState> state = history_.Undo(session_.State())) ShowState(*state);
+  if (Rules().Undo()) ShowCurrentTrim();
   emit historyChanged();
 }
 
 void TrimControls::Redo() {
   if (locked_) return;
-  if (const std::optional<TrimState> state = history_.Redo(session_.State())) ShowState(*state);
+  if (Rules().Redo()) ShowCurrentTrim();
   emit historyChanged();
 }
 
-void TrimControls::ShowState(const TrimState& state) {
-  session_.Restore(state);
+void TrimControls::ShowCurrentTrim() {
   updating_ = true;
   for (const Side side : kSides) ShowTrim(side);
   updating_ = false;
@@ -101,18 +100,18 @@ void TrimControls::Lock(bool locked) {
   locked_ = locked;
   for (QGroupBox* box : Boxes()) box->setEnabled(!locked);
   if (locked) return;
-  ShowState(session_.State());
+  ShowCurrentTrim();
   updating_ = true;
   ShowLeaveFrames();
   leaveBox_->ShowMethod(static_cast<uint8_t>(options_.LeaveMethod & 0x03));
-  for (const Side side : kSides) Box(side).ShowAutoUse(session_.AutoUsed(side));
+  for (const Side side : kSides) Box(side).ShowAutoUse(Rules().AutoUsed(side));
   updating_ = false;
 }
 
 void TrimControls::TrimTyped(Side side, const QString& text) {
   if (updating_ || locked_) return;
   Record(side == Side::Begin ? TrimGesture::TypingBegin : TrimGesture::TypingEnd,
-         [&] { session_.TypeTrim(side, text.toStdString(), SystemDecimalPoint()); });
+         [&] { Rules().TypeTrim(side, text.toStdString(), SystemDecimalPoint()); });
   ShowTrim(side);
   RefreshLabels();
 }
@@ -123,10 +122,10 @@ void TrimControls::Step(Side side, StepKind kind, TrimGesture gesture) {
   if (locked_) return;
   Record(gesture, [&] {
     switch (kind) {
-      case StepKind::FrameUp: session_.StepFrame(side, true); break;
-      case StepKind::FrameDown: session_.StepFrame(side, false); break;
-      case StepKind::SecondUp: session_.StepSecond(side, true, SystemDecimalPoint()); break;
-      case StepKind::SecondDown: session_.StepSecond(side, false, SystemDecimalPoint()); break;
+      case StepKind::FrameUp: Rules().StepFrame(side, true); break;
+      case StepKind::FrameDown: Rules().StepFrame(side, false); break;
+      case StepKind::SecondUp: Rules().StepSecond(side, true, SystemDecimalPoint()); break;
+      case StepKind::SecondDown: Rules().StepSecond(side, false, SystemDecimalPoint()); break;
     }
   });
   ShowTrim(side);
@@ -142,16 +141,16 @@ void TrimControls::MethodClicked(Side side, Method method) {
   Outcome detected = Outcome::Success();
   Record(TrimGesture::None, [&] {
     // The level method decodes the ends of a loaded file the first time it is chosen.
-    if (method == Method::Level && !session_.BatchMode()) {
+    if (method == Method::Level && !Rules().BatchMode()) {
       detected = session_.UseLevel(side, session_.LevelThresholdDb(side));
     } else {
-      session_.UseMethod(side, method);
+      Rules().UseMethod(side, method);
     }
   });
   if (!detected.Ok()) {
     ShowMessageBox(port_, "Error processing file:\r\n " + detected.TextWithReason(), MessageStyle::Warning, "Warning!");
   }
-  if (session_.BatchMode() && method != Method::Manual) {
+  if (Rules().BatchMode() && method != Method::Manual) {
     ShowTrim(side);  // "n/a": each file of the batch finds its own frames
   } else {
     ShowTrimValue(side);
@@ -163,9 +162,9 @@ void TrimControls::MethodClicked(Side side, Method method) {
 
 void TrimControls::AutoUseClicked(Side side, Method method, bool checked) {
   if (updating_ || locked_) return;
-  session_.ClickAutoUse(side, method, checked);
-  options_.AutoUse = session_.AutoUse();
-  if (checked) Box(side).ShowAutoUse(session_.AutoUsed(side));
+  Rules().ClickAutoUse(side, method, checked);
+  options_.AutoUse = Rules().AutoUse();
+  if (checked) Box(side).ShowAutoUse(Rules().AutoUsed(side));
 }
 
 void TrimControls::LeaveFramesChanged(Side side, int frames) {
@@ -182,21 +181,21 @@ void TrimControls::LeaveMethodClicked(uint8_t method) {
 
 void TrimControls::ChooseFrames(Side side, int frames) {
   if (updating_ || locked_) return;
-  Record(TrimGesture::Picture, [&] { session_.SetManualFrames(side, frames); });
+  Record(TrimGesture::Picture, [&] { Rules().SetManualFrames(side, frames); });
   ShowTrim(side);
   RefreshLabels();
 }
 
 void TrimControls::ChooseSamples(Side side, int64_t samples) {
   if (updating_ || locked_) return;
-  Record(TrimGesture::Picture, [&] { session_.SetManualSamples(side, samples); });
+  Record(TrimGesture::Picture, [&] { Rules().SetManualSamples(side, samples); });
   ShowTrim(side);
   RefreshLabels();
 }
 
 void TrimControls::UseExactOutput(bool exact) {
-  session_.UseExactOutput(exact);
-  if (!session_.Loaded() || session_.BatchMode()) return;
+  Rules().UseExactOutput(exact);
+  if (!session_.Loaded() || Rules().BatchMode()) return;
   updating_ = true;
   for (const Side side : kSides) ShowTrim(side);
   RefreshLabels();
@@ -205,13 +204,13 @@ void TrimControls::UseExactOutput(bool exact) {
 }
 
 void TrimControls::ShowTrimBox(Side side) {
-  Box(side).ShowTrimUnit(session_.TrimsToTheSample());
-  Box(side).ShowTrimText(QString::fromStdString(session_.TrimText(side)));
+  Box(side).ShowTrimUnit(Rules().TrimsToTheSample());
+  Box(side).ShowTrimText(QString::fromStdString(Rules().TrimText(side)));
 }
 
 void TrimControls::ShowNoFile() {
   ClearHistory();
-  session_.ResetForNewFile();
+  Rules().ResetForNewFile();
   for (const Side side : kSides) {
     updating_ = true;
     ShowTrimBox(side);
@@ -229,10 +228,10 @@ void TrimControls::UseLevelThreshold() {
   if (!detected.Ok()) {
     ShowMessageBox(port_, "Error processing file:\r\n " + detected.TextWithReason(), MessageStyle::Warning, "Warning!");
   }
-  if (!session_.Loaded() || session_.BatchMode()) return;
+  if (!session_.Loaded() || Rules().BatchMode()) return;
   updating_ = true;
   for (const Side side : kSides) {
-    if (session_.Trim().SelectedMethod[Index(side)] == Method::Level) ShowTrimValue(side);
+    if (Rules().Trim().SelectedMethod[Index(side)] == Method::Level) ShowTrimValue(side);
   }
   RefreshLabels();
   updating_ = false;
@@ -247,7 +246,7 @@ void TrimControls::ShowAnalysedFile() {
   if (const Outcome applied = session_.ApplyAutoUse(); !applied.Ok()) {
     ShowMessageBox(port_, "Error processing file:\r\n " + applied.TextWithReason(), MessageStyle::Warning, "Warning!");
   }
-  for (const Side side : kSides) Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
+  for (const Side side : kSides) Box(side).ShowMethod(Rules().Trim().SelectedMethod[Index(side)]);
   ShowAutoUse();
   ShowLeaveMethod(LeaveMethod::JustLeave);
   RefreshLabels();
@@ -259,15 +258,15 @@ void TrimControls::ShowAnalysedFile() {
 
 void TrimControls::ShowBatch() {
   ClearHistory();
-  session_.EnterBatchMode();
+  Rules().EnterBatchMode();
   ShowAutoUse();
   updating_ = true;
   ShowLeaveMethod(LeaveMethod::Replace);
   if (options_.RememberLeave == 0) options_.LeaveFrames = {0, 0};
   ShowLeaveFrames();
   for (const Side side : kSides) {
-    Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
-    if (session_.Trim().SelectedMethod[Index(side)] == Method::Manual) {
+    Box(side).ShowMethod(Rules().Trim().SelectedMethod[Index(side)]);
+    if (Rules().Trim().SelectedMethod[Index(side)] == Method::Manual) {
       ShowTrimValue(side);
     } else {
       ShowTrim(side);
@@ -281,7 +280,7 @@ void TrimControls::ShowBatch() {
 void TrimControls::ShowClosed() {
   ClearHistory();
   updating_ = true;
-  session_.ClearTrim();
+  Rules().ClearTrim();
   leaveBox_->ShowMethod(std::nullopt);
   for (const Side side : kSides) {
     Box(side).ShowMethod(std::nullopt);
@@ -295,7 +294,7 @@ void TrimControls::ShowClosed() {
 // The side's trim box shows the session's text; its method is checked.
 void TrimControls::ShowTrim(Side side) {
   ShowTrimBox(side);
-  Box(side).ShowMethod(session_.Trim().SelectedMethod[Index(side)]);
+  Box(side).ShowMethod(Rules().Trim().SelectedMethod[Index(side)]);
 }
 
 // The side's trim box shows its frames as seconds; pending events run.
@@ -308,9 +307,9 @@ void TrimControls::ShowTrimValue(Side side) {
 }
 
 void TrimControls::ShowAutoUse() {
-  session_.CleanAutoUse();
-  options_.AutoUse = session_.AutoUse();
-  for (const Side side : kSides) Box(side).ShowAutoUse(session_.AutoUsed(side));
+  Rules().CleanAutoUse();
+  options_.AutoUse = Rules().AutoUse();
+  for (const Side side : kSides) Box(side).ShowAutoUse(Rules().AutoUsed(side));
 }
 
 // The spin edits take the remembered frames; a value they cannot hold (from a damaged settings
@@ -341,12 +340,12 @@ void TrimControls::CentreTotals() {
 }
 
 void TrimControls::RefreshLabels() {
-  const FrameTiming timing = session_.Timing();
+  const FrameTiming timing = Rules().Timing();
   for (const Side side : kSides) Box(side).ShowLeaveTiming(timing);
   if (files_.Multi) return;
   for (const Side side : kSides) {
     const size_t s = Index(side);
-    const int32_t net = std::max<int32_t>(0, session_.Trim().TrimFrames[s] - options_.LeaveFrames[s]);
+    const int32_t net = std::max<int32_t>(0, Rules().Trim().TrimFrames[s] - options_.LeaveFrames[s]);
     Box(side).ShowTotal(QStringLiteral("trim:") + SecondsOf(net, timing) + QStringLiteral(" s"));
   }
   emit changed();

@@ -15,7 +15,6 @@
 #include "session/trim_session.h"
 #include "ui/file_list.h"
 #include "ui/step_repeat.h"
-#include "ui/trim_history.h"
 
 class QGroupBox;
 class QString;
@@ -73,14 +72,16 @@ class TrimControls : public QObject {
 
   // Undo and redo of the user's trim changes (trim_history.h). Loading, a batch and Close clear
   // both lists. Undo and Redo put the session back exactly and show it.
-  bool CanUndo() const { return history_.CanUndo(); }
-  bool CanRedo() const { return history_.CanRedo(); }
+  bool CanUndo() const { return session_.Rules().CanUndo(); }
+  bool CanRedo() const { return session_.Rules().CanRedo(); }
   void Undo();
   void Redo();
   // The gesture under way is over (the trim box was left, a new press on the picture began).
   void EndGesture();
-  // The session put back to `state`, and shown.
-  void ShowState(const TrimState& state);
+  // The trim boxes and methods show the rules' trim.
+  void ShowCurrentTrim();
+  TrimRules& Rules() { return session_.Rules(); }
+  const TrimRules& Rules() const { return session_.Rules(); }
   // While a batch runs it has read every setting here: the boxes are disabled and take nothing.
   // Unlocked, they show again what the batch used.
   void Lock(bool locked);
@@ -121,7 +122,6 @@ class TrimControls : public QObject {
   StepRepeat* stepRepeat_;
   bool updating_ = false;
   bool locked_ = false;
-  TrimHistory history_;
 };
 
 }  // namespace tarnwick::ui

@@ -6,7 +6,6 @@
 
 #include "common/unicode_text.h"
 #include "engine/known_tags.h"
-#include "viewers/byte_source.h"
 
 namespace tarnwick {
 namespace {
@@ -73,28 +72,27 @@ std::string DataToText(std::span<const uint8_t> bytes) {
   return EightBitDataText(bytes);
 }
 
-ViewerOutcome ShowDataBlock(const std::string& path, int64_t offset, int64_t size, const std::string& caption) {
+ViewerOutcome ShowDataBlock(const ByteSource& source, int64_t offset, int64_t size, const std::string& caption) {
   const int64_t count = std::min<int64_t>(size, kDataBlockShownBytes);
   if (count <= 0) return ViewerOutcome::Nothing();
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
-  FileBytes file(path);
-  if (!file.IsOpen() || !file.ReadAt(offset, bytes)) return ViewerOutcome::ReadError();
+  if (!source.Unchanged() || !source.ReadAt(offset, bytes).Ok()) return ViewerOutcome::ReadError();
   std::string text = DataToText(bytes);
   if (size > static_cast<int64_t>(kDataBlockShownBytes)) text += "\r\n- over 1 KB, truncated -";
   return ViewerOutcome::Box(std::move(text), MessageStyle::Information, caption);
 }
 
-ViewerOutcome ViewUnknownHeader(const std::string& path, const SourceLayout& layout) {
+ViewerOutcome ViewUnknownHeader(const ByteSource& source, const SourceLayout& layout) {
   const BlockPlace& block = layout.Blocks[SourceBlock::UnknownHeader];
   if (!block.found) return ViewerOutcome::Nothing();
-  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownHeaderCaption),
+  return NamingKnownTags(ShowDataBlock(source, block.offset, block.size, kUnknownHeaderCaption),
                          layout.UnknownHeaderTags);
 }
 
-ViewerOutcome ViewUnknownFooter(const std::string& path, const SourceLayout& layout) {
+ViewerOutcome ViewUnknownFooter(const ByteSource& source, const SourceLayout& layout) {
   const BlockPlace& block = layout.Blocks[SourceBlock::UnknownFooter];
   if (!block.found) return ViewerOutcome::Nothing();
-  return NamingKnownTags(ShowDataBlock(path, block.offset, block.size, kUnknownFooterCaption),
+  return NamingKnownTags(ShowDataBlock(source, block.offset, block.size, kUnknownFooterCaption),
                          layout.UnknownFooterTags);
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/source_layout.h"
 #include "viewers/viewer_outcome.h"
 
@@ -22,11 +23,11 @@ std::string DataToText(std::span<const uint8_t> bytes);
 
 // Reads at most kDataBlockShownBytes at `offset` of the file and views them under `caption`;
 // a block of no bytes gives Nothing().
-ViewerOutcome ShowDataBlock(const std::string& path, int64_t offset, int64_t size, const std::string& caption);
+ViewerOutcome ShowDataBlock(const ByteSource& source, int64_t offset, int64_t size, const std::string& caption);
 
 // The unknown data as ShowDataBlock shows it; when the analysis found it to be exactly known tags,
 // the text starts with a line naming them ("APEv2 tag").
-ViewerOutcome ViewUnknownHeader(const std::string& path, const SourceLayout& layout);
-ViewerOutcome ViewUnknownFooter(const std::string& path, const SourceLayout& layout);
+ViewerOutcome ViewUnknownHeader(const ByteSource& source, const SourceLayout& layout);
+ViewerOutcome ViewUnknownFooter(const ByteSource& source, const SourceLayout& layout);
 
 }  // namespace tarnwick

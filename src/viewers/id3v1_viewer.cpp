@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/unicode_text.h"
-#include "viewers/byte_source.h"
 #include "viewers/genre_name.h"
 
 namespace tarnwick {
@@ -50,11 +49,10 @@ std::string Id3v1TagText(std::span<const uint8_t, kId3v1TagBytes> tag) {
   return text;
 }
 
-ViewerOutcome ViewId3v1Tag(const std::string& path, const SourceLayout& layout) {
-  FileBytes file(path);
+ViewerOutcome ViewId3v1Tag(const ByteSource& source, const SourceLayout& layout) {
   std::array<uint8_t, kId3v1TagBytes> tag{};
   const int64_t offset = layout.Blocks[SourceBlock::Id3v1].offset;
-  if (!file.IsOpen() || !file.ReadAt(offset, tag) || std::memcmp(tag.data(), "TAG", 3) != 0) {
+  if (!source.Unchanged() || !source.ReadAt(offset, tag).Ok() || std::memcmp(tag.data(), "TAG", 3) != 0) {
     return ViewerOutcome::ReadError();
   }
   return ViewerOutcome::Box(Id3v1TagText(tag), MessageStyle::Information, kId3v1Caption);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/source_layout.h"
 #include "viewers/viewer_outcome.h"
 
@@ -21,6 +22,6 @@ std::string Id3v1TagText(std::span<const uint8_t, kId3v1TagBytes> tag);
 
 // Reads the tag at the ID3v1 offset of `layout`; a tag that cannot be read whole or no longer starts
 // with "TAG" gives the read error.
-ViewerOutcome ViewId3v1Tag(const std::string& path, const SourceLayout& layout);
+ViewerOutcome ViewId3v1Tag(const ByteSource& source, const SourceLayout& layout);
 
 }  // namespace tarnwick

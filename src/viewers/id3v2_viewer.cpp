@@ -72,15 +72,14 @@ bool FitsPrefixes(uint32_t size, uint8_t sub) {
 
 }  // namespace
 
-ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
+ViewerOutcome Id3v2TagView(const ByteSource& source, int64_t tagOffset) {
   const int64_t fileSize = source.Size();
   std::array<uint8_t, 10> header{};
-  if (fileSize < 0 || !source.ReadAt(tagOffset, std::span(header).first(4)) ||
-      std::memcmp(header.data(), "ID3", 3) != 0) {
+  if (!source.ReadAt(tagOffset, std::span(header).first(4)).Ok() || std::memcmp(header.data(), "ID3", 3) != 0) {
     return ViewerOutcome::ReadError();
   }
   const uint8_t versionByte = header[3];
-  const bool headerRead = source.ReadAt(tagOffset + 4, std::span(header).subspan(4));
+  const bool headerRead = source.ReadAt(tagOffset + 4, std::span(header).subspan(4)).Ok();
   if (versionByte < 2) return ViewerOutcome::Warning(kId3v2VersionUnknown);
   if (!headerRead) return ViewerOutcome::ReadError();
   const uint8_t major = std::min<uint8_t>(versionByte, 5);
@@ -98,7 +97,7 @@ ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
   for (int64_t pos = tagOffset + 10; pos < tagEnd;) {
     std::array<uint8_t, 10> fh{};
     const size_t avail = static_cast<size_t>(std::min<int64_t>(frame.headerBytes, tagEnd - pos));
-    if (!source.ReadAt(pos, std::span(fh).first(avail))) return ViewerOutcome::Warning(kId3v2FrameError);
+    if (!source.ReadAt(pos, std::span(fh).first(avail)).Ok()) return ViewerOutcome::Warning(kId3v2FrameError);
     if (IsEndOfFrames(fh.data(), avail, frame.idBytes, versionByte)) break;
     if (avail < frame.headerBytes) return ViewerOutcome::Warning(kId3v2FrameError);
 
@@ -120,14 +119,14 @@ ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
 
     uint8_t encoding = TextEncoding::Latin1;
     if (row->sub & FramePrefix::EncodingByte) {
-      if (!source.ReadAt(pos, std::span(&encoding, 1))) return ViewerOutcome::Warning(kId3v2FrameError);
+      if (!source.ReadAt(pos, std::span(&encoding, 1)).Ok()) return ViewerOutcome::Warning(kId3v2FrameError);
       ++pos;
     }
     if (row->sub & FramePrefix::Language) pos += 3;  // the language code is not shown
     if (encoding > TextEncoding::Utf8) encoding = TextEncoding::Latin1;
 
     body.resize(static_cast<size_t>(std::min<int64_t>(frameEnd - pos, kBodyReadLimit)));
-    if (!source.ReadAt(pos, body)) return ViewerOutcome::Warning(kId3v2FrameError);
+    if (!source.ReadAt(pos, body).Ok()) return ViewerOutcome::Warning(kId3v2FrameError);
     pos = frameEnd;
     if (unsynchronised) body.resize(RemoveUnsynchronisation(body));
 
@@ -161,11 +160,10 @@ ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset) {
   return ViewerOutcome::Box(std::move(text), MessageStyle::Information, kId3v2Caption);
 }
 
-ViewerOutcome ViewId3v2Tag(const std::string& path, const SourceLayout& layout) {
-  FileBytes file(path);
-  if (!file.IsOpen()) return ViewerOutcome::ReadError();
+ViewerOutcome ViewId3v2Tag(const ByteSource& source, const SourceLayout& layout) {
+  if (!source.Unchanged()) return ViewerOutcome::ReadError();
   const BlockPlace& tag = layout.Blocks[SourceBlock::Id3v2];
-  return Id3v2TagView(file, tag.found ? tag.offset : 0);
+  return Id3v2TagView(source, tag.found ? tag.offset : 0);
 }
 
 }  // namespace tarnwick

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/source_layout.h"
-#include "viewers/byte_source.h"
 #include "viewers/viewer_outcome.h"
 
 namespace tarnwick {
@@ -20,10 +20,10 @@ inline constexpr const char* kId3v2FrameError =
 
 // Walks the tag whose "ID3" stands at `tagOffset` in `source`. Frames are read only inside the
 // tag: a frame that runs past the tag's end (or the file's) gives the frame error.
-ViewerOutcome Id3v2TagView(ByteSource& source, int64_t tagOffset);
+ViewerOutcome Id3v2TagView(const ByteSource& source, int64_t tagOffset);
 
-// Opens `path` read-only and views the tag where the analysis found it (offset 0 when it found
-// none, so that a file without a tag gives the read error).
-ViewerOutcome ViewId3v2Tag(const std::string& path, const SourceLayout& layout);
+// Views the tag where the analysis of `source` found it (offset 0 when it found none, so that a
+// file without a tag gives the read error); a source changed since gives the read error too.
+ViewerOutcome ViewId3v2Tag(const ByteSource& source, const SourceLayout& layout);
 
 }  // namespace tarnwick

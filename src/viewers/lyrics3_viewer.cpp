@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/unicode_text.h"
-#include "viewers/byte_source.h"
 
 namespace tarnwick {
 namespace {
@@ -70,13 +69,12 @@ ViewerOutcome Lyrics3View(std::span<const uint8_t> block, uint8_t version) {
   return ViewerOutcome::Box(std::move(shown), MessageStyle::Information, std::move(caption));
 }
 
-ViewerOutcome ViewLyrics3Tag(const std::string& path, const SourceLayout& layout) {
+ViewerOutcome ViewLyrics3Tag(const ByteSource& source, const SourceLayout& layout) {
   const int64_t offset = layout.Blocks[SourceBlock::Lyrics3].offset;
   const int64_t length = layout.Lyrics3MarkerOffset - offset;
   if (length < 1) return ViewerOutcome::Warning(kLyrics3UnknownError);
   std::vector<uint8_t> block(static_cast<size_t>(std::min(length, kLyrics3ReadLimit)));
-  FileBytes file(path);
-  if (!file.IsOpen() || !file.ReadAt(offset, block)) return ViewerOutcome::Warning(kLyrics3DiskError);
+  if (!source.Unchanged() || !source.ReadAt(offset, block).Ok()) return ViewerOutcome::Warning(kLyrics3DiskError);
   return Lyrics3View(block, layout.Lyrics3Version);
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "common/byte_source.h"
 #include "engine/source_layout.h"
 #include "viewers/viewer_outcome.h"
 
@@ -21,6 +22,6 @@ inline constexpr int64_t kLyrics3ReadLimit = 8320;
 ViewerOutcome Lyrics3View(std::span<const uint8_t> block, uint8_t version);
 
 // Reads the block between the Lyrics3 offset of `layout` and `layout.Lyrics3MarkerOffset`.
-ViewerOutcome ViewLyrics3Tag(const std::string& path, const SourceLayout& layout);
+ViewerOutcome ViewLyrics3Tag(const ByteSource& source, const SourceLayout& layout);
 
 }  // namespace tarnwick

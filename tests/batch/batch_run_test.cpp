@@ -24,9 +24,9 @@ fs::path CopyFixture(const TempDir& dir, const std::string& fixture, const std::
 BatchSettings ManualSettings(int32_t beginFrames, int32_t endFrames, TrimSession& session) {
   BatchSettings settings;
   settings.checkedMethod = {Method::Manual, Method::Manual};
-  session.EnterBatchMode();
-  session.SetManualFrames(Side::Begin, beginFrames);
-  session.SetManualFrames(Side::End, endFrames);
+  session.Rules().EnterBatchMode();
+  session.Rules().SetManualFrames(Side::Begin, beginFrames);
+  session.Rules().SetManualFrames(Side::End, endFrames);
   return settings;
 }
 
@@ -46,8 +46,8 @@ TEST(RunBatch, CountsFlagsErrorsAndDecodableOutputs) {
   // z.mp3 has 97 frames: cutting 60 at each end leaves nothing, which is its own error.
   settings.checkedMethod[Index(Side::End)] = Method::Manual;
   const std::vector<std::string> files = {good1.string(), bad.string(), good2.string(), shortFile.string()};
-  session.SetManualFrames(Side::Begin, 40);
-  session.SetManualFrames(Side::End, 60);
+  session.Rules().SetManualFrames(Side::Begin, 40);
+  session.Rules().SetManualFrames(Side::End, 60);
   const BatchResult result =
       RunBatch(files, settings, session, port, buffer, [&](size_t done, size_t) { progress.push_back(done); });
 
@@ -104,8 +104,8 @@ TEST(RunBatch, UnchangedFilesAreWrittenAsTheNoChangeModeSays) {
     BatchSettings settings = ManualSettings(0, 0, session);
     settings.saveMode = c.saveMode;
     settings.noChangeMode = c.noChangeMode;
-    settings.removal = RemovalChoice{};
-    settings.removal[SourceBlock::Id3v1] = c.removeTags;
+    settings.choices.removal = RemovalChoice{};
+    settings.choices.removal[SourceBlock::Id3v1] = c.removeTags;
     FakeUserPort port;
     ScanBuffer buffer;
     const BatchResult result = RunBatch({file.string()}, settings, session, port, buffer, {});
@@ -158,8 +158,8 @@ TEST(RunBatch, StopDuringTheThirdWriteDeletesItsOutputAndCountsTwo) {
     files.push_back(CopyFixture(dir, "cbr128_joint_44k.mp3", name).string());
   TrimSession session;
   BatchSettings settings = ManualSettings(0, 0, session);
-  settings.leaveFrames = {10, 10};
-  settings.leaveMethod = LeaveMethod::Fill;  // ten silent frames at each end: every file is written
+  settings.choices.leaveFrames = {10, 10};
+  settings.choices.leaveMethod = LeaveMethod::Fill;  // ten silent frames at each end: every file is written
   FakeUserPort port;
   ScanBuffer buffer;
   size_t filesDone = 0;
@@ -249,18 +249,18 @@ TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
                                             CopyFixture(dir, "cbr64_mono_32k.mp3", "c.mp3").string(),
                                             CopyFixture(dir, "speech_lsf_cbr32_22k.mp3", "d.mp3").string()};
     TrimSession session;
-    session.EnterBatchMode();
-    for (const Side side : kSides) session.SetManualFrames(side, c.sessionManualFrames[Index(side)]);
+    session.Rules().EnterBatchMode();
+    for (const Side side : kSides) session.Rules().SetManualFrames(side, c.sessionManualFrames[Index(side)]);
     BatchSettings settings;
     settings.noChangeMode = NoChangeMode::Never;
     settings.checkedMethod = c.methods;
     settings.manualSeconds = c.seconds;
     settings.manualAudioFrames = c.audioFrames;
-    settings.leaveFrames = c.leaveFrames;
-    settings.leaveMethod = c.leaveMethod;
-    settings.removal[SourceBlock::Id3v1] = c.removeId3v1;
-    settings.exact = c.exact;
-    EXPECT_EQ(BatchChangesNoAudio(settings, session), c.noAudio);
+    settings.choices.leaveFrames = c.leaveFrames;
+    settings.choices.leaveMethod = c.leaveMethod;
+    settings.choices.removal[SourceBlock::Id3v1] = c.removeId3v1;
+    settings.choices.exact = c.exact;
+    EXPECT_EQ(BatchChangesNoAudio(settings, session.Rules()), c.noAudio);
 
     FakeUserPort port;
     ScanBuffer buffer;
@@ -282,21 +282,21 @@ TEST(BatchChangesNoAudio, AgreesWithWhatTheRunCutsAndAdds) {
 
 TEST(ConfirmBatchWithoutTrim, AsksWithNoAsTheDefaultOnlyWhenNoAudioChanges) {
   TrimSession session;
-  session.EnterBatchMode();
+  session.Rules().EnterBatchMode();
   BatchSettings settings;
   settings.manualSeconds = {0.0, 0.0};
-  settings.leaveFrames = {5, 5};
+  settings.choices.leaveFrames = {5, 5};
   for (const int answer : {MessageAnswer::No, MessageAnswer::Yes}) {
     FakeUserPort port;
     port.answers.push_back(answer);
-    EXPECT_EQ(ConfirmBatchWithoutTrim(port, settings, session), answer == MessageAnswer::Yes);
+    EXPECT_EQ(ConfirmBatchWithoutTrim(port, settings, session.Rules()), answer == MessageAnswer::Yes);
     ASSERT_EQ(port.messages.size(), 1u);
     EXPECT_EQ(port.messages[0].text, "Nothing will be trimmed: both ends are set to 0 s. Save anyway?");
     EXPECT_EQ(port.messages[0].style, MessageStyle::DiscouragedQuestion);
   }
   settings.manualSeconds[Index(Side::End)] = 1.0;
   FakeUserPort port;
-  EXPECT_TRUE(ConfirmBatchWithoutTrim(port, settings, session));
+  EXPECT_TRUE(ConfirmBatchWithoutTrim(port, settings, session.Rules()));
   EXPECT_TRUE(port.messages.empty());
 }
 

@@ -80,9 +80,9 @@ BatchRun RunCase(const Case& c, int jobs, size_t stopAfter = 0) {
   const fs::path root = dir.path();
   MakeSources(root, c);
   TrimSession session;
-  session.EnterBatchMode();
-  session.SetManualFrames(Side::Begin, 40);
-  session.SetManualFrames(Side::End, 60);
+  session.Rules().EnterBatchMode();
+  session.Rules().SetManualFrames(Side::Begin, 40);
+  session.Rules().SetManualFrames(Side::End, 60);
   BatchSettings settings;
   settings.saveMode = c.saveMode;
   settings.folders.batchSaveDir = (root / "out").string();
@@ -99,7 +99,7 @@ BatchRun RunCase(const Case& c, int jobs, size_t stopAfter = 0) {
     ScanBuffer buffer;
     run.result = RunBatch(files, settings, session, port, buffer, progress);
   } else {
-    run.result = RunBatchInParallel(files, settings, session, port, jobs, progress);
+    run.result = RunBatchInParallel(files, settings, session.Rules(), port, jobs, progress);
   }
   EXPECT_FALSE(port.flags.CancelRequested);
   for (std::string& saved : run.result.Saved) saved = Relative(saved, root);

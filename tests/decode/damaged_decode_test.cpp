@@ -32,7 +32,7 @@ InMemory LoadFixture(const std::string& name) {
 }
 
 std::vector<float> DecodeAll(const InMemory& file, const PcmShape& shape, std::vector<int32_t>* damaged = nullptr) {
-  MemoryByteReader reader(file.bytes);
+  const MemorySource reader{std::span<const uint8_t>(file.bytes)};
   FrameDecoder decoder(reader, file.records(), shape);
   DecodedFrames out;
   EXPECT_TRUE(decoder.Decode(0, file.table.Count, out).Ok());
@@ -97,16 +97,20 @@ TEST(DamagedDecode, RefusedFramesAreReportedAndSilent) {
   }
 }
 
-class FailingReader final : public ByteReader {
+// Bytes whose reads fail from `failFrom` on, as a disk does with an I/O error.
+class FailingReader final : public ByteSource {
  public:
   FailingReader(std::span<const uint8_t> bytes, int64_t failFrom) : inner_(bytes), failFrom_(failFrom) {}
-  bool ReadAt(int64_t offset, std::span<uint8_t> dest) const override {
-    return offset + static_cast<int64_t>(dest.size()) <= failFrom_ && inner_.ReadAt(offset, dest);
+  int64_t Size() const override { return inner_.Size(); }
+  Outcome ReadAt(int64_t offset, std::span<uint8_t> dest) const override {
+    if (offset + static_cast<int64_t>(dest.size()) > failFrom_) {
+      return Outcome::Failure(kDiskErrorText, std::make_error_code(std::errc::io_error));
+    }
+    return inner_.ReadAt(offset, dest);
   }
-  std::error_code ReadError() const override { return std::make_error_code(std::errc::io_error); }
 
  private:
-  MemoryByteReader inner_;
+  MemorySource inner_;
   int64_t failFrom_;
 };
 
@@ -135,7 +139,7 @@ TEST(DamagedDecode, FailingReadsAreDiskErrors) {
     EXPECT_EQ(outcome.text, kDiskErrorText);
     EXPECT_EQ(outcome.cause, std::errc::io_error);
     // The decoder starts afresh after a failure.
-    MemoryByteReader whole(file.bytes);
+    const MemorySource whole{std::span<const uint8_t>(file.bytes)};
     FrameDecoder again(whole, file.records(), kStereo44);
     EXPECT_TRUE(again.Decode(c.first, 2, out).Ok());
   }
@@ -146,7 +150,7 @@ TEST(DamagedDecode, FailingReadsAreDiskErrors) {
 
 TEST(DamagedDecode, ShapesNoDecoderPutsOutAreRefused) {
   const InMemory file = LoadFixture("speech_cbr128_44k.mp3");
-  MemoryByteReader reader(file.bytes);
+  const MemorySource reader{std::span<const uint8_t>(file.bytes)};
   for (const PcmShape shape :
        {PcmShape{44100, 3, 1152}, PcmShape{0, 2, 1152}, PcmShape{44100, 2, 1000}, PcmShape{44100, -1, 1152}}) {
     FrameDecoder decoder(reader, file.records(), shape);
@@ -158,7 +162,7 @@ TEST(DamagedDecode, ShapesNoDecoderPutsOutAreRefused) {
     EXPECT_EQ(DetectLevel(reader, file.records(), shape, 10, LevelSettings{}, level).text, kUndecodableText);
   }
   const std::vector<uint8_t> noise(4000, 0x5A);
-  MemoryByteReader noiseReader(noise);
+  const MemorySource noiseReader{std::span<const uint8_t>(noise)};
   FrameTable table;
   table.Frames.resize(4);
   for (size_t k = 0; k < 4; ++k) {
@@ -201,7 +205,7 @@ TEST(DamagedDecode, GarbageNeverCrashes) {
       file = real;
       for (int k = 0; k < 200; ++k) file.bytes[random() % file.bytes.size()] = static_cast<uint8_t>(random());
     }
-    MemoryByteReader reader(file.bytes);
+    const MemorySource reader{std::span<const uint8_t>(file.bytes)};
     const PcmShape shape = round % 4 < 2 ? kStereo44 : PcmShape{22050, 1, 576};
     FrameDecoder decoder(reader, file.records(), shape);
     DecodedFrames out;

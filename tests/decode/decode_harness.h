@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decode/frame_decoder.h"
+#include "engine/analysis_harness.h"
 #include "engine/analyze_file.h"
 #include "output/test_analysis.h"
 #include "support/fake_user_port.h"

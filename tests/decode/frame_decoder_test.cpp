@@ -13,6 +13,7 @@
 #include "decode/ffmpeg_alignment.h"
 #include "decode/frame_decoder.h"
 #include "decode/priming.h"
+#include "engine/source_file.h"
 #include "output/exact_output.h"
 #include "support/temp_dir.h"
 
@@ -36,8 +37,7 @@ fs::path Fixture(const std::string& name) { return fs::path(TARNWICK_FIXTURE_DIR
 // A file opened for decoding with its table and shape.
 struct Source {
   FrameTable table;
-  SourceFile file;
-  std::unique_ptr<SourceFileReader> reader;
+  std::shared_ptr<const SourceFile> reader;
   PcmShape shape;
 
   std::span<const frametype> records() const { return std::span(table.Frames).first(static_cast<size_t>(table.Count)); }
@@ -46,8 +46,7 @@ struct Source {
 std::unique_ptr<Source> Open(const fs::path& path, FrameTable table) {
   auto source = std::make_unique<Source>();
   source->table = std::move(table);
-  EXPECT_TRUE(source->file.Open(path.string()));
-  source->reader = std::make_unique<SourceFileReader>(source->file);
+  EXPECT_TRUE(SourceFile::Open(path.string(), source->reader).Ok());
   const std::optional<PcmShape> shape = ProbePcmShape(*source->reader, source->records());
   EXPECT_TRUE(shape.has_value()) << path;
   if (shape) source->shape = *shape;
@@ -230,7 +229,7 @@ TEST(FfmpegAlignment, PutsFfmpegsDecodeWhereItIs) {
     SCOPED_TRACE(c.file.filename().string() + (c.mode == AnalysisMode::Batch ? " (batch)" : ""));
     const AnalysisState state = Analyze(c.file, c.mode);
     const auto source = Open(c.file, state.Frames);
-    const std::optional<LameTag> tag = ReadSourceLameTag(c.file.string(), state);
+    const std::optional<LameTag> tag = ReadSourceLameTag(*source->reader, state);
     const int32_t firstAudio = (source->records()[0].spec & SeekHeader::KindMask) != 0 ? 1 : 0;
     const FfmpegAlignment alignment = AlignWithFfmpeg(firstAudio, source->shape.samplesPerFrame, tag ? &*tag : nullptr);
     EXPECT_EQ(alignment.rawOffset, c.expectedOffset);

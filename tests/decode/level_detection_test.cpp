@@ -14,6 +14,7 @@
 #include "decode/decode_harness.h"
 #include "decode/ffmpeg_alignment.h"
 #include "decode/level_detection.h"
+#include "engine/source_file.h"
 #include "output/exact_output.h"
 
 namespace tarnwick {
@@ -68,12 +69,12 @@ struct Detected {
 Detected Detect(const fs::path& mp3, const LevelSettings& settings, std::optional<int32_t> limit = std::nullopt) {
   Detected d;
   d.state = testing::Analyze(mp3);
-  SourceFile file;
-  EXPECT_TRUE(file.Open(mp3.string()));
-  SourceFileReader reader(file);
+  std::shared_ptr<const SourceFile> file;
+  EXPECT_TRUE(SourceFile::Open(mp3.string(), file).Ok());
+  const ByteSource& reader = *file;
   const std::span<const frametype> records = testing::Records(d.state);
   d.shape = ProbePcmShape(reader, records).value_or(PcmShape{});
-  const std::optional<LameTag> tag = ReadSourceLameTag(mp3.string(), d.state);
+  const std::optional<LameTag> tag = ReadSourceLameTag(reader, d.state);
   d.alignment = AlignWithFfmpeg(0, d.shape.samplesPerFrame, tag ? &*tag : nullptr);
   const int32_t count = d.state.Frames.Count;
   EXPECT_TRUE(DetectLevel(reader, records, d.shape, limit.value_or(count / 2 - 1), settings, d.result).Ok());

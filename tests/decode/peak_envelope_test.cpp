@@ -7,6 +7,7 @@
 
 #include "decode/decode_harness.h"
 #include "decode/peak_envelope.h"
+#include "engine/source_file.h"
 
 namespace tarnwick {
 namespace {
@@ -88,9 +89,9 @@ TEST(PeakEnvelope, ChunkedDecodeGivesTheSameEnvelope) {
   testing::Make("lame --quiet -V 2 " + testing::Quoted(dir / "sweep.wav") + " " + testing::Quoted(path));
   const AnalysisState state = testing::Analyze(path);
   ASSERT_GT(state.Frames.Count, 400);
-  SourceFile file;
-  ASSERT_TRUE(file.Open(path.string()));
-  SourceFileReader reader(file);
+  std::shared_ptr<const SourceFile> file;
+  ASSERT_TRUE(SourceFile::Open(path.string(), file).Ok());
+  const ByteSource& reader = *file;
   const PcmShape shape = *ProbePcmShape(reader, testing::Records(state));
   FrameDecoder decoder(reader, testing::Records(state), shape);
   DecodedFrames whole;

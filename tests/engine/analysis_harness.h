@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Runs AnalyzeFile on bytes written to a test's own folder.
+// Runs the analysis on bytes written to a test's own folder, and on the same bytes in memory.
 #pragma once
 
 #include <cstring>
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_source.h"
 #include "engine/analyze_file.h"
+#include "engine/source_file.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
@@ -51,8 +53,7 @@ inline Analysis AnalyzeBytes(const std::vector<uint8_t>& bytes, AnalysisMode mod
 
   Analysis m;
   AnalysisContext context{memoryPort, SharedBuffer(), [&m](int percent) { m.progress.push_back(percent); }, onError};
-  auto source = std::make_shared<SourceFile>();
-  source->OpenBytes(bytes);
+  const MemorySource source{std::span<const uint8_t>(bytes)};
   m.outcome = AnalyzeSource(source, mode, context, m.state);
   EXPECT_EQ(m.outcome.Ok(), a.outcome.Ok());
   EXPECT_EQ(m.outcome.text, a.outcome.text);
@@ -65,8 +66,6 @@ inline Analysis AnalyzeBytes(const std::vector<uint8_t>& bytes, AnalysisMode mod
     const auto& memoryFrames = m.state.Frames.Frames;
     EXPECT_TRUE(fileFrames.size() == memoryFrames.size() &&
                 std::memcmp(fileFrames.data(), memoryFrames.data(), fileFrames.size() * sizeof(frametype)) == 0);
-    EXPECT_FALSE(m.state.SourceIdentity.has_value());
-    EXPECT_EQ(m.state.Source, source);  // kept for the reads that follow the analysis
   }
   return a;
 }

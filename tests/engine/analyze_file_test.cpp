@@ -232,10 +232,10 @@ TEST(BlockDetectionLargeFile, TrailingTagsPastTwoGibibytes) {
     out.seekp(kAudioEnd);
     out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
   }
-  SourceFile file;
-  ASSERT_TRUE(file.Open(path.string()));
-  SourceLayout layout = EmptyLayout(file.Size());
-  ASSERT_TRUE(DetectTrailingBlocks(file, SharedBuffer(), layout));
+  std::shared_ptr<const SourceFile> file;
+  ASSERT_TRUE(SourceFile::Open(path.string(), file).Ok());
+  SourceLayout layout = EmptyLayout(file->Size());
+  ASSERT_TRUE(DetectTrailingBlocks(*file, SharedBuffer(), layout).Ok());
   EXPECT_EQ(layout.FileSize, kAudioEnd + static_cast<int64_t>(tail.size()));
   EXPECT_TRUE(layout.Blocks[SourceBlock::Lyrics3].found);
   EXPECT_EQ(layout.Blocks[SourceBlock::Lyrics3].offset, kAudioEnd);

@@ -8,6 +8,7 @@
 
 #include "analysis_harness.h"
 #include "engine/silence_checks.h"
+#include "engine/source_file.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -56,10 +57,24 @@ std::vector<int> Concat2(std::vector<int> a, const std::vector<int>& b) {
   return a;
 }
 
+// The file at `path`, or when there is none a source of no bytes: every read fails and the
+// repeated-bytes test says no, so the gains alone decide.
+std::shared_ptr<const ByteSource> SourceAt(const std::string& path) {
+  std::shared_ptr<const SourceFile> file;
+  if (SourceFile::Open(path, file).Ok()) return file;
+  return std::make_shared<MemorySource>(std::vector<uint8_t>{});
+}
+
 SilenceResult Detect(const FrameTable& table, const std::string& path = kNoFile) {
   SilenceResult r;
-  (void)DetectSilence(KeptOrOpened({}, path), table, true, {false, false}, r);  // without a file: the gains alone
+  DetectSilence(*SourceAt(path), table, r);
   return r;
+}
+
+bool HasRepeatedBytesAlone(const std::string& path, const FrameTable& table, int32_t r) {
+  const std::shared_ptr<const ByteSource> source = SourceAt(path);
+  ReadWindow window(*source);
+  return HasRepeatedBytes(window, table, r);
 }
 
 TEST(SilenceChecks, ExtremeGainBounds) {
@@ -121,9 +136,9 @@ TEST(SilenceChecks, RepeatedBytesThreshold) {
     const auto file = WriteFrames(dir, "r.mp3", bytes);
     FrameTable t = Table({100});
     t.Frames[0].framelen = c.framelen;
-    EXPECT_EQ(HasRepeatedBytes(file.string(), t, 0), c.result) << c.repeated << " of " << c.framelen;
+    EXPECT_EQ(HasRepeatedBytesAlone(file.string(), t, 0), c.result) << c.repeated << " of " << c.framelen;
   }
-  EXPECT_FALSE(HasRepeatedBytes(kNoFile, Table({100}), 0));
+  EXPECT_FALSE(HasRepeatedBytesAlone(kNoFile, Table({100}), 0));
 }
 
 // The test reads the frames of a side through a window of the file, forward from the beginning
@@ -151,14 +166,15 @@ TEST(SilenceChecks, RepeatedBytesThroughTheWindowInEitherDirection) {
   const auto file = WriteFrames(dir, "window.mp3", bytes);
 
   std::vector<bool> alone;
-  for (int32_t r = 0; r < kFrames; ++r) alone.push_back(HasRepeatedBytes(file.string(), table, r));
+  for (int32_t r = 0; r < kFrames; ++r) alone.push_back(HasRepeatedBytesAlone(file.string(), table, r));
   EXPECT_GT(std::count(alone.begin(), alone.end(), true), kFrames / 4);
   EXPECT_GT(std::count(alone.begin(), alone.end(), false), kFrames / 4);
 
-  FrameBytesReader forward(file.string());
+  const std::shared_ptr<const ByteSource> source = SourceAt(file.string());
+  ReadWindow forward(*source);
   for (int32_t r = 0; r < kFrames; ++r)
     EXPECT_EQ(HasRepeatedBytes(forward, table, r), alone[static_cast<size_t>(r)]) << r;
-  FrameBytesReader backward(file.string());
+  ReadWindow backward(*source);
   for (int32_t r = kFrames - 1; r >= 0; --r) {
     EXPECT_EQ(HasRepeatedBytes(backward, table, r), alone[static_cast<size_t>(r)]) << r;
   }
@@ -272,37 +288,15 @@ TEST(DetectSilence, Method3EqualsMethod2WithFewerThanEightFramesLeft) {
   EXPECT_EQ(r.At(Method::M3, Side::Begin), 5);
 }
 
-TEST(DetectSilence, NewFileClearsManualEntriesUnlessKept) {
-  struct Case {
-    bool newFile;
-    std::array<bool, 2> keep;
-    std::array<int32_t, 2> manual;
-  } cases[] = {{true, {false, false}, {0, 0}},
-               {true, {true, false}, {7, 0}},
-               {true, {false, true}, {0, 9}},
-               {false, {false, false}, {7, 9}}};
-  for (const Case& c : cases) {
-    SilenceResult r;
-    r.At(Method::Manual, Side::Begin) = 7;
-    r.At(Method::Manual, Side::End) = 9;
-    (void)DetectSilence(KeptOrOpened({}, kNoFile), Table(Gains({{10, 150}})), c.newFile, c.keep, r);
-    EXPECT_EQ(r.At(Method::Manual, Side::Begin), c.manual[0]);
-    EXPECT_EQ(r.At(Method::Manual, Side::End), c.manual[1]);
-  }
-}
-
-TEST(DetectSilence, AFileThatCannotBeOpenedIsReported) {
-  // The gains alone still give the methods' values, but the caller learns that the repeated-bytes
-  // test could not read the file.
+TEST(DetectSilence, ASourceThatCannotBeReadLeavesTheGainsAlone) {
+  // Repeated bytes would extend nothing here: the gains alone give the methods' values, and the
+  // Manual entries are not the detection's to touch.
   const FrameTable table = Table(Gains({{20, 0}, {40, 150}}));
   SilenceResult r;
-  const Outcome outcome = DetectSilence(KeptOrOpened({}, kNoFile), table, true, {false, false}, r);
-  EXPECT_TRUE(outcome.Failed());
-  EXPECT_EQ(outcome.text, "Disk error.");
-  EXPECT_EQ(outcome.cause, std::errc::no_such_file_or_directory);
+  r.At(Method::Manual, Side::Begin) = 7;
+  DetectSilence(MemorySource(std::vector<uint8_t>{}), table, r);
   EXPECT_EQ(r.At(Method::M1, Side::Begin), 20);
-  // Three records are never read: nothing to report.
-  EXPECT_TRUE(DetectSilence(KeptOrOpened({}, kNoFile), Table(Gains({{3, 0}})), true, {false, false}, r).Ok());
+  EXPECT_EQ(r.At(Method::Manual, Side::Begin), 7);
 }
 
 TEST(DetectSilence, RealFilesFindTheirSilentSeconds) {

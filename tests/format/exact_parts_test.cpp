@@ -66,10 +66,8 @@ TEST(Crc16, ShiftAndRangesFromCheckpoints) {
   EXPECT_EQ(Crc16(b), Crc16(all) ^ Crc16Shift(Crc16(a), b.size()));
 
   // Fed as a scan reads: from its start (here byte 5) in blocks that do not divide a checkpoint.
-  testing::TempDir dir;
-  const fs::path file = dir / "summed.bin";
-  testing::WriteBytes(file, data);
-  ScannedBytesCrc scanned(file.string());
+  const MemorySource source(data);
+  ScannedBytesCrc scanned;
   const int64_t size = static_cast<int64_t>(data.size());
   for (int64_t at = 5; at < size; at += 300001) {
     scanned.Scanned(
@@ -80,19 +78,20 @@ TEST(Crc16, ShiftAndRangesFromCheckpoints) {
                                                 {size - 1, size}, {77, 77},       {mib + 4, mib + 6},
                                                 {5, 5},           {3 * mib, size}};
   for (const auto& [from, to] : ranges) {
-    EXPECT_EQ(scanned.RangeCrc(from, to), Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
+    EXPECT_EQ(scanned.RangeCrc(source, from, to),
+              Crc16(all.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))))
         << from << ".." << to;
   }
-  EXPECT_FALSE(scanned.RangeCrc(4, 10).has_value());  // before the scan's start
-  EXPECT_FALSE(scanned.RangeCrc(0, size + 1).has_value());
+  EXPECT_FALSE(scanned.RangeCrc(source, 4, 10).has_value());  // before the scan's start
+  EXPECT_FALSE(scanned.RangeCrc(source, 0, size + 1).has_value());
 
   // A block that does not follow the one before ends the sums; what came before still holds.
-  ScannedBytesCrc gap(file.string());
+  ScannedBytesCrc gap;
   gap.Scanned(0, all.first(1000));
   gap.Scanned(2000, all.subspan(2000, 1000));
-  EXPECT_EQ(gap.RangeCrc(10, 1000), Crc16(all.subspan(10, 990)));
-  EXPECT_FALSE(gap.RangeCrc(2000, 3000).has_value());
-  EXPECT_FALSE(ScannedBytesCrc((dir / "missing.bin").string()).RangeCrc(0, 0).has_value());
+  EXPECT_EQ(gap.RangeCrc(source, 10, 1000), Crc16(all.subspan(10, 990)));
+  EXPECT_FALSE(gap.RangeCrc(source, 2000, 3000).has_value());
+  EXPECT_FALSE(ScannedBytesCrc().RangeCrc(source, 0, 0).has_value());  // nothing scanned
 }
 
 // lame's own tag: its CRC covers the frame up to the CRC field, its music CRC the audio behind it.

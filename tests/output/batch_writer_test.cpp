@@ -17,8 +17,8 @@ using testing::Plan;
 using testing::TempDir;
 
 // A source with 20 bytes of unknown data in front of its frames.
-testing::SourceFile WithUnknownHeader(const TempDir& dir, std::vector<uint8_t> bitrates) {
-  testing::SourceFile source = testing::MakeSource(dir, "u.mp3", 200, std::move(bitrates), 0, false);
+testing::WriterSource WithUnknownHeader(const TempDir& dir, std::vector<uint8_t> bitrates) {
+  testing::WriterSource source = testing::MakeSource(dir, "u.mp3", 200, std::move(bitrates), 0, false);
   source.head = std::vector<uint8_t>(20, 0x11);
   testing::WriteBytes(source.path, source.Bytes());
   for (frametype& frame : source.state.Frames.Frames) frame.framepos += 20;
@@ -34,8 +34,8 @@ TEST(WriteBatchFile, SilentFramesCarryNoModeExtension) {
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
-  const WriteInput input{source.path.string(), &source.state, Plan(10, 3, 10, 1), {}};
-  const Outcome result = WriteBatchFile((dir / "b.mp3").string(), input, context);
+  const WritePlan input = testing::PlanOf(source, {Plan(10, 3, 10, 1), {}, false, true});
+  const Outcome result = testing::WriteBatchFile(input, source.path.string(), (dir / "b.mp3").string(), context);
   ASSERT_TRUE(result.Ok());
   EXPECT_EQ(BatchErrorText(result), "");
   EXPECT_EQ(testing::ReadBytes(dir / "b.mp3"),
@@ -63,8 +63,8 @@ TEST(WriteBatchFile, ErrorsBecomeTextsWithoutMessages) {
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const Outcome result =
-        WriteBatchFile(c.target, WriteInput{source.path.string(), &source.state, c.plan, {}}, context);
+    const Outcome result = testing::WriteBatchFile(testing::PlanOf(source, {c.plan, {}, false, true}),
+                                                   source.path.string(), c.target, context);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(BatchErrorText(result), c.text);
     EXPECT_TRUE(port.messages.empty());
@@ -93,10 +93,10 @@ TEST(UnknownOriginWarning, ShownForVariableBitrateWithKeptUnknownHeader) {
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const WriteInput input{source.path.string(), &source.state, Plan(5, 0, 5, 0), removal};
+    const WritePlan input = testing::PlanOf(source, {Plan(5, 0, 5, 0), removal, false, c.batch});
     const fs::path target = dir / "out.mp3";
-    const bool written = c.batch ? WriteBatchFile(target.string(), input, context).Ok()
-                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok();
+    const bool written = c.batch ? testing::WriteBatchFile(input, source.path.string(), target.string(), context).Ok()
+                                 : WriteTrimmedFile(input, target.string(), context).Ok();
     ASSERT_TRUE(written);
     ASSERT_EQ(port.messages.size(), c.note ? 1u : 0u);
     if (c.note) {

@@ -12,6 +12,7 @@
 #include "output/pcm_decoders.h"
 #include "session/trim_session.h"
 #include "support/fake_user_port.h"
+#include "support/session_write.h"
 
 namespace tarnwick {
 namespace {
@@ -63,22 +64,22 @@ TEST(CutListening, ExactFilesDecodeToTheSourcesSamplesAroundTheCuts) {
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  session.UseExactOutput(true);
+  session.Rules().UseExactOutput(true);
   ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
-  session.SetManualFrames(Side::Begin, 200);
-  session.SetManualFrames(Side::End, 150);
+  session.Rules().SetManualFrames(Side::Begin, 200);
+  session.Rules().SetManualFrames(Side::End, 150);
   const int32_t count = session.Analysis().Frames.Count;
 
   // The source as ffmpeg decodes it without gapless trimming, and where its gapless decode lies.
   const std::vector<int16_t> raw = testing::DecodeWithFfmpegToPcm(source, false).samples;
   ASSERT_EQ(static_cast<int64_t>(raw.size()), count * kFrame * 2);
-  const std::optional<LameTag> tag = ReadSourceLameTag(source.string(), session.Analysis());
+  const std::optional<LameTag>& tag = session.File()->SourceTag();
   ASSERT_TRUE(tag.has_value());
   const int64_t start = tag->delay + kDecoderDelaySamples;
   const int64_t end = count * kFrame - std::max(tag->padding - kDecoderDelaySamples, 0);
 
   const int32_t context = 115;  // 3 s at 44.1 kHz
-  const std::vector<FrameRange> ranges = CutListeningRanges(session.Plan(), count, context);
+  const std::vector<FrameRange> ranges = CutListeningRanges(session.Rules().Plan(), count, context);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[0].first, 200 - context);
   EXPECT_EQ(ranges[1].end, count - 150 + context);
@@ -86,8 +87,8 @@ TEST(CutListening, ExactFilesDecodeToTheSourcesSamplesAroundTheCuts) {
     SCOPED_TRACE(k);
     const fs::path out = dir / ("cut" + std::to_string(k) + ".mp3");
     WriterContext writer{port, buffer, {}};
-    WrittenFile written;
-    ASSERT_TRUE(session.WriteFrames(ranges[k], out.string(), writer, &written).Ok());
+    WritePlan written;
+    ASSERT_TRUE(testing::SaveFramesTo(session, ranges[k], out.string(), writer, &written).Ok());
     const testing::Pcm pcm = testing::DecodeWithFfmpegToPcm(out, true);
     EXPECT_EQ(pcm.errors, "");
     const int64_t from = std::max<int64_t>(ranges[k].first * kFrame, start);

@@ -11,15 +11,18 @@
 #include <filesystem>
 
 #include "batch/batch_run.h"
+#include "engine/analysis_harness.h"
 #include "engine/analyze_file.h"
 #include "format/crc16.h"
 #include "format/frame_header.h"
 #include "format/lame_tag.h"
 #include "format/layer3_format.h"
 #include "output/pcm_decoders.h"
+#include "output/writer_fixture.h"
 #include "session/trim_session.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
+#include "support/session_write.h"
 
 namespace tarnwick {
 namespace {
@@ -67,7 +70,8 @@ Source Examine(const fs::path& path) {
   s.rawMpg123 = testing::DecodeWithMpg123(s.path, false).samples;
   EXPECT_EQ(s.rawMpg123.size(), s.raw.size());
   s.end = s.frames * kFrame;
-  if (const std::optional<LameTag> tag = ReadSourceLameTag(s.path.string(), s.state)) {
+  const std::optional<LameTag> tag = ReadSourceLameTag(*testing::OpenedSource(s.path), s.state);
+  if (tag) {
     s.start = tag->delay + kDecoderDelaySamples;
     s.end -= std::max(tag->padding - kDecoderDelaySamples, 0);
   }
@@ -93,28 +97,29 @@ struct Trim {
 // music CRC comes from the sums taken beside the analysis; otherwise after it, as when the
 // window's item is switched on with a file loaded, and the copied frames are summed during the write.
 // How the write ended, and what it wrote.
-std::pair<Outcome, WrittenFile> WriteExact(const Source& s, Trim& t, const fs::path& target,
+std::pair<Outcome, WriteReport> WriteExact(const Source& s, Trim& t, const fs::path& target,
                                            Method method = Method::Manual, bool summedDuringAnalysis = true) {
   FakeUserPort port;
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  session.UseExactOutput(summedDuringAnalysis);
+  session.Rules().UseExactOutput(summedDuringAnalysis);
   EXPECT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
   // Some cases cut more than the file's limit lets the controls set (only the last frame kept):
   // the Manual entries go in as a restored state, which no rule bounds.
-  TrimState state = session.State();
+  TrimState state = session.Rules().State();
   state.manualFrames = {t.cut0, t.cut1};
-  session.Restore(state);
-  for (const Side side : kSides) session.UseMethod(side, method);
+  session.Rules().Restore(state);
+  for (const Side side : kSides) session.Rules().UseMethod(side, method);
   const bool add = t.add0 > 0 || t.add1 > 0;
-  session.SetChoices(TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true});
-  t.cut0 = session.Plan().CutFrames[0];
-  t.cut1 = session.Plan().CutFrames[1];
+  session.Rules().SetChoices(
+      TrimChoices{{t.add0, t.add1}, add ? LeaveMethod::Replace : LeaveMethod::JustLeave, {}, {}, true});
+  t.cut0 = session.Rules().Plan().CutFrames[0];
+  t.cut1 = session.Rules().Plan().CutFrames[1];
   WriterContext writer{port, buffer, {}};
-  WrittenFile written;
-  Outcome outcome = session.Write(WriteMode::Save, target.string(), writer, ReplacePolicy::Replace, &written);
-  return {std::move(outcome), written};
+  WritePlan written;
+  Outcome outcome = testing::SaveTo(session, target.string(), writer, &written);
+  return {std::move(outcome), written.report};
 }
 
 // The music CRC the tag frame holds, and the CRC of the audio it stands for: the frames behind the
@@ -178,7 +183,7 @@ int64_t FirstDifference(const std::vector<int16_t>& got, const std::vector<int16
 
 // Both decoders play the kept samples of their own decode of the source, and as many as the
 // write reported.
-void ExpectKeptSamples(const Source& s, const Trim& t, const fs::path& out, const WrittenFile& written) {
+void ExpectKeptSamples(const Source& s, const Trim& t, const fs::path& out, const WriteReport& written) {
   for (const bool mpg123 : {false, true}) {
     SCOPED_TRACE(mpg123 ? "mpg123" : "ffmpeg");
     const std::vector<int16_t> expected = Expected(s, t, mpg123);
@@ -377,20 +382,20 @@ TEST(ExactOutput, CarriedBytesMakeNoStartCodeWithWhatIsInFront) {
   ScanBuffer buffer;
   AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
   TrimSession session;
-  session.UseExactOutput(true);
+  session.Rules().UseExactOutput(true);
   ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
-  TrimState state = session.State();  // beyond the limit the controls keep: as a restored state
-  state.manualFrames = {30, 19};      // frame 29 goes behind the carrier, frame 30 is kept
-  session.Restore(state);
-  for (const Side side : kSides) session.UseMethod(side, Method::Manual);
+  TrimState state = session.Rules().State();  // beyond the limit the controls keep: as a restored state
+  state.manualFrames = {30, 19};              // frame 29 goes behind the carrier, frame 30 is kept
+  session.Rules().Restore(state);
+  for (const Side side : kSides) session.Rules().UseMethod(side, Method::Manual);
   WriterContext writer{port, buffer, {}};
   const fs::path out = dir / "out.mp3";
-  WrittenFile written;
-  ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
-  ASSERT_TRUE(written.exact.written);
+  WritePlan written;
+  ASSERT_TRUE(testing::SaveTo(session, out.string(), writer, &written).Ok());
+  ASSERT_TRUE(written.report.exact.written);
   const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
   EXPECT_EQ(ffmpeg.errors, "");
-  EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), written.exact.playSamples * 2);
+  EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size()), written.report.exact.playSamples * 2);
   EXPECT_EQ(testing::DecodeWithMpg123(out).samples.size(), ffmpeg.samples.size());
 }
 
@@ -403,11 +408,11 @@ TEST(ExactOutput, BatchFilesAreExactToo) {
   BatchSettings settings;
   settings.saveMode = BatchSaveMode::BatchDir;
   settings.folders.batchSaveDir = (dir / "out").string();
-  settings.exact = true;
+  settings.choices.exact = true;
   TrimSession session;
-  session.EnterBatchMode();
-  session.SetManualFrames(Side::Begin, 41);  // the seek-header frame and 40 audio frames
-  session.SetManualFrames(Side::End, 30);
+  session.Rules().EnterBatchMode();
+  session.Rules().SetManualFrames(Side::Begin, 41);  // the seek-header frame and 40 audio frames
+  session.Rules().SetManualFrames(Side::End, 30);
   FakeUserPort port;
   ScanBuffer buffer;
   const BatchResult result = RunBatch({s.path.string()}, settings, session, port, buffer, {});
@@ -430,7 +435,7 @@ TEST(ExactOutput, MissingReservoirBytesAreReportedNotFatal) {
   WriterContext writer{port, buffer, {}};
   const fs::path cut = dir / "cut.mp3";
   ASSERT_TRUE(
-      WriteTrimmedFile(WriteMode::Save, cut.string(), WriteInput{s.path.string(), &s.state, plan, {}}, writer).Ok());
+      WriteTrimmedFile(testing::PlanOf(s.state, testing::OpenedSource(s.path), {plan, {}}), cut.string(), writer).Ok());
   const Source damaged = Examine(cut);
   for (Trim t : {Trim{0, 5}, Trim{1, 5}}) {
     SCOPED_TRACE(t.cut0);
@@ -455,14 +460,11 @@ TEST(ExactOutput, CancelledWriteLeavesNothingBehind) {
   TrimSession session;
   ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
   port.onProcessEvents = [](int, RunFlags& flags) { flags.CancelRequested = true; };
-  session.SetManualFrames(Side::Begin, 30);
-  session.UseExactOutput(true);
+  session.Rules().SetManualFrames(Side::Begin, 30);
+  session.Rules().UseExactOutput(true);
   WriterContext writer{port, buffer, {}};
-  WrittenFile written;
-  const Outcome result =
-      session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer, ReplacePolicy::Replace, &written);
+  const Outcome result = testing::SaveTo(session, (dir / "out.mp3").string(), writer);
   EXPECT_EQ(result.ending, Ending::Cancelled);
-  EXPECT_FALSE(written.exact.requested);  // nothing was written to report on
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "speech_cbr128_44k.mp3" || name.ends_with("-errors")) << name;  // the decoders' logs
@@ -480,22 +482,22 @@ TEST(ExactOutput, ASourceEditedAfterItsLoadIsNotWritten) {
     ScanBuffer buffer;
     AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
     TrimSession session;
-    session.UseExactOutput(exact);
+    session.Rules().UseExactOutput(exact);
     ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
-    session.SetManualFrames(Side::Begin, 10);
+    session.Rules().SetManualFrames(Side::Begin, 10);
     int status = 0;
     testing::RunCommand("eyeD3 -Q --no-color --comment 'edited meanwhile' '" + s.path.string() + "' >/dev/null 2>&1",
                         status);
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(session.SourceUnchanged());
     WriterContext writer{port, buffer, {}};
-    const Outcome result = session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer);
+    const Outcome result = testing::SaveTo(session, (dir / "out.mp3").string(), writer);
     EXPECT_TRUE(result.Failed(FailureKind::SourceChanged));
     EXPECT_FALSE(fs::exists(dir / "out.mp3"));
     // Analysed again, it is written.
     ASSERT_TRUE(session.Load(s.path.string(), AnalysisMode::SingleFile, analysis).Ok());
     EXPECT_TRUE(session.SourceUnchanged());
-    EXPECT_TRUE(session.Write(WriteMode::Save, (dir / "out.mp3").string(), writer).Ok());
+    EXPECT_TRUE(testing::SaveTo(session, (dir / "out.mp3").string(), writer).Ok());
   }
 }
 
@@ -528,19 +530,19 @@ TEST(ExactOutput, FallsBackToThePlainTrimAndSaysWhy) {
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
       TrimSession session;
       ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
-      session.SetManualFrames(Side::Begin, 5);
-      session.UseExactOutput(exact);
+      session.Rules().SetManualFrames(Side::Begin, 5);
+      session.Rules().UseExactOutput(exact);
       WriterContext writer{port, buffer, {}};
       const fs::path out = dir / (exact ? "exact.mp3" : "plain.mp3");
-      WrittenFile written;
-      const Outcome result = session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written);
+      WritePlan written;
+      const Outcome result = testing::SaveTo(session, out.string(), writer, &written);
       ASSERT_TRUE(result.Ok());
-      EXPECT_EQ(written.exact.requested, exact);
-      EXPECT_FALSE(written.exact.written);
+      EXPECT_EQ(written.report.exact.requested, exact);
+      EXPECT_FALSE(written.report.exact.written);
       if (exact) {
-        EXPECT_EQ(written.exact.fallback, c.reason);
-        ASSERT_EQ(ExactNotes(written.exact).size(), 1u);
-        EXPECT_NE(ExactNotes(written.exact)[0].find(c.reason), std::string::npos);
+        EXPECT_EQ(written.report.exact.fallback, c.reason);
+        ASSERT_EQ(ExactNotes(written.report.exact).size(), 1u);
+        EXPECT_NE(ExactNotes(written.report.exact)[0].find(c.reason), std::string::npos);
       }
       outputs.push_back(testing::ReadBytes(out));
     }
@@ -580,24 +582,24 @@ TEST(ExactOutput, DamagedSourcesClaimWhatDecodersPlay) {
       ScanBuffer buffer;
       AnalysisContext analysis{port, buffer, {}, OnError::TryToContinue};
       TrimSession session;
-      session.UseExactOutput(true);
+      session.Rules().UseExactOutput(true);
       ASSERT_TRUE(session.Load(source.string(), AnalysisMode::SingleFile, analysis).Ok());
-      session.SetManualFrames(Side::Begin, begin);
-      session.SetManualFrames(Side::End, end);
+      session.Rules().SetManualFrames(Side::Begin, begin);
+      session.Rules().SetManualFrames(Side::End, end);
       WriterContext writer{port, buffer, {}};
       const fs::path out = dir / "out.mp3";
-      WrittenFile written;
-      const Outcome result = session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written);
+      WritePlan written;
+      const Outcome result = testing::SaveTo(session, out.string(), writer, &written);
       ASSERT_TRUE(result.Ok());
-      EXPECT_EQ(written.exact.written, c.exact) << written.exact.fallback;
-      if (!written.exact.written) {
-        EXPECT_FALSE(written.exact.fallback.empty());
+      EXPECT_EQ(written.report.exact.written, c.exact) << written.report.exact.fallback;
+      if (!written.report.exact.written) {
+        EXPECT_FALSE(written.report.exact.fallback.empty());
         continue;
       }
       const testing::Pcm ffmpeg = testing::DecodeWithFfmpegToPcm(out, true);
       const testing::Pcm mpg123 = testing::DecodeWithMpg123(out);
-      EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size() / 2), written.exact.playSamples) << ffmpeg.errors;
-      EXPECT_EQ(static_cast<int64_t>(mpg123.samples.size() / 2), written.exact.playSamples) << mpg123.errors;
+      EXPECT_EQ(static_cast<int64_t>(ffmpeg.samples.size() / 2), written.report.exact.playSamples) << ffmpeg.errors;
+      EXPECT_EQ(static_cast<int64_t>(mpg123.samples.size() / 2), written.report.exact.playSamples) << mpg123.errors;
     }
   }
 }

@@ -26,16 +26,16 @@ using testing::TempDir;
 
 // A variable-bitrate source with a 2.5 MB ID3v2 tag (copied in three chunks) and an ID3v1 tag,
 // trimmed at both ends with silence added: blocks, runs of frames, a "Xing" frame and its table.
-testing::SourceFile BigSource(const TempDir& dir) {
+testing::WriterSource BigSource(const TempDir& dir) {
   return testing::MakeSource(dir, "song.mp3", 3000, {9, 11, 10, 9}, 2500000 - 10, true);
 }
 
-Outcome Write(const testing::SourceFile& source, const fs::path& target, FakeUserPort& port, KernelCopyCall kernelCopy,
-              const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
+Outcome Write(const testing::WriterSource& source, const fs::path& target, FakeUserPort& port,
+              KernelCopyCall kernelCopy, const TrimPlan& plan = testing::TrimPlanFor(100, 3, 200, 4)) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}, std::move(kernelCopy)};
-  const WriteInput input{source.path.string(), &source.state, plan, {}};
-  return WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+  const WritePlan input = testing::PlanOf(source, {plan, {}});
+  return WriteTrimmedFile(input, target.string(), context);
 }
 
 TEST(KernelCopyWriter, DeclinedAtAnyCallTheOutputIsByteForByteTheSame) {

@@ -17,6 +17,7 @@
 #include "output/pcm_decoders.h"
 #include "session/trim_session.h"
 #include "support/fake_user_port.h"
+#include "support/session_write.h"
 
 namespace tarnwick {
 namespace {
@@ -108,20 +109,20 @@ TEST(LowRateFiles, AnalysedTrimmedAndDecodedAtEveryRate) {
         // (the low rates' small frames often do), and method 3 looks on into quiet sound.
         for (const Side side : kSides) {
           const int64_t silent = side == Side::Begin ? leading : trailing;
-          EXPECT_LE(session.Silence().At(Method::M1, side), session.Silence().At(Method::M2, side));
-          EXPECT_NEAR(session.Silence().At(Method::M2, side), silent, 2) << "side " << Index(side);
-          EXPECT_GE(session.Silence().At(Method::M3, side), session.Silence().At(Method::M2, side));
+          EXPECT_LE(session.Rules().Silence().At(Method::M1, side), session.Rules().Silence().At(Method::M2, side));
+          EXPECT_NEAR(session.Rules().Silence().At(Method::M2, side), silent, 2) << "side " << Index(side);
+          EXPECT_GE(session.Rules().Silence().At(Method::M3, side), session.Rules().Silence().At(Method::M2, side));
         }
 
         // Method 2 at both ends with two silent frames put back at each: the output decodes
         // without a message and holds the planned frames, and a variable-bitrate one says so.
-        for (const Side side : kSides) session.UseMethod(side, Method::M2);
-        session.SetChoices(TrimChoices{{2, 2}, LeaveMethod::Replace, {}, {}, false});
-        const TrimPlan plan = session.Plan();
+        for (const Side side : kSides) session.Rules().UseMethod(side, Method::M2);
+        session.Rules().SetChoices(TrimChoices{{2, 2}, LeaveMethod::Replace, {}, {}, false});
+        const TrimPlan plan = session.Rules().Plan();
         const fs::path out = dir / "out.mp3";
         WriterContext writer{port, buffer, {}};
-        WrittenFile written;
-        ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
+        WritePlan written;
+        ASSERT_TRUE(testing::SaveTo(session, out.string(), writer, &written).Ok());
         const int64_t planned = packets - plan.CutFrames[0] - plan.CutFrames[1] + plan.AddFrames[0] + plan.AddFrames[1];
         EXPECT_EQ(Probe(out).first, planned);
         EXPECT_EQ(testing::DecodeWithFfmpegToPcm(out, false).errors, "");

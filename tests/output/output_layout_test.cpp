@@ -92,7 +92,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
     };
   };
   const auto unknownDataThenVbr = [](const AnalysisState& s) {
-    return std::vector<OutputPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10, 0},
+    return std::vector<LayoutPiece>{Block(s, SourceBlock::UnknownHeader), VbrHeaderFrame{Made(0, 0x20), 10, 0},
                                     CopiedFrames{0, 10}};
   };
   struct Case {
@@ -101,7 +101,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
     TrimPlan plan;
     RemovalChoice removal;
     bool batch;
-    std::function<std::vector<OutputPiece>(const AnalysisState&)> pieces;
+    std::function<std::vector<LayoutPiece>(const AnalysisState&)> pieces;
     bool warning;
     int64_t audioFrames;
   } cases[] = {
@@ -111,7 +111,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{0, 10}};
+         return std::vector<LayoutPiece>{CopiedFrames{0, 10}};
        },
        false,
        10},
@@ -121,7 +121,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{2, 7}};
+         return std::vector<LayoutPiece>{CopiedFrames{2, 7}};
        },
        false,
        5},
@@ -131,7 +131,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{6, 6}};
+         return std::vector<LayoutPiece>{CopiedFrames{6, 6}};
        },
        false,
        0},
@@ -141,7 +141,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState& s) {
-         return std::vector<OutputPiece>{Block(s, SourceBlock::Riff),          Block(s, SourceBlock::Id3v2),
+         return std::vector<LayoutPiece>{Block(s, SourceBlock::Riff),          Block(s, SourceBlock::Id3v2),
                                          Block(s, SourceBlock::UnknownHeader), CopiedFrames{1, 9},
                                          Block(s, SourceBlock::UnknownFooter), Block(s, SourceBlock::Lyrics3),
                                          Block(s, SourceBlock::Id3v1)};
@@ -157,7 +157,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState& s) {
-         return std::vector<OutputPiece>{Block(s, SourceBlock::Id3v2), Block(s, SourceBlock::Riff),
+         return std::vector<LayoutPiece>{Block(s, SourceBlock::Id3v2), Block(s, SourceBlock::Riff),
                                          CopiedFrames{0, 10}};
        },
        false,
@@ -165,14 +165,14 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
       {"removed blocks left out", AllBlocks, Plan({0, 0}),
        RemovalOf({SourceBlock::Id3v2, SourceBlock::UnknownHeader, SourceBlock::Id3v1}), false,
        [](const AnalysisState& s) {
-         return std::vector<OutputPiece>{Block(s, SourceBlock::Riff), CopiedFrames{0, 10},
+         return std::vector<LayoutPiece>{Block(s, SourceBlock::Riff), CopiedFrames{0, 10},
                                          Block(s, SourceBlock::UnknownFooter), Block(s, SourceBlock::Lyrics3)};
        },
        false, 10},
       {"a removal of a block not found changes nothing", [](AnalysisState&) {}, Plan({0, 0}),
        RemovalOf({SourceBlock::Riff, SourceBlock::Lyrics3}), false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{0, 10}};
+         return std::vector<LayoutPiece>{CopiedFrames{0, 10}};
        },
        false, 10},
       {"silence added: the one bitrate, each end's mode extension",
@@ -181,7 +181,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 3, 1}, CopiedFrames{1, 9},
+         return std::vector<LayoutPiece>{SilentFrames{Made(9, 0x20), 3, 1}, CopiedFrames{1, 9},
                                          SilentFrames{Made(9, 0x10), 2, 8}};
        },
        false,
@@ -192,7 +192,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 11, 0}, SilentFrames{Made(1, 0x20), 1, 0},
+         return std::vector<LayoutPiece>{VbrHeaderFrame{Made(0, 0x20), 11, 0}, SilentFrames{Made(1, 0x20), 1, 0},
                                          CopiedFrames{0, 10}};
        },
        false,
@@ -203,7 +203,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{2, 10}, SilentFrames{Made(11, 0x10), 1, 9}};
+         return std::vector<LayoutPiece>{CopiedFrames{2, 10}, SilentFrames{Made(11, 0x10), 1, 9}};
        },
        false,
        9},
@@ -213,7 +213,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        true,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0), 13, 0}, SilentFrames{Made(5, 0), 2, 0},
+         return std::vector<LayoutPiece>{VbrHeaderFrame{Made(0, 0), 13, 0}, SilentFrames{Made(5, 0), 2, 0},
                                          CopiedFrames{0, 10}, SilentFrames{Made(5, 0), 1, 9}};
        },
        false,
@@ -224,7 +224,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        true,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{SilentFrames{Made(9, 0), 1, 0}, CopiedFrames{0, 10}};
+         return std::vector<LayoutPiece>{SilentFrames{Made(9, 0), 1, 0}, CopiedFrames{0, 10}};
        },
        false,
        11},
@@ -247,7 +247,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
       {"unknown header data removed: not warned", vbrBehindUnknownData(0), Plan({0, 0}),
        RemovalOf({SourceBlock::UnknownHeader}), false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{VbrHeaderFrame{Made(0, 0x20), 10, 0}, CopiedFrames{0, 10}};
+         return std::vector<LayoutPiece>{VbrHeaderFrame{Made(0, 0x20), 10, 0}, CopiedFrames{0, 10}};
        },
        false, 10},
       {"incomplete last frame left out before silence",
@@ -256,7 +256,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
+         return std::vector<LayoutPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
        },
        false,
        11},
@@ -270,7 +270,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
+         return std::vector<LayoutPiece>{CopiedFrames{0, 9}, SilentFrames{Made(9, 0x10), 2, 8}};
        },
        false,
        11},
@@ -280,7 +280,7 @@ TEST(PlanOutputLayout, PiecesInWritingOrder) {
        {},
        false,
        [](const AnalysisState&) {
-         return std::vector<OutputPiece>{SilentFrames{Made(9, 0x20), 1, 0}, CopiedFrames{0, 10}};
+         return std::vector<LayoutPiece>{SilentFrames{Made(9, 0x20), 1, 0}, CopiedFrames{0, 10}};
        },
        false,
        11},
@@ -308,7 +308,7 @@ TEST(PlanOutputLayout, ExactOutputInPlaceOfThePlansFrames) {
   exact.audioFrames = 10;
   const auto plan = Plan({4, 2}, {0, 3});
   const OutputLayout layout = PlanOutputLayout(state, plan, RemovalOf({SourceBlock::Riff}), &exact, false);
-  const std::vector<OutputPiece> expected = {Block(state, SourceBlock::Id3v2),
+  const std::vector<LayoutPiece> expected = {Block(state, SourceBlock::Id3v2),
                                              Block(state, SourceBlock::UnknownHeader),
                                              ExactTagFrame{10},
                                              MadeFrames{&exact.prefix},
@@ -326,8 +326,8 @@ TEST(PlanOutputLayout, ExactOutputInPlaceOfThePlansFrames) {
   exact.suffix.clear();
   const OutputLayout bare =
       PlanOutputLayout(state, plan, RemovalOf({SourceBlock::Riff, SourceBlock::UnknownHeader}), &exact, false);
-  EXPECT_EQ(bare.pieces[1], OutputPiece(ExactTagFrame{10}));
-  EXPECT_EQ(bare.pieces[2], OutputPiece(CopiedFrames{3, 8}));
+  EXPECT_EQ(bare.pieces[1], LayoutPiece(ExactTagFrame{10}));
+  EXPECT_EQ(bare.pieces[2], LayoutPiece(CopiedFrames{3, 8}));
   EXPECT_FALSE(bare.unknownOriginWarning);
 }
 

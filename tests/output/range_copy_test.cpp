@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/source_file.h"
 #include "output/kernel_copy_script.h"
 #include "support/temp_dir.h"
 
@@ -52,12 +53,16 @@ CopyRun CopyRanges(const TempDir& dir, const fs::path& source, KernelCopyScript&
   CopyRun run;
   ReplacementFile out;
   EXPECT_TRUE(out.Create((dir / "out.bin").string(), ".tmp").Ok());
-  auto bytes = std::make_shared<SourceFile>();
-  bytes->OpenBytes(testing::ReadBytes(source));
-  const SourceReader reader = inMemory ? SourceReader(bytes) : SourceReader(source.string());
-  EXPECT_TRUE(reader.IsOpen());
+  std::shared_ptr<const ByteSource> reader;
+  if (inMemory) {
+    reader = std::make_shared<MemorySource>(testing::ReadBytes(source));
+  } else {
+    std::shared_ptr<const SourceFile> file;
+    EXPECT_TRUE(SourceFile::Open(source.string(), file).Ok());
+    reader = file;
+  }
   std::vector<uint8_t> buffer(1000);
-  RangeCopier copier(reader, out, buffer, testing::ScriptedKernelCopy(script));
+  RangeCopier copier(*reader, out, buffer, testing::ScriptedKernelCopy(script));
   for (const auto& [offset, length] : kRanges) {
     run.outcome = copier.Copy(offset, length);
     if (!run.outcome.Ok()) break;
@@ -161,18 +166,6 @@ TEST(RangeCopier, BytesInMemoryAreCopiedThroughTheBuffer) {
   EXPECT_TRUE(run.output == Expected(bytes));
   EXPECT_EQ(script.calls, 0);
   EXPECT_FALSE(run.inKernel);
-}
-
-TEST(SourceReader, ReadsAtOffsetsAndTellsAMissingFile) {
-  TempDir dir;
-  const std::vector<uint8_t> bytes = RandomBytes(5000);
-  testing::WriteBytes(dir / "source.bin", bytes);
-  const SourceReader reader((dir / "source.bin").string());
-  std::vector<uint8_t> part(100);
-  ASSERT_TRUE(reader.ReadAt(4900, part).Ok());
-  EXPECT_TRUE(std::equal(part.begin(), part.end(), bytes.begin() + 4900));
-  EXPECT_TRUE(reader.ReadAt(4901, part).Failed());
-  EXPECT_FALSE(SourceReader((dir / "missing.bin").string()).IsOpen());
 }
 
 }  // namespace

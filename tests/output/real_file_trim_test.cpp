@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/analysis_harness.h"
 #include "engine/analyze_file.h"
 #include "format/written_frames.h"
 #include "output/batch_writer.h"
@@ -69,11 +70,11 @@ TEST(RealFiles, TrimmedOutputsDecodeToTheirFrameCount) {
       TrimPlan plan;
       plan.CutFrames = {c.cut0, c.cut1};
       plan.AddFrames = {c.add0, c.add1};
-      const WriteInput input{source.string(), &state, plan, c.removal};
+      const WritePlan input = testing::PlanOf(state, testing::OpenedSource(source), {plan, c.removal, false, batch});
       WriterContext writer{port, buffer, {}};
       const fs::path target = dir / "out.mp3";
-      const bool written = batch ? WriteBatchFile(target.string(), input, writer).Ok()
-                                 : WriteTrimmedFile(WriteMode::Save, target.string(), input, writer).Ok();
+      const bool written = batch ? testing::WriteBatchFile(input, source.string(), target.string(), writer).Ok()
+                                 : WriteTrimmedFile(input, target.string(), writer).Ok();
       ASSERT_TRUE(written);
 
       const long frames = state.Frames.Count - c.cut0 - c.cut1 + c.add0 + c.add1;
@@ -117,7 +118,8 @@ bool WriteOut(const fs::path& source, const AnalysisState& state, const TrimPlan
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext writer{port, buffer, {}};
-  return WriteTrimmedFile(WriteMode::Save, target.string(), WriteInput{source.string(), &state, plan, {}}, writer).Ok();
+  return WriteTrimmedFile(testing::PlanOf(state, testing::OpenedSource(source), {plan, {}}), target.string(), writer)
+      .Ok();
 }
 
 // A kept RIFF header announces the new length: players that trust its sizes play what is there.
@@ -198,16 +200,12 @@ TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
     const fs::path target = dir / "out.mp3";
     TrimPlan plan;
     plan.CutFrames = {exact ? 5 : 0, 0};
-    std::optional<ExactOutput> exactOutput;
-    if (exact) {
-      exactOutput = PrepareExactOutput(source.string(), state, plan).output;
-      ASSERT_TRUE(exactOutput.has_value());
-    }
+    const WritePlan input = testing::PlanOf(state, testing::OpenedSource(source), {plan, {}, exact});
+    ASSERT_EQ(input.report.exact.written, exact);
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext writer{port, buffer, {}};
-    const WriteInput input{source.string(), &state, plan, {}, exactOutput ? &*exactOutput : nullptr};
-    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, writer);
+    const Outcome result = WriteTrimmedFile(input, target.string(), writer);
     ASSERT_TRUE(result.Ok());
     const std::vector<uint8_t> out = testing::ReadBytes(target);
     // The frames behind the source's own seek header, the short one last, byte for byte; the exact
@@ -218,7 +216,7 @@ TEST(RealFiles, LastFrameOfAFewBytesIsCopiedAsItStands) {
     EXPECT_TRUE(std::equal(bytes.begin() + firstKept, bytes.begin() + end, out.end() - (end - firstKept)));
     const testing::Decoded decoded = testing::DecodeWithFfmpeg(target);
     // Every frame the output holds is a packet to the decoder, the eight bytes too, as in the source.
-    EXPECT_EQ(decoded.packets, exact ? exactOutput->audioFrames : state.Frames.Count);
+    EXPECT_EQ(decoded.packets, exact ? input.report.audioFrames : state.Frames.Count);
   }
 }
 

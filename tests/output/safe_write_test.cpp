@@ -22,12 +22,12 @@ using testing::FakeUserPort;
 using testing::Plan;
 using testing::TempDir;
 
-Outcome Write(const testing::SourceFile& source, const fs::path& target, const TrimPlan& plan, FakeUserPort& port,
+Outcome Write(const testing::WriterSource& source, const fs::path& target, const TrimPlan& plan, FakeUserPort& port,
               ReplacePolicy policy = ReplacePolicy::Replace) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
-  const WriteInput input{source.path.string(), &source.state, plan, {}};
-  return WriteTrimmedFile(WriteMode::Save, target.string(), input, context, policy);
+  const WritePlan input = testing::PlanOf(source, {plan, {}});
+  return WriteTrimmedFile(input, target.string(), context, policy);
 }
 
 TEST(SafeWrite, TwoWritersToOneTargetLeaveOneWholeOutput) {

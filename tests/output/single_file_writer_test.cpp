@@ -29,9 +29,9 @@ TEST(WriteTrimmedFile, ConstantBitrateOutputIsHeadSilenceKeptFramesSilenceTail) 
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   const fs::path target = dir / "song (1).mp3";
-  const WriteInput input{source.path.string(), &source.state, Plan(50, 10, 5, 2), {}};
+  const WritePlan input = testing::PlanOf(source, {Plan(50, 10, 5, 2), {}});
 
-  const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+  const Outcome result = WriteTrimmedFile(input, target.string(), context);
 
   ASSERT_TRUE(result.Ok());
   EXPECT_TRUE(port.messages.empty());
@@ -54,9 +54,9 @@ TEST(WriteTrimmedFile, VariableBitrateGetsXingFrameWithCountsAndTable) {
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
   const fs::path target = dir / "out.mp3";
-  const WriteInput input{source.path.string(), &source.state, Plan(10, 3, 20, 4), {}};
+  const WritePlan input = testing::PlanOf(source, {Plan(10, 3, 20, 4), {}});
 
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
+  ASSERT_TRUE(WriteTrimmedFile(input, target.string(), context).Ok());
 
   const std::vector<uint8_t> out = testing::ReadBytes(target);
   ASSERT_GT(out.size(), 156u);
@@ -94,9 +94,9 @@ TEST(WriteTrimmedFile, RemovedBlocksAreLeftOut) {
   RemovalChoice removal;
   removal[SourceBlock::Id3v2] = true;
   removal[SourceBlock::Id3v1] = true;
-  const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), removal};
+  const WritePlan input = testing::PlanOf(source, {Plan(0, 0, 0, 0), removal});
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
+  ASSERT_TRUE(WriteTrimmedFile(input, target.string(), context).Ok());
   EXPECT_EQ(testing::ReadBytes(target), source.Frames(0, 20));
 }
 
@@ -106,9 +106,9 @@ TEST(WriteTrimmedFile, BigBlockIsCopiedInChunksWithEventsBetween) {
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
-  const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
+  const WritePlan input = testing::PlanOf(source, {Plan(0, 0, 0, 0), {}});
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
+  ASSERT_TRUE(WriteTrimmedFile(input, target.string(), context).Ok());
   EXPECT_EQ(port.processEventsCalls, 2);  // three chunks of at most 1,000,000 bytes
   EXPECT_EQ(testing::ReadBytes(target), source.Bytes());
 }
@@ -119,16 +119,17 @@ TEST(WriteTrimmedFile, TargetEqualToSourceIsReplacedThroughTheTemporaryFile) {
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
-  const WriteInput input{source.path.string(), &source.state, Plan(30, 0, 30, 0), {}};
-  for (WriteMode mode : {WriteMode::Save, WriteMode::Preview}) {
+  const WritePlan input = testing::PlanOf(source, {Plan(30, 0, 30, 0), {}});
+  for (const bool first : {true, false}) {
     const auto before = testing::ReadBytes(source.path);
-    // A second write from the same analysis must fail: the source is now shorter than analysed.
-    const Outcome result = WriteTrimmedFile(mode, source.path.string(), input, context);
-    if (mode == WriteMode::Save) {
+    // A second write from the same analysis must fail: the file under the source's name is no
+    // longer the one analysed (it is the first write's output).
+    const Outcome result = WriteTrimmedFile(input, source.path.string(), context);
+    if (first) {
       ASSERT_TRUE(result.Ok());
       EXPECT_EQ(testing::ReadBytes(source.path), testing::Concat({source.Frames(30, 70), source.tail}));
     } else {
-      EXPECT_TRUE(result.Failed(FailureKind::Disk));
+      EXPECT_TRUE(result.Failed(FailureKind::SourceChanged));
       EXPECT_EQ(testing::ReadBytes(source.path), before);
     }
     EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"song.mp3"});
@@ -136,7 +137,9 @@ TEST(WriteTrimmedFile, TargetEqualToSourceIsReplacedThroughTheTemporaryFile) {
 }
 
 // Each case spoils the write in one way; every existing file must stay as it was and no partial
-// output may be left under any name.
+// output may be left under any name. A source gone or shrunk since its load (which keeps it open)
+// is no longer the analysed file: nothing is written from it, and the caller (the window analyses
+// again) says so rather than a message of the writer.
 TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
   enum class Spoil { MissingFolder, FolderIsAFile, SourceGone, SourceShrunk, NothingLeft };
   struct Case {
@@ -144,14 +147,14 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     Spoil spoil;
     bool targetExists;
     FailureKind kind;
-    const char* message;
+    const char* message;  // null: no message
   };
   const Case cases[] = {
       {"missing folder", Spoil::MissingFolder, false, FailureKind::Disk, kWriteErrorText},
       {"folder is a file", Spoil::FolderIsAFile, false, FailureKind::Disk, kWriteErrorText},
-      {"source gone", Spoil::SourceGone, true, FailureKind::Disk, kWriteErrorText},
-      {"source shrunk, new target", Spoil::SourceShrunk, false, FailureKind::Disk, kWriteErrorText},
-      {"source shrunk, old target", Spoil::SourceShrunk, true, FailureKind::Disk, kWriteErrorText},
+      {"source gone", Spoil::SourceGone, true, FailureKind::SourceChanged, nullptr},
+      {"source shrunk, new target", Spoil::SourceShrunk, false, FailureKind::SourceChanged, nullptr},
+      {"source shrunk, old target", Spoil::SourceShrunk, true, FailureKind::SourceChanged, nullptr},
       {"nothing left", Spoil::NothingLeft, true, FailureKind::NothingToWrite, "Invalid frame count."},
   };
   for (const Case& c : cases) {
@@ -166,6 +169,7 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     }
     const std::vector<uint8_t> oldTarget = {'o', 'l', 'd'};
     if (c.targetExists) testing::WriteBytes(target, oldTarget);
+    const std::shared_ptr<const ByteSource> opened = testing::OpenedSource(source.path);
     if (c.spoil == Spoil::SourceGone) fs::remove(source.path);
     if (c.spoil == Spoil::SourceShrunk) fs::resize_file(source.path, fs::file_size(source.path) / 2);
     const auto entriesBefore = testing::FolderEntries(dir.path());
@@ -175,14 +179,16 @@ TEST(WriteTrimmedFile, FailedWritesLeaveEveryFileAsItWas) {
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
     const TrimPlan plan = c.spoil == Spoil::NothingLeft ? Plan(100, 0, 100, 0) : Plan(10, 0, 10, 0);
-    const WriteInput input{source.path.string(), &source.state, plan, {}};
-    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+    const WritePlan input = testing::PlanOf(source.state, opened, {plan, {}});
+    const Outcome result = WriteTrimmedFile(input, target.string(), context);
 
     EXPECT_TRUE(result.Failed(c.kind));
-    ASSERT_EQ(port.messages.size(), 1u);
-    EXPECT_EQ(port.messages[0].text, c.message);
-    EXPECT_EQ(port.messages[0].caption, "Warning");
-    EXPECT_EQ(port.messages[0].style, MessageStyle::Warning);
+    ASSERT_EQ(port.messages.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(port.messages[0].text, c.message);
+      EXPECT_EQ(port.messages[0].caption, "Warning");
+      EXPECT_EQ(port.messages[0].style, MessageStyle::Warning);
+    }
     EXPECT_EQ(testing::FolderEntries(dir.path()), entriesBefore);
     if (c.targetExists) {
       EXPECT_EQ(testing::ReadBytes(target), oldTarget);
@@ -215,8 +221,8 @@ TEST(WriteTrimmedFile, CancelOrCloseAtAYieldPointLeavesNoPartialFile) {
     };
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const WriteInput input{source.path.string(), &source.state, Plan(0, 5, 0, 5), {}};
-    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+    const WritePlan input = testing::PlanOf(source, {Plan(0, 5, 0, 5), {}});
+    const Outcome result = WriteTrimmedFile(input, target.string(), context);
     EXPECT_FALSE(result.Ok());
     EXPECT_EQ(result.ending, c.closing ? Ending::Closing : Ending::Cancelled);
     EXPECT_TRUE(port.messages.empty());
@@ -234,8 +240,8 @@ TEST(WriteTrimmedFile, ProgressAndEventsEvery128FramesFromTheSixtyFourth) {
   std::vector<int> percents;
   ScanBuffer buffer;
   WriterContext context{port, buffer, [&](int percent) { percents.push_back(percent); }};
-  const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context).Ok());
+  const WritePlan input = testing::PlanOf(source, {Plan(0, 0, 0, 0), {}});
+  ASSERT_TRUE(WriteTrimmedFile(input, (dir / "t.mp3").string(), context).Ok());
   // Frames 64, 192, 320 of 400: Round(63 / 400 * 100) ...
   EXPECT_EQ(percents, (std::vector<int>{16, 48, 80}));
   EXPECT_EQ(port.processEventsCalls, 3);
@@ -252,8 +258,8 @@ TEST(WriteTrimmedFile, TemporaryFileThatCannotReplaceTheTargetIsKeptOrErasedAsAn
     port.answers.push_back(answer);
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const WriteInput input{source.path.string(), &source.state, Plan(1, 0, 1, 0), {}};
-    const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+    const WritePlan input = testing::PlanOf(source, {Plan(1, 0, 1, 0), {}});
+    const Outcome result = WriteTrimmedFile(input, target.string(), context);
     EXPECT_FALSE(result.Ok());
     EXPECT_TRUE(result.Failed(FailureKind::RenameFailed));
     ASSERT_EQ(port.messages.size(), 1u);
@@ -292,8 +298,8 @@ TEST(WriteTrimmedFile, FullDiskLeavesNoPartialOutputAndTheOldTarget) {
       FakeUserPort port;
       ScanBuffer buffer;
       WriterContext context{port, buffer, {}};
-      const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
-      const Outcome result = WriteTrimmedFile(WriteMode::Save, target.string(), input, context);
+      const WritePlan input = testing::PlanOf(source, {Plan(0, 0, 0, 0), {}});
+      const Outcome result = WriteTrimmedFile(input, target.string(), context);
       const bool told = port.messages.size() == 1 && port.messages[0].text == kWriteErrorText;
       _exit(result.Failed(FailureKind::Disk) && told ? 0 : 1);
     }
@@ -329,9 +335,9 @@ TEST(WriteTrimmedFile, LongFilesPastTheOldFrameLimitAreWritten) {
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
-  const WriteInput input{path.string(), &state, Plan(0, 2, 0, 2), {}};
+  const WritePlan input = testing::PlanOf(state, testing::OpenedSource(path.string()), {Plan(0, 2, 0, 2), {}});
   const fs::path target = dir / "out.mp3";
-  ASSERT_TRUE(WriteTrimmedFile(WriteMode::Save, target.string(), input, context).Ok());
+  ASSERT_TRUE(WriteTrimmedFile(input, target.string(), context).Ok());
   EXPECT_TRUE(port.messages.empty());
   // The "Xing" frame counts every frame behind it, plus one, and its table reaches the last ones.
   const std::vector<uint8_t> out = testing::ReadBytes(target);
@@ -345,10 +351,10 @@ TEST(WriteTrimmedFile, LongFilesPastTheOldFrameLimitAreWritten) {
 }
 
 TEST(ConfirmSave, AsksOnlyWhenNothingWouldChange) {
-  SourceLayout layout;
-  layout.Blocks[SourceBlock::Riff].found = true;
-  RemovalChoice removeRiff;
-  removeRiff[SourceBlock::Riff] = true;
+  TempDir dir;
+  const auto source = testing::MakeSource(dir, "a.mp3", 40, {9}, 0, true);  // an ID3v1 tag, no ID3v2 tag
+  RemovalChoice removeId3v1;
+  removeId3v1[SourceBlock::Id3v1] = true;
   RemovalChoice removeId3v2;
   removeId3v2[SourceBlock::Id3v2] = true;  // checked, but no such tag: still nothing to change
   struct Case {
@@ -358,13 +364,13 @@ TEST(ConfirmSave, AsksOnlyWhenNothingWouldChange) {
   };
   const Case cases[] = {{Plan(1, 0, 0, 0), {}, 0},
                         {Plan(0, 0, 0, 1), {}, 0},
-                        {Plan(0, 0, 0, 0), removeRiff, 0},
+                        {Plan(0, 0, 0, 0), removeId3v1, 0},
                         {Plan(0, 0, 0, 0), removeId3v2, 1},
                         {Plan(0, 0, 0, 0), {}, 1}};
   for (const Case& c : cases) {
     FakeUserPort port;
     port.answers.push_back(MessageAnswer::No);
-    const bool write = ConfirmSave(port, c.plan, layout, c.removal);
+    const bool write = ConfirmSave(port, testing::PlanOf(source, {c.plan, c.removal}));
     ASSERT_EQ(port.messages.size(), c.questions);
     EXPECT_EQ(write, c.questions == 0);
     if (c.questions == 1) {

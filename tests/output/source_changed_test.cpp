@@ -21,10 +21,17 @@ using testing::FakeUserPort;
 using testing::Plan;
 using testing::TempDir;
 
-testing::SourceFile AnalysedSource(const TempDir& dir) {
-  testing::SourceFile source = testing::MakeSource(dir, "a.mp3", 400, {9}, 40, true);
-  source.state.SourceIdentity = IdentityOfPath(source.path.string());
-  return source;
+// A source analysed and opened, as a load leaves it.
+struct Analysed {
+  testing::WriterSource source;
+  std::shared_ptr<const ByteSource> opened;
+  WritePlan Plan(const TrimPlan& plan) const { return testing::PlanOf(source.state, opened, {plan, {}}); }
+};
+
+Analysed AnalysedSource(const TempDir& dir) {
+  Analysed analysed{testing::MakeSource(dir, "a.mp3", 400, {9}, 40, true), nullptr};
+  analysed.opened = testing::OpenedSource(analysed.source.path);
+  return analysed;
 }
 
 void Append(const fs::path& file) {
@@ -61,13 +68,13 @@ TEST(SourceChanged, AWriteFromAStaleAnalysisIsRefusedAndLeavesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const testing::SourceFile source = AnalysedSource(dir);
-    c.change(source.path);
+    const Analysed source = AnalysedSource(dir);
+    c.change(source.source.path);
     FakeUserPort port;
     ScanBuffer buffer;
     WriterContext context{port, buffer, {}};
-    const WriteInput input{source.path.string(), &source.state, Plan(5, 1, 5, 1), {}};
-    const Outcome result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
+    const WritePlan input = source.Plan(Plan(5, 1, 5, 1));
+    const Outcome result = WriteTrimmedFile(input, (dir / "t.mp3").string(), context);
     EXPECT_EQ(result.Failed(FailureKind::SourceChanged), c.refused);
     EXPECT_EQ(result.Ok(), !c.refused);
     if (!c.refused) continue;
@@ -79,16 +86,16 @@ TEST(SourceChanged, AWriteFromAStaleAnalysisIsRefusedAndLeavesNothing) {
 // A change while the frames are being copied may have mixed old and new bytes into the output.
 TEST(SourceChanged, AChangeDuringTheCopyDiscardsTheOutput) {
   TempDir dir;
-  const testing::SourceFile source = AnalysedSource(dir);
+  const Analysed source = AnalysedSource(dir);
   FakeUserPort port;
   ScanBuffer buffer;
   bool changed = false;
   WriterContext context{port, buffer, [&](int) {
-                          if (!changed) Append(source.path);
+                          if (!changed) Append(source.source.path);
                           changed = true;
                         }};
-  const WriteInput input{source.path.string(), &source.state, Plan(0, 0, 0, 0), {}};
-  const Outcome result = WriteTrimmedFile(WriteMode::Save, (dir / "t.mp3").string(), input, context);
+  const WritePlan input = source.Plan(Plan(0, 0, 0, 0));
+  const Outcome result = WriteTrimmedFile(input, (dir / "t.mp3").string(), context);
   ASSERT_TRUE(changed);
   EXPECT_TRUE(result.Failed(FailureKind::SourceChanged));
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
@@ -96,13 +103,13 @@ TEST(SourceChanged, AChangeDuringTheCopyDiscardsTheOutput) {
 
 TEST(SourceChanged, TheBatchListsTheFile) {
   TempDir dir;
-  const testing::SourceFile source = AnalysedSource(dir);
-  Append(source.path);
+  const Analysed source = AnalysedSource(dir);
+  Append(source.source.path);
   FakeUserPort port;
   ScanBuffer buffer;
   WriterContext context{port, buffer, {}};
-  const WriteInput input{source.path.string(), &source.state, Plan(5, 0, 5, 0), {}};
-  const Outcome result = WriteBatchFile((dir / "b.mp3").string(), input, context);
+  const Outcome result = testing::WriteBatchFile(source.Plan(Plan(5, 0, 5, 0)), source.source.path.string(),
+                                                 (dir / "b.mp3").string(), context);
   EXPECT_FALSE(result.Ok());
   EXPECT_EQ(BatchErrorText(result), kSourceChangedText);
   EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});

@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <vector>
 
+#include <memory>
+
 #include "engine/scan_buffer.h"
+#include "engine/source_file.h"
+#include "output/batch_writer.h"
 #include "output/test_analysis.h"
 #include "output/trim_writer.h"
+#include "output/write_plan.h"
 #include "support/fake_user_port.h"
 #include "support/frame_builder.h"
 #include "support/temp_dir.h"
@@ -63,7 +68,7 @@ inline std::vector<std::vector<uint8_t>> MakeFrames(int count, std::vector<uint8
   return frames;
 }
 
-struct SourceFile {
+struct WriterSource {
   std::filesystem::path path;
   std::vector<uint8_t> head;  // ID3v2 tag or empty
   std::vector<std::vector<uint8_t>> frames;
@@ -84,9 +89,9 @@ struct SourceFile {
   }
 };
 
-inline SourceFile MakeSource(const TempDir& dir, const std::string& name, int frameCount, std::vector<uint8_t> bitrates,
-                             size_t id3v2Body, bool id3v1) {
-  SourceFile source;
+inline WriterSource MakeSource(const TempDir& dir, const std::string& name, int frameCount,
+                               std::vector<uint8_t> bitrates, size_t id3v2Body, bool id3v1) {
+  WriterSource source;
   source.path = dir / name;
   if (id3v2Body > 0) source.head = Id3v2Tag(id3v2Body);
   source.frames = MakeFrames(frameCount, std::move(bitrates));
@@ -94,6 +99,44 @@ inline SourceFile MakeSource(const TempDir& dir, const std::string& name, int fr
   WriteBytes(source.path, source.Bytes());
   source.state = WalkFrames(source.path, false);
   return source;
+}
+
+// The file at `path` opened as a load opens it (a test that cannot open it fails).
+inline std::shared_ptr<const ByteSource> OpenedSource(const std::filesystem::path& path) {
+  std::shared_ptr<const SourceFile> source;
+  EXPECT_TRUE(SourceFile::Open(path.string(), source).Ok()) << path;
+  if (!source) return std::make_shared<MemorySource>(std::vector<uint8_t>{});
+  return source;
+}
+
+// What the writers are asked: `plan` of the analysed file at `path`, with `removal`, plain or exact.
+struct WriteAsk {
+  TrimPlan plan;
+  RemovalChoice removal;
+  bool exact = false;
+  bool batch = false;
+};
+inline WritePlan PlanOf(const AnalysisState& state, std::shared_ptr<const ByteSource> source, const WriteAsk& ask) {
+  WriteRequest request;
+  request.analysis = &state;
+  request.source = std::move(source);
+  request.trim = ask.plan;
+  request.plainTrim = ask.plan;
+  request.removal = ask.removal;
+  request.exact = ask.exact;
+  request.batch = ask.batch;
+  request.sourceTag = ReadSourceLameTag(*request.source, state);
+  return PrepareWrite(request);
+}
+inline WritePlan PlanOf(const WriterSource& source, const WriteAsk& ask) {
+  return PlanOf(source.state, OpenedSource(source.path), ask);
+}
+
+// A plan written as one file of a batch: prepared, then renamed over its target.
+inline Outcome WriteBatchFile(const WritePlan& plan, const std::string& sourcePath, const std::string& target,
+                              WriterContext& context) {
+  PreparedBatchFile prepared = PrepareBatchFile(plan, sourcePath, target, context);
+  return CommitBatchFile(prepared, context.port);
 }
 
 // A trim plan: frames cut and silent frames added at the beginning, then at the end.

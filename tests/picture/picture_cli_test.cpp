@@ -40,8 +40,8 @@ GainPicture LibraryPicture(TrimSession& session, const fs::path& file) {
   testing::FakeUserPort port;
   AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
   EXPECT_TRUE(session.Load(file.string(), AnalysisMode::SingleFile, context).Ok());
-  session.UseMethod(Side::Begin, Method::M1);
-  session.UseMethod(Side::End, Method::M1);
+  session.Rules().UseMethod(Side::Begin, Method::M1);
+  session.Rules().UseMethod(Side::End, Method::M1);
   return BuildGainPicture(PictureSubject::OneFile, session);
 }
 

@@ -18,6 +18,7 @@
 #include "decode/level_detection.h"
 #include "output/exact_output.h"
 #include "session/trim_session.h"
+#include "support/session_write.h"
 
 namespace tarnwick {
 namespace {
@@ -124,36 +125,36 @@ struct Found {
 };
 
 // One file loaded into a session as the window loads it, with what the session's steps use.
-struct LoadedFile {
+struct LoadedFixture {
   FakeUserPort port;
   ScanBuffer buffer;
   TrimSession session;
   bool ok = false;
 };
 
-std::unique_ptr<LoadedFile> LoadFile(const fs::path& mp3, bool exact = false) {
-  auto loaded = std::make_unique<LoadedFile>();
+std::unique_ptr<LoadedFixture> LoadFile(const fs::path& mp3, bool exact = false) {
+  auto loaded = std::make_unique<LoadedFixture>();
   AnalysisContext context{loaded->port, loaded->buffer, {}, OnError::TryToContinue};
-  loaded->session.UseExactOutput(exact);
+  loaded->session.Rules().UseExactOutput(exact);
   loaded->ok = loaded->session.Load(mp3.string(), AnalysisMode::SingleFile, context).Ok();
   return loaded;
 }
 
 Found LevelOf(const fs::path& mp3, double db) {
-  const std::unique_ptr<LoadedFile> loaded = LoadFile(mp3);
+  const std::unique_ptr<LoadedFixture> loaded = LoadFile(mp3);
   TrimSession& session = loaded->session;
   EXPECT_TRUE(loaded->ok);
   EXPECT_TRUE(session.UseLevel(Side::Begin, db).Ok());
   EXPECT_TRUE(session.UseLevel(Side::End, db).Ok());
   Found found;
-  found.begin = session.LevelPlayedSample(Side::Begin);
-  found.end = session.LevelPlayedSample(Side::End);
-  found.shape = session.LevelShape();
-  EXPECT_TRUE(session.LevelAt(Side::Begin)->found && session.LevelAt(Side::End)->found);
+  found.begin = session.File()->LevelPlayedSample(Side::Begin);
+  found.end = session.File()->LevelPlayedSample(Side::End);
+  found.shape = session.File()->LevelShape();
+  EXPECT_TRUE(session.File()->LevelAt(Side::Begin)->found && session.File()->LevelAt(Side::End)->found);
   // Where ffmpeg's sample 0 lies in the frames: the cut inside a frame is checked with it.
-  found.rawOffset = session.LevelAt(Side::Begin)->sample - found.begin;
-  EXPECT_NEAR(session.LevelPlayedSeconds(Side::Begin), static_cast<double>(found.begin) / found.shape.sampleRateHz,
-              1e-9);
+  found.rawOffset = session.File()->LevelAt(Side::Begin)->sample - found.begin;
+  EXPECT_NEAR(session.File()->LevelPlayedSeconds(Side::Begin),
+              static_cast<double>(found.begin) / found.shape.sampleRateHz, 1e-9);
   return found;
 }
 
@@ -240,12 +241,13 @@ TEST_F(LevelTrim, PlainTrimKeepsEverySoundSample) {
 // sound; with silence added at an end, that end is cut at a frame's edge.
 TEST_F(LevelTrim, PlanCutsAtTheSampleOnlyWhenExact) {
   const fs::path source = Build(kFiles[0]);
-  const std::unique_ptr<LoadedFile> loaded = LoadFile(source);
+  const std::unique_ptr<LoadedFixture> loaded = LoadFile(source);
   ASSERT_TRUE(loaded->ok);
   TrimSession& session = loaded->session;
   ASSERT_TRUE(session.UseLevel(Side::Begin, -50).Ok());
   ASSERT_TRUE(session.UseLevel(Side::End, -50).Ok());
-  const int64_t begin = session.LevelCutSamples(Side::Begin), end = session.LevelCutSamples(Side::End);
+  const int64_t begin = *session.File()->LevelCutSamples(Side::Begin),
+                end = *session.File()->LevelCutSamples(Side::End);
   struct Case {
     bool exact;
     uint8_t leaveMethod;
@@ -259,12 +261,12 @@ TEST_F(LevelTrim, PlanCutsAtTheSampleOnlyWhenExact) {
       {false, LeaveMethod::JustLeave, {0, 0}, {-1, -1}},
   };
   for (const Case& c : cases) {
-    TrimChoices choices = session.Choices();
+    TrimChoices choices = session.Rules().Choices();
     choices.exact = c.exact;
     choices.leaveMethod = c.leaveMethod;
     choices.leaveFrames = c.leave;
-    session.SetChoices(choices);
-    const TrimPlan plan = session.Plan();
+    session.Rules().SetChoices(choices);
+    const TrimPlan plan = session.Rules().Plan();
     for (const Side side : kSides) {
       const size_t s = Index(side);
       SCOPED_TRACE(std::to_string(c.exact) + " " + std::to_string(c.leaveMethod) + " side " + std::to_string(s));
@@ -285,18 +287,18 @@ TEST_F(LevelTrim, PlanCutsAtTheSampleOnlyWhenExact) {
 // and a level side then keeps the frames its first sound needs, as the plain trim does.
 TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
   const fs::path source = Build(kFiles[0]);
-  const std::unique_ptr<LoadedFile> loaded = LoadFile(source);
+  const std::unique_ptr<LoadedFixture> loaded = LoadFile(source);
   ASSERT_TRUE(loaded->ok);
   TrimSession& session = loaded->session;
   ASSERT_TRUE(session.UseLevel(Side::Begin, -50).Ok());
-  TrimChoices choices = session.Choices();
+  TrimChoices choices = session.Rules().Choices();
   choices.exact = true;
-  session.SetChoices(choices);
-  const int32_t exactFrames = session.Plan().CutFrames[0];
+  session.Rules().SetChoices(choices);
+  const int32_t exactFrames = session.Rules().Plan().CutFrames[0];
   choices.exact = false;
-  session.SetChoices(choices);
+  session.Rules().SetChoices(choices);
   // The plain trim keeps the frames the first sound borrows from: fewer are cut.
-  ASSERT_LT(session.Plan().CutFrames[0], exactFrames);
+  ASSERT_LT(session.Rules().Plan().CutFrames[0], exactFrames);
 
   std::vector<uint8_t> bytes = testing::ReadBytes(source);
   const int64_t middle =
@@ -322,58 +324,58 @@ TEST_F(LevelTrim, ExactFallbackWritesThePlainLevelTrim) {
 TEST_F(LevelTrim, ManualTrimsToTheSampleWithExactOutput) {
   const fs::path source = Build(kFiles[0]);
   const int64_t rawOffset = LevelOf(source, kDefaultLevelThresholdDb).rawOffset;
-  const std::unique_ptr<LoadedFile> loaded = LoadFile(source, true);
+  const std::unique_ptr<LoadedFixture> loaded = LoadFile(source, true);
   ASSERT_TRUE(loaded->ok);
   TrimSession& session = loaded->session;
-  ASSERT_TRUE(session.TrimsToTheSample());
-  const int64_t limit = int64_t{session.Limit()} * kFrame;
+  ASSERT_TRUE(session.Rules().TrimsToTheSample());
+  const int64_t limit = int64_t{session.Rules().Limit()} * kFrame;
   const auto expectTrim = [&](Side side, int64_t samples, const std::string& text) {
     const size_t s = Index(side);
-    EXPECT_EQ(session.TrimSamples(side), samples);
-    EXPECT_EQ(session.Trim().SelectedMethod[s], Method::Manual);
-    EXPECT_EQ(session.Trim().TrimFrames[s], samples / kFrame);
-    EXPECT_EQ(session.TrimText(side), text);
-    const TrimPlan plan = session.Plan();
+    EXPECT_EQ(session.Rules().TrimSamples(side), samples);
+    EXPECT_EQ(session.Rules().Trim().SelectedMethod[s], Method::Manual);
+    EXPECT_EQ(session.Rules().Trim().TrimFrames[s], samples / kFrame);
+    EXPECT_EQ(session.Rules().TrimText(side), text);
+    const TrimPlan plan = session.Rules().Plan();
     EXPECT_EQ(int64_t{plan.CutFrames[s]} * kFrame + plan.CutSamples[s], samples);
   };
-  session.SetManualSamples(Side::Begin, 3 * kFrame + 500);
+  session.Rules().SetManualSamples(Side::Begin, 3 * kFrame + 500);
   expectTrim(Side::Begin, 3956, "89.71");
-  session.StepFrame(Side::Begin, true);
+  session.Rules().StepFrame(Side::Begin, true);
   expectTrim(Side::Begin, 5108, "115.83");
-  session.StepSecond(Side::Begin, false, '.');
+  session.Rules().StepSecond(Side::Begin, false, '.');
   expectTrim(Side::Begin, 0, "0");
-  session.TypeTrim(Side::Begin, "100 ms", '.');
+  session.Rules().TypeTrim(Side::Begin, "100 ms", '.');
   expectTrim(Side::Begin, 4410, "100 ms");  // as typed
-  session.TypeTrim(Side::Begin, "100,5", ',');
+  session.Rules().TypeTrim(Side::Begin, "100,5", ',');
   expectTrim(Side::Begin, 4432, "100,5");
-  session.TypeTrim(Side::Begin, "99999999", '.');
-  expectTrim(Side::Begin, limit, SamplesToMillisecondsText(limit, session.Timing()));
-  session.TypeTrim(Side::Begin, "soon", '.');
+  session.Rules().TypeTrim(Side::Begin, "99999999", '.');
+  expectTrim(Side::Begin, limit, SamplesToMillisecondsText(limit, session.Rules().Timing()));
+  session.Rules().TypeTrim(Side::Begin, "soon", '.');
   expectTrim(Side::Begin, 0, "soon");
-  session.TypeSeconds(Side::Begin, "0.1", '.');  // the command line's seconds: whole frames
+  session.Rules().TypeSeconds(Side::Begin, "0.1", '.');  // the command line's seconds: whole frames
   expectTrim(Side::Begin, 4 * kFrame, "0.1");
 
   // Undo puts the samples back; exact output off shows whole frames in seconds and back again.
-  session.SetManualSamples(Side::Begin, 40 * kFrame + 333);
-  session.SetManualSamples(Side::End, 20 * kFrame + 77);
-  const TrimState state = session.State();
-  session.SetManualSamples(Side::Begin, 7);
-  session.Restore(state);
-  expectTrim(Side::Begin, 40 * kFrame + 333, SamplesToMillisecondsText(40 * kFrame + 333, session.Timing()));
-  session.UseExactOutput(false);
-  EXPECT_FALSE(session.TrimsToTheSample());
-  EXPECT_EQ(session.TrimText(Side::Begin), FramesToSecondsText(40, session.Timing()));
-  EXPECT_EQ(session.Plan().CutFrames[0], 40);
-  EXPECT_EQ(session.Plan().CutSamples[0], 0);
-  session.UseExactOutput(true);
-  expectTrim(Side::End, 20 * kFrame + 77, SamplesToMillisecondsText(20 * kFrame + 77, session.Timing()));
+  session.Rules().SetManualSamples(Side::Begin, 40 * kFrame + 333);
+  session.Rules().SetManualSamples(Side::End, 20 * kFrame + 77);
+  const TrimState state = session.Rules().State();
+  session.Rules().SetManualSamples(Side::Begin, 7);
+  session.Rules().Restore(state);
+  expectTrim(Side::Begin, 40 * kFrame + 333, SamplesToMillisecondsText(40 * kFrame + 333, session.Rules().Timing()));
+  session.Rules().UseExactOutput(false);
+  EXPECT_FALSE(session.Rules().TrimsToTheSample());
+  EXPECT_EQ(session.Rules().TrimText(Side::Begin), FramesToSecondsText(40, session.Rules().Timing()));
+  EXPECT_EQ(session.Rules().Plan().CutFrames[0], 40);
+  EXPECT_EQ(session.Rules().Plan().CutSamples[0], 0);
+  session.Rules().UseExactOutput(true);
+  expectTrim(Side::End, 20 * kFrame + 77, SamplesToMillisecondsText(20 * kFrame + 77, session.Rules().Timing()));
 
   // The output plays the source's samples between the two cuts, in ffmpeg and in mpg123.
   const fs::path out = dir_ / "manual-exact.mp3";
   WriterContext writer{loaded->port, loaded->buffer, {}};
-  WrittenFile written;
-  ASSERT_TRUE(session.Write(WriteMode::Save, out.string(), writer, ReplacePolicy::Replace, &written).Ok());
-  ASSERT_TRUE(written.exact.written);
+  WritePlan written;
+  ASSERT_TRUE(testing::SaveTo(session, out.string(), writer, &written).Ok());
+  ASSERT_TRUE(written.report.exact.written);
   const std::vector<float> decoded = testing::FfmpegFloats(source);
   const int64_t total = int64_t{session.Analysis().Frames.Count} * kFrame;
   const int64_t from = 40 * kFrame + 333 - rawOffset, to = total - (20 * kFrame + 77) - rawOffset;
@@ -422,13 +424,14 @@ TEST_F(LevelTrim, BatchCutsEachFileAtItsOwnSamples) {
       Cli("batch --exact --yes --begin level:-40 --end level --save-as dir:" + Quoted(out) + " " + Quoted(folder)), 0);
   for (const fs::path& source : sources) {
     SCOPED_TRACE(source.filename().string());
-    const std::unique_ptr<LoadedFile> loaded = LoadFile(source);
+    const std::unique_ptr<LoadedFixture> loaded = LoadFile(source);
     ASSERT_TRUE(loaded->ok);
     TrimSession& session = loaded->session;
     ASSERT_TRUE(session.UseLevel(Side::Begin, -40).Ok());
     ASSERT_TRUE(session.UseLevel(Side::End, kDefaultLevelThresholdDb).Ok());
-    const int64_t from = session.LevelPlayedSample(Side::Begin), to = session.LevelPlayedSample(Side::End) + 1;
-    const int channels = session.LevelShape().channels;
+    const int64_t from = session.File()->LevelPlayedSample(Side::Begin),
+                  to = session.File()->LevelPlayedSample(Side::End) + 1;
+    const int channels = session.File()->LevelShape().channels;
     const std::vector<float> decoded = testing::FfmpegFloats(source);
     ASSERT_LE(to * channels, static_cast<int64_t>(decoded.size()));
     const std::vector<float> expected(decoded.begin() + from * channels, decoded.begin() + to * channels);

@@ -39,17 +39,17 @@ struct SideState {
 };
 
 void ExpectSide(const TrimSession& session, Side side, const SideState& expected, const std::string& step) {
-  EXPECT_EQ(session.Trim().TrimFrames[Index(side)], expected.frames) << step;
-  EXPECT_EQ(session.Trim().SelectedMethod[Index(side)], expected.method) << step;
-  EXPECT_EQ(session.Silence().At(Method::Manual, side), expected.manual) << step;
-  EXPECT_EQ(session.TrimText(side), expected.text) << step;
+  EXPECT_EQ(session.Rules().Trim().TrimFrames[Index(side)], expected.frames) << step;
+  EXPECT_EQ(session.Rules().Trim().SelectedMethod[Index(side)], expected.method) << step;
+  EXPECT_EQ(session.Rules().Silence().At(Method::Manual, side), expected.manual) << step;
+  EXPECT_EQ(session.Rules().TrimText(side), expected.text) << step;
 }
 
 TEST(TrimSessionRules, TypingIsManualWithTheTextsFramesBoundedByTheLimit) {
   TrimSession session;
   Load(session, kFile44);
-  ASSERT_EQ(session.Limit(), kLimit44);
-  session.UseMethod(Side::Begin, Method::M1);  // typing leaves a method for Manual
+  ASSERT_EQ(session.Rules().Limit(), kLimit44);
+  session.Rules().UseMethod(Side::Begin, Method::M1);  // typing leaves a method for Manual
   struct Case {
     const char* typed;
     char decimalPoint;
@@ -66,7 +66,7 @@ TEST(TrimSessionRules, TypingIsManualWithTheTextsFramesBoundedByTheLimit) {
       {"", '.', {0, Method::Manual, 0, ""}},
   };
   for (const Case& c : cases) {
-    session.TypeTrim(Side::Begin, c.typed, c.decimalPoint);
+    session.Rules().TypeTrim(Side::Begin, c.typed, c.decimalPoint);
     ExpectSide(session, Side::Begin, c.expected, c.typed);
   }
   // The other side is untouched.
@@ -77,11 +77,13 @@ TEST(TrimSessionRules, StepsStopAtZeroAndAtTheLimitAndPutTheSideOnManual) {
   TrimSession session;
   Load(session, kFile44);
   using Rule = std::function<void(TrimSession&)>;
-  const auto type = [](const char* text) { return Rule([text](TrimSession& s) { s.TypeTrim(Side::End, text, '.'); }); };
-  const Rule frameUp = [](TrimSession& s) { s.StepFrame(Side::End, true); };
-  const Rule frameDown = [](TrimSession& s) { s.StepFrame(Side::End, false); };
-  const Rule secondUp = [](TrimSession& s) { s.StepSecond(Side::End, true, '.'); };
-  const Rule secondDown = [](TrimSession& s) { s.StepSecond(Side::End, false, '.'); };
+  const auto type = [](const char* text) {
+    return Rule([text](TrimSession& s) { s.Rules().TypeTrim(Side::End, text, '.'); });
+  };
+  const Rule frameUp = [](TrimSession& s) { s.Rules().StepFrame(Side::End, true); };
+  const Rule frameDown = [](TrimSession& s) { s.Rules().StepFrame(Side::End, false); };
+  const Rule secondUp = [](TrimSession& s) { s.Rules().StepSecond(Side::End, true, '.'); };
+  const Rule secondDown = [](TrimSession& s) { s.Rules().StepSecond(Side::End, false, '.'); };
   struct Case {
     const char* step;
     Rule rule;
@@ -107,9 +109,9 @@ TEST(TrimSessionRules, StepsStopAtZeroAndAtTheLimitAndPutTheSideOnManual) {
     ExpectSide(session, Side::End, c.expected, c.step);
   }
   // A step from a method's frames goes on from them, on Manual.
-  session.UseMethod(Side::Begin, Method::M2);
-  const int32_t found = session.Silence().At(Method::M2, Side::Begin);
-  session.StepFrame(Side::Begin, true);
+  session.Rules().UseMethod(Side::Begin, Method::M2);
+  const int32_t found = session.Rules().Silence().At(Method::M2, Side::Begin);
+  session.Rules().StepFrame(Side::Begin, true);
   ExpectSide(session, Side::Begin,
              {std::min(found + 1, kLimit44), Method::Manual, std::min(found + 1, kLimit44),
               FramesToSecondsText(std::min(found + 1, kLimit44), FrameTiming{})},
@@ -119,18 +121,18 @@ TEST(TrimSessionRules, StepsStopAtZeroAndAtTheLimitAndPutTheSideOnManual) {
 TEST(TrimSessionRules, MethodsTakeTheirEntryAndManualGivesBackTheHandSetValue) {
   TrimSession session;
   Load(session, kFile44);
-  session.TypeTrim(Side::Begin, "0.5", '.');
+  session.Rules().TypeTrim(Side::Begin, "0.5", '.');
   for (const Method method : kMethods) {
-    session.UseMethod(Side::Begin, method);
-    const int32_t frames = session.Silence().At(method, Side::Begin);
+    session.Rules().UseMethod(Side::Begin, method);
+    const int32_t frames = session.Rules().Silence().At(method, Side::Begin);
     ExpectSide(session, Side::Begin, {frames, method, 19, FramesToSecondsText(frames, FrameTiming{})}, "method");
   }
-  session.UseMethod(Side::Begin, Method::Manual);
+  session.Rules().UseMethod(Side::Begin, Method::Manual);
   ExpectSide(session, Side::Begin, {19, Method::Manual, 19, "0.496"}, "Manual again: the typed value");
   // A click on the picture: Manual with the frames, bounded by the limit.
   for (const auto& [frames, expected] : {std::pair<int64_t, int32_t>{30, 30}, {500, kLimit44}, {-4, 0}}) {
-    session.UseMethod(Side::End, Method::M3);
-    session.SetManualFrames(Side::End, frames);
+    session.Rules().UseMethod(Side::End, Method::M3);
+    session.Rules().SetManualFrames(Side::End, frames);
     ExpectSide(session, Side::End, {expected, Method::Manual, expected, FramesToSecondsText(expected, FrameTiming{})},
                "picture");
   }
@@ -153,29 +155,29 @@ TEST(TrimSessionRules, AutoUseOnLoadKeepsManualOnlyWhereItIsChosen) {
     SCOPED_TRACE(int(c.autoUse));
     TrimSession session;
     Load(session, kFile44);
-    session.TypeTrim(Side::Begin, "0.5", '.');
-    session.TypeTrim(Side::End, "1", '.');
-    session.SetAutoUse(c.autoUse);
-    EXPECT_EQ(session.AutoUse(), c.autoUse);  // kept as read until a rule reads it
-    session.ResetForNewFile();
+    session.Rules().TypeTrim(Side::Begin, "0.5", '.');
+    session.Rules().TypeTrim(Side::End, "1", '.');
+    session.Rules().SetAutoUse(c.autoUse);
+    EXPECT_EQ(session.Rules().AutoUse(), c.autoUse);  // kept as read until a rule reads it
+    session.Rules().ResetForNewFile();
     const std::array<SideState, 2> typed = {SideState{19, Method::Manual, 19, "0.5"},
                                             SideState{38, Method::Manual, 38, "1"}};
     for (const Side side : kSides) {
       const size_t s = Index(side);
-      EXPECT_EQ(session.AutoUsed(side), c.used[s]);
+      EXPECT_EQ(session.Rules().AutoUsed(side), c.used[s]);
       const SideState reset = c.keepsTrim[s] ? typed[s] : SideState{0, Method::Manual, typed[s].manual, ""};
       ExpectSide(session, side, reset, "reset");
     }
 
     Load(session, "cbr96_stereo_44k.mp3");
     ASSERT_TRUE(session.ApplyAutoUse().Ok());
-    EXPECT_EQ(session.AutoUse(), c.autoUse == 0x9F ? 0x00 : c.autoUse);
+    EXPECT_EQ(session.Rules().AutoUse(), c.autoUse == 0x9F ? 0x00 : c.autoUse);
     for (const Side side : kSides) {
       const size_t s = Index(side);
       const int32_t manual = c.used[s] == Method::Manual ? typed[s].manual : 0;
       const Method method = c.used[s].value_or(Method::Manual);
-      const int32_t frames = c.used[s] ? session.Silence().At(method, side) : 0;
-      EXPECT_EQ(session.LevelAt(side) != nullptr,
+      const int32_t frames = c.used[s] ? session.Rules().Silence().At(method, side) : 0;
+      EXPECT_EQ(session.File()->LevelAt(side) != nullptr,
                 c.used[Index(Side::Begin)] == Method::Level || c.used[Index(Side::End)] == Method::Level);
       ExpectSide(session, side, {frames, method, manual, FramesToSecondsText(frames, FrameTiming{})}, "applied");
     }
@@ -197,68 +199,68 @@ TEST(TrimSessionRules, AutoUseClicksKeepOneBoxPerSide) {
   };
   for (const Case& c : cases) {
     TrimSession session;
-    session.SetAutoUse(c.before);
-    session.ClickAutoUse(c.side, c.method, c.checked);
-    EXPECT_EQ(session.AutoUse(), c.after) << int(c.before);
+    session.Rules().SetAutoUse(c.before);
+    session.Rules().ClickAutoUse(c.side, c.method, c.checked);
+    EXPECT_EQ(session.Rules().AutoUse(), c.after) << int(c.before);
   }
   TrimSession session;
-  session.SetAutoUse(0x9F);
-  session.CleanAutoUse();
-  EXPECT_EQ(session.AutoUse(), 0x00);
+  session.Rules().SetAutoUse(0x9F);
+  session.Rules().CleanAutoUse();
+  EXPECT_EQ(session.Rules().AutoUse(), 0x00);
 }
 
 TEST(TrimSessionRules, BatchModeHasTheBatchLimitAndEachFileItsOwnFrames) {
   TrimSession session;
   Load(session, kFile44);
-  session.TypeTrim(Side::Begin, "1", '.');
-  session.TypeTrim(Side::End, "1", '.');
-  session.SetAutoUse(0x31);  // the beginning keeps Manual, the end auto-uses method 2
-  session.EnterBatchMode();
-  EXPECT_TRUE(session.BatchMode());
-  EXPECT_EQ(session.Limit(), kBatchTrimLimit);
-  for (const Method method : kGainMethods) EXPECT_EQ(session.Silence().At(method, Side::Begin), 0);
+  session.Rules().TypeTrim(Side::Begin, "1", '.');
+  session.Rules().TypeTrim(Side::End, "1", '.');
+  session.Rules().SetAutoUse(0x31);  // the beginning keeps Manual, the end auto-uses method 2
+  session.Rules().EnterBatchMode();
+  EXPECT_TRUE(session.Rules().BatchMode());
+  EXPECT_EQ(session.Rules().Limit(), kBatchTrimLimit);
+  for (const Method method : kGainMethods) EXPECT_EQ(session.Rules().Silence().At(method, Side::Begin), 0);
   ExpectSide(session, Side::Begin, {38, Method::Manual, 38, "0.993"}, "batch, manual");
   ExpectSide(session, Side::End, {0, Method::M2, 0, "n/a"}, "batch, method 2");
-  session.UseMethod(Side::End, Method::M1);
+  session.Rules().UseMethod(Side::End, Method::M1);
   ExpectSide(session, Side::End, {0, Method::M1, 0, "n/a"}, "batch, method 1 chosen");
   // Far more than one file's limit: the batch limit bounds it.
-  session.TypeTrim(Side::Begin, "9999", '.');
+  session.Rules().TypeTrim(Side::Begin, "9999", '.');
   ExpectSide(session, Side::Begin, {kBatchTrimLimit, Method::Manual, kBatchTrimLimit, "3343.673"}, "batch, typed");
 
   // Each file of the batch: typed seconds in its own frames; methods from its own detection.
-  TrimSession file = session.CopyWithoutFile();
+  TrimSession file(session.Rules());
   EXPECT_FALSE(file.Loaded());
   Load(file, "vbr_joint_48k.mp3", AnalysisMode::Batch);
-  EXPECT_EQ(file.Limit(), kBatchTrimLimit);
-  file.UseBatchSeconds(Side::Begin, 1.0);  // 41.67 frames of 24 ms
-  file.UseMethod(Side::End, Method::M1);
-  EXPECT_EQ(file.Trim().TrimFrames[0], 42);
-  EXPECT_EQ(file.Trim().TrimFrames[1], file.Silence().At(Method::M1, Side::End));
-  file.UseBatchSeconds(Side::Begin, 1e12);
-  EXPECT_EQ(file.Trim().TrimFrames[0], kBatchTrimLimit);
+  EXPECT_EQ(file.Rules().Limit(), kBatchTrimLimit);
+  file.Rules().UseBatchSeconds(Side::Begin, 1.0);  // 41.67 frames of 24 ms
+  file.Rules().UseMethod(Side::End, Method::M1);
+  EXPECT_EQ(file.Rules().Trim().TrimFrames[0], 42);
+  EXPECT_EQ(file.Rules().Trim().TrimFrames[1], file.Rules().Silence().At(Method::M1, Side::End));
+  file.Rules().UseBatchSeconds(Side::Begin, 1e12);
+  EXPECT_EQ(file.Rules().Trim().TrimFrames[0], kBatchTrimLimit);
 
   // One file loaded again: its own limit.
-  session.ResetForNewFile();
-  EXPECT_FALSE(session.BatchMode());
+  session.Rules().ResetForNewFile();
+  EXPECT_FALSE(session.Rules().BatchMode());
   Load(session, kFile44);
-  EXPECT_EQ(session.Limit(), kLimit44);
+  EXPECT_EQ(session.Rules().Limit(), kLimit44);
 }
 
 TEST(TrimSessionRules, CloseClearsEverythingAndRestorePutsAStateBack) {
   TrimSession session;
   Load(session, kFile44);
-  session.TypeTrim(Side::Begin, "0.5", '.');
-  session.UseMethod(Side::End, Method::M1);
-  const TrimState before = session.State();
-  session.ClearTrim();
+  session.Rules().TypeTrim(Side::Begin, "0.5", '.');
+  session.Rules().UseMethod(Side::End, Method::M1);
+  const TrimState before = session.Rules().State();
+  session.Rules().ClearTrim();
   for (const Side side : kSides) {
-    EXPECT_EQ(session.Trim().TrimFrames[Index(side)], 0);
-    EXPECT_EQ(session.TrimText(side), "");
-    for (const Method method : kMethods) EXPECT_EQ(session.Silence().At(method, side), 0);
+    EXPECT_EQ(session.Rules().Trim().TrimFrames[Index(side)], 0);
+    EXPECT_EQ(session.Rules().TrimText(side), "");
+    for (const Method method : kMethods) EXPECT_EQ(session.Rules().Silence().At(method, side), 0);
   }
   EXPECT_TRUE(session.Loaded());  // the analysis stays
-  session.Restore(before);
-  EXPECT_EQ(session.State(), before);
+  session.Rules().Restore(before);
+  EXPECT_EQ(session.Rules().State(), before);
   ExpectSide(session, Side::Begin, {19, Method::Manual, 19, "0.5"}, "restored");
 }
 

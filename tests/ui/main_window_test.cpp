@@ -98,7 +98,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.find<QLabel>("LabInfo")->text(), QStringLiteral("22.05 KHz, JOINT STEREO, 32 kbps, 3.318 sec"));
     QVERIFY(window.form().Silence().At(tarnwick::Method::M2, tarnwick::Side::Begin) > 0);
     // Every seconds value of the window is counted in 576-sample frames at 22,050 Hz.
-    QVERIFY(window.form().Session().Timing() == (tarnwick::FrameTiming{tarnwick::MpegVersion::Mpeg2, 0}));
+    QVERIFY(window.form().Session().Rules().Timing() == (tarnwick::FrameTiming{tarnwick::MpegVersion::Mpeg2, 0}));
     QVERIFY(window.form().CurrentPicture().HasStrips());
   }
 
@@ -279,7 +279,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(window.form().Trim().TrimFrames[0], 38281 + step);
     }
     QCOMPARE(box->text(), QStringLiteral("1000.0"));
-    QCOMPARE(window.form().Session().TrimText(tarnwick::Side::Begin),
+    QCOMPARE(window.form().Session().Rules().TrimText(tarnwick::Side::Begin),
              tarnwick::FramesToSecondsText(38284, tarnwick::FrameTiming{}));
     QTest::mouseClick(window.find<QPushButton>("cmfrdn0"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().TrimFrames[0], 38283);
@@ -332,11 +332,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.find<QAction>("MenuLevel")->text(), QStringLiteral(" &Level method threshold (-20 dBFS)..."));
     Open(window, Copy(QStringLiteral("speech_cbr128_44k.mp3"), QStringLiteral("speech.mp3")));
     QVERIFY(window.form().Analysis().AnalysisOk);
-    QCOMPARE(window.form().Session().LevelAt(tarnwick::Side::Begin), nullptr);
+    QCOMPARE(window.form().Session().File()->LevelAt(tarnwick::Side::Begin), nullptr);
 
     QTest::mouseClick(window.find<QRadioButton>("Rlevel1"), Qt::LeftButton);
     QCOMPARE(window.form().Trim().SelectedMethod[0], tarnwick::Method::Level);
-    QVERIFY(window.form().Session().LevelAt(tarnwick::Side::Begin) != nullptr);
+    QVERIFY(window.form().Session().File()->LevelAt(tarnwick::Side::Begin) != nullptr);
     QCOMPARE(window.form().Session().LevelThresholdDb(tarnwick::Side::Begin), -20.0);
     const int32_t frames = window.form().Silence().At(tarnwick::Method::Level, tarnwick::Side::Begin);
     QVERIFY(frames > 0);
@@ -348,7 +348,7 @@ class MainWindowTest : public QObject {
     // The next file takes the level method at the end by itself.
     Open(window, Copy(QStringLiteral("cbr96_stereo_44k.mp3"), QStringLiteral("two.mp3")));
     QCOMPARE(window.form().Trim().SelectedMethod[1], tarnwick::Method::Level);
-    QVERIFY(window.form().Session().LevelAt(tarnwick::Side::End) != nullptr);
+    QVERIFY(window.form().Session().File()->LevelAt(tarnwick::Side::End) != nullptr);
     QVERIFY(window.find<QRadioButton>("Rlevel2")->isChecked());
   }
 

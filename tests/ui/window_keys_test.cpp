@@ -21,7 +21,6 @@
 #include "ui/error_list_form.h"
 #include "ui/gain_picture_widget.h"
 #include "ui/multi_save_form.h"
-#include "ui/trim_history.h"
 #include "window_harness.h"
 
 using tarnwick::GainPicture;
@@ -101,54 +100,6 @@ class WindowKeysTest : public QObject {
   }
   void cleanup() { work_.reset(); }
 
-  // One undo step per gesture; undoing every step goes back to the start.
-  void historyKeepsOneStepPerGesture() {
-    using tarnwick::ui::TrimGesture;
-    constexpr int kEnd = -1;  // the gesture under way ends
-    struct Event {
-      int to;  // the frames a change sets, or kEnd
-      TrimGesture gesture;
-    };
-    struct Case {
-      const char* name;
-      std::vector<Event> events;
-      int steps;
-    };
-    const Case cases[] = {
-        {"one drag", {{1, TrimGesture::Picture}, {2, TrimGesture::Picture}, {3, TrimGesture::Picture}}, 1},
-        {"a drag back to its start", {{4, TrimGesture::Picture}, {0, TrimGesture::Picture}, {kEnd, {}}}, 0},
-        {"two drags", {{1, TrimGesture::Picture}, {kEnd, {}}, {2, TrimGesture::Picture}}, 2},
-        {"typing, then a step",
-         {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingBegin}, {3, TrimGesture::Step}},
-         2},
-        {"typing in both boxes", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingEnd}}, 2},
-        {"method clicks", {{1, TrimGesture::None}, {2, TrimGesture::None}}, 2},
-        {"a change of nothing", {{0, TrimGesture::None}}, 0},
-    };
-    for (const Case& c : cases) {
-      tarnwick::ui::TrimHistory history;
-      TrimState state;
-      for (const Event& event : c.events) {
-        if (event.to == kEnd) {
-          history.EndGesture(state);
-          continue;
-        }
-        TrimState next = state;
-        next.manualFrames[0] = event.to;
-        history.Changed(state, next, event.gesture);
-        state = next;
-      }
-      int steps = 0;
-      while (const std::optional<TrimState> back = history.Undo(state)) {
-        state = *back;
-        ++steps;
-      }
-      QVERIFY2(steps == c.steps, c.name);
-      QVERIFY2(state.manualFrames[0] == 0, c.name);
-      QVERIFY2(history.CanRedo() == (c.steps > 0), c.name);
-    }
-  }
-
   void undoTakesBackAStrayClickAndRedoPutsItBack() {
     WindowHarness window(work_->data());
     QVERIFY(window.ShowAndActivate());
@@ -166,27 +117,27 @@ class WindowKeysTest : public QObject {
     // Method 1 at the beginning, then a stray click on its strip.
     QTest::mouseClick(window.find<QRadioButton>("Rmet11"), Qt::LeftButton);
     QVERIFY(undo->isEnabled());
-    const TrimState before = window.form().Session().State();
+    const TrimState before = window.form().Session().Rules().State();
     const Shown shownBefore = ShownTrims(window);
     const int32_t from = before.trim.TrimFrames[0];
     Drag(window, Side::Begin, from + 15, {}, from + 15);
-    const TrimState clicked = window.form().Session().State();
+    const TrimState clicked = window.form().Session().Rules().State();
     QCOMPARE(clicked.trim.TrimFrames[0], from + 15);
     QCOMPARE(clicked.trim.SelectedMethod[0], Method::Manual);
 
     Key(window, kUndo);
-    QVERIFY(window.form().Session().State() == before);
+    QVERIFY(window.form().Session().Rules().State() == before);
     QCOMPARE(ShownTrims(window), shownBefore);
     QCOMPARE(window.form().CurrentPicture().strips[0].trim, from);
     QVERIFY(redo->isEnabled());
 
     Key(window, kRedo);
-    QVERIFY(window.form().Session().State() == clicked);
+    QVERIFY(window.form().Session().Rules().State() == clicked);
     QCOMPARE(window.find<QLineEdit>("TrimBox1")->text(), QString::fromStdString(clicked.texts[0]));
     QVERIFY(window.find<QRadioButton>("Rmanual1")->isChecked());
     Key(window, kUndo);
     Key(window, kRedoToo);
-    QVERIFY(window.form().Session().State() == clicked);
+    QVERIFY(window.form().Session().Rules().State() == clicked);
     QVERIFY(!redo->isEnabled());
 
     // A drag is one step however far it goes; so is typing in a box until it is left.
@@ -195,10 +146,10 @@ class WindowKeysTest : public QObject {
     window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1"));
     window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("1.5"));
     Key(window, kUndo);
-    QVERIFY(window.form().Session().State().trim.TrimFrames[1] == 40);
-    QCOMPARE(window.form().Session().State().texts[0], clicked.texts[0]);
+    QVERIFY(window.form().Session().Rules().State().trim.TrimFrames[1] == 40);
+    QCOMPARE(window.form().Session().Rules().State().texts[0], clicked.texts[0]);
     Key(window, kUndo);
-    QVERIFY(window.form().Session().State() == clicked);
+    QVERIFY(window.form().Session().Rules().State() == clicked);
 
     // Back to the loaded state; a new change forgets what could be redone.
     Key(window, kUndo);
@@ -221,10 +172,10 @@ class WindowKeysTest : public QObject {
       clear();
       QVERIFY(!undo->isEnabled());
       QVERIFY(!redo->isEnabled());
-      const TrimState now = window.form().Session().State();
+      const TrimState now = window.form().Session().Rules().State();
       Key(window, kUndo);
       Key(window, kRedo);
-      QVERIFY(window.form().Session().State() == now);
+      QVERIFY(window.form().Session().Rules().State() == now);
     }
   }
 
@@ -241,7 +192,7 @@ class WindowKeysTest : public QObject {
     QTest::mouseClick(window.find<QRadioButton>("Rmanual1"), Qt::LeftButton);
     window.find<QLineEdit>("TrimBox1")->setText(QStringLiteral("0.5"));
     window.find<QSpinBox>("Spin2")->setValue(4);
-    const TrimState used = window.form().Session().State();
+    const TrimState used = window.form().Session().Rules().State();
     const Shown shownUsed = ShownTrims(window);
     window.form().Options().BatchSaveMode = 2;
     QTimer::singleShot(0, &prompt, [&] {
@@ -268,7 +219,7 @@ class WindowKeysTest : public QObject {
     QCOMPARE(window.form().Batch().SavedCount, int64_t{2});
     for (const char* name : locked) QVERIFY2(window.find<QWidget>(name)->isEnabled(), name);
     QVERIFY(window.find<QMenu>("editmenu")->isEnabled());
-    QVERIFY(window.form().Session().State() == used);
+    QVERIFY(window.form().Session().Rules().State() == used);
     QCOMPARE(ShownTrims(window), shownUsed);
     QCOMPARE(window.form().Options().LeaveFrames[1], 4);
     QCOMPARE(window.find<QSpinBox>("Spin2")->value(), 4);
@@ -366,13 +317,13 @@ class WindowKeysTest : public QObject {
     }
     // Shift: about a second, as the step button makes it (44.1 kHz: 38.3 frames a second).
     press(Qt::Key_Right, Qt::ShiftModifier);
-    const TrimState bySecond = window.form().Session().State();
+    const TrimState bySecond = window.form().Session().Rules().State();
     const int32_t gained = bySecond.trim.TrimFrames[0] - 1;
     QVERIFY2(gained >= 37 && gained <= 39, qPrintable(QString::number(gained)));
     Key(window, kUndo);
     QCOMPARE(frames(Side::Begin), 1);
     QTest::mouseClick(window.find<QPushButton>("cmsecup0"), Qt::LeftButton);
-    QVERIFY(window.form().Session().State() == bySecond);
+    QVERIFY(window.form().Session().Rules().State() == bySecond);
     QVERIFY(picture->hasFocus());
 
     // Tab moves to the end's handle, whose trim grows to the left.
@@ -384,7 +335,7 @@ class WindowKeysTest : public QObject {
       press(c.key, c.modifiers);
       QCOMPARE(frames(Side::End), c.frames);
     }
-    QVERIFY(window.form().Session().State().trim.TrimFrames[0] == bySecond.trim.TrimFrames[0]);
+    QVERIFY(window.form().Session().Rules().State().trim.TrimFrames[0] == bySecond.trim.TrimFrames[0]);
 
     // + and - zoom the focused strip around its handle.
     const GainPicture model = window.form().CurrentPicture();

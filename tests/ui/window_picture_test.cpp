@@ -198,7 +198,7 @@ class WindowPictureTest : public QObject {
     const int64_t samples = std::llround(scale.PositionAt(x) * 1152);
     QVERIFY(samples % 1152 != 0);
     QVERIFY(std::abs(samples - 12 * 1152 - 576) < 1152 / 8);
-    const tarnwick::TrimPlan plan = window.form().Session().Plan();
+    const tarnwick::TrimPlan plan = window.form().Session().Rules().Plan();
     QCOMPARE(int64_t{plan.CutFrames[0]} * 1152 + plan.CutSamples[0], samples);
     QCOMPARE(box->text(),
              QString::fromStdString(tarnwick::SamplesToMillisecondsText(samples, tarnwick::FrameTiming{})));
@@ -208,22 +208,23 @@ class WindowPictureTest : public QObject {
     // The trim box takes milliseconds.
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("250"));
-    QCOMPARE(window.form().Session().TrimSamples(Side::Begin), int64_t{11025});
+    QCOMPARE(window.form().Session().Rules().TrimSamples(Side::Begin), int64_t{11025});
 
     // The level method's trim is its sample, drawn over its waveform.
     QVERIFY(window.form().CurrentPicture().strips[0].waveform == nullptr);
     QTest::mouseClick(window.find<QRadioButton>("Rlevel1"), Qt::LeftButton);
     const tarnwick::GainStrip level = window.form().CurrentPicture().strips[0];
     QVERIFY(level.waveform != nullptr);
-    QCOMPARE(window.form().Session().TrimSamples(Side::Begin), window.form().Session().LevelCutSamples(Side::Begin));
-    QCOMPARE(level.handle, static_cast<double>(window.form().Session().LevelCutSamples(Side::Begin)) / 1152);
+    QCOMPARE(window.form().Session().Rules().TrimSamples(Side::Begin),
+             *window.form().Session().File()->LevelCutSamples(Side::Begin));
+    QCOMPARE(level.handle, static_cast<double>(*window.form().Session().File()->LevelCutSamples(Side::Begin)) / 1152);
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("250"));
 
     exact->trigger();
     QCOMPARE(unit->text(), QStringLiteral("S&ilence length [s]:"));
     QCOMPARE(box->text(), QString::fromStdString(tarnwick::FramesToSecondsText(9, tarnwick::FrameTiming{})));
-    QCOMPARE(window.form().Session().Plan().CutSamples[0], 0);
+    QCOMPARE(window.form().Session().Rules().Plan().CutSamples[0], 0);
     QCOMPARE(window.form().CurrentPicture().strips[0].handle, 9.0);
   }
 

@@ -7,6 +7,7 @@
 #include "outcome_text.h"
 #include "support/temp_dir.h"
 #include "tag_bytes.h"
+#include "viewers/viewer_source.h"
 
 namespace tarnwick {
 namespace {
@@ -73,7 +74,8 @@ TEST(DataViewer, ShowsTheFirstKilobyteOfABlock) {
       {"block past the end of the file", 2100, 600,
        "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime."},
   };
-  for (const Case& c : cases) EXPECT_EQ(Describe(ShowDataBlock(path, c.offset, c.size, "C")), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Describe(ShowDataBlock(*testing::ViewerSource(path), c.offset, c.size, "C")), c.expected) << c.name;
 }
 
 TEST(DataViewer, HeaderAndFooterUseTheirCaptions) {
@@ -81,12 +83,12 @@ TEST(DataViewer, HeaderAndFooterUseTheirCaptions) {
   const auto path = (dir / "d.mp3").string();
   testing::WriteBytes(path, Cat({B("junk"), Bytes(50, 0xFF), B("tail")}));
   SourceLayout layout;
-  EXPECT_EQ(Describe(ViewUnknownHeader(path, layout)), "nothing");
-  EXPECT_EQ(Describe(ViewUnknownFooter(path, layout)), "nothing");
+  EXPECT_EQ(Describe(ViewUnknownHeader(*testing::ViewerSource(path), layout)), "nothing");
+  EXPECT_EQ(Describe(ViewUnknownFooter(*testing::ViewerSource(path), layout)), "nothing");
   layout.Blocks[SourceBlock::UnknownHeader] = {true, 0, 4};
   layout.Blocks[SourceBlock::UnknownFooter] = {true, 54, 4};
-  const ViewerOutcome header = ViewUnknownHeader(path, layout);
-  const ViewerOutcome footer = ViewUnknownFooter(path, layout);
+  const ViewerOutcome header = ViewUnknownHeader(*testing::ViewerSource(path), layout);
+  const ViewerOutcome footer = ViewUnknownFooter(*testing::ViewerSource(path), layout);
   ASSERT_TRUE(header.box && footer.box);
   EXPECT_EQ(header.box->caption, "Behind-header data:");
   EXPECT_EQ(header.box->text, "junk");
@@ -120,8 +122,8 @@ TEST(DataViewer, KnownTagsAreNamedOnTheFirstLine) {
     layout.UnknownHeaderTags = c.headerTags;
     layout.Blocks[SourceBlock::UnknownFooter] = {true, 54, c.footerSize};
     layout.UnknownFooterTags = c.footerTags;
-    EXPECT_EQ(Describe(ViewUnknownHeader(path, layout)), c.header) << c.name;
-    EXPECT_EQ(Describe(ViewUnknownFooter(path, layout)), c.footer) << c.name;
+    EXPECT_EQ(Describe(ViewUnknownHeader(*testing::ViewerSource(path), layout)), c.header) << c.name;
+    EXPECT_EQ(Describe(ViewUnknownFooter(*testing::ViewerSource(path), layout)), c.footer) << c.name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "tag_bytes.h"
 #include "viewers/genre_name.h"
+#include "viewers/viewer_source.h"
 
 namespace tarnwick {
 namespace {
@@ -82,7 +83,7 @@ TEST(Id3v1Viewer, ReadsTheTagWhereTheAnalysisFoundIt) {
   SourceLayout layout;
   layout.Blocks[SourceBlock::Id3v1].found = true;
   layout.Blocks[SourceBlock::Id3v1].offset = 300;
-  const ViewerOutcome outcome = ViewId3v1Tag(path, layout);
+  const ViewerOutcome outcome = ViewId3v1Tag(*testing::ViewerSource(path), layout);
   ASSERT_TRUE(outcome.box);
   EXPECT_EQ(outcome.box->caption, "ID3v1 (footer) TAG CONTENT");
   EXPECT_EQ(Describe(outcome), "box: Title:Song\r\nGenre:Pop");
@@ -109,11 +110,11 @@ TEST(Id3v1Viewer, AChangedFileGivesTheReadError) {
     SourceLayout layout;
     layout.Blocks[SourceBlock::Id3v1].found = true;
     layout.Blocks[SourceBlock::Id3v1].offset = c.offset;
-    EXPECT_EQ(Describe(ViewId3v1Tag(path, layout)), kReadError) << c.name;
+    EXPECT_EQ(Describe(ViewId3v1Tag(*testing::ViewerSource(path), layout)), kReadError) << c.name;
   }
   SourceLayout layout;
   layout.Blocks[SourceBlock::Id3v1].offset = 0;
-  EXPECT_EQ(Describe(ViewId3v1Tag((dir / "missing.mp3").string(), layout)), kReadError);
+  EXPECT_EQ(Describe(ViewId3v1Tag(*testing::ViewerSource((dir / "missing.mp3").string()), layout)), kReadError);
 }
 
 }  // namespace
@@ -138,9 +139,9 @@ TEST(Id3v1Viewer, ReadsPastFourGibibytes) {
   SourceLayout layout;
   layout.Blocks[SourceBlock::Id3v1].found = true;
   layout.Blocks[SourceBlock::Id3v1].offset = offset;
-  EXPECT_EQ(Describe(ViewId3v1Tag(path.string(), layout)), "box: Title:Far\r\nGenre:Rock");
+  EXPECT_EQ(Describe(ViewId3v1Tag(*testing::ViewerSource(path.string()), layout)), "box: Title:Far\r\nGenre:Rock");
   layout.Blocks[SourceBlock::Id3v1].offset = offset - (int64_t{1} << 32);  // where a 32-bit offset would land
-  EXPECT_EQ(Describe(ViewId3v1Tag(path.string(), layout)),
+  EXPECT_EQ(Describe(ViewId3v1Tag(*testing::ViewerSource(path.string()), layout)),
             "warning: Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.");
 }
 

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "tag_bytes.h"
 #include "viewers/id3v2_text.h"
+#include "viewers/viewer_source.h"
 
 namespace tarnwick {
 namespace {
@@ -26,7 +27,7 @@ const std::string kReadError =
     std::string("warning: ") + "Read error.\r\nPerhaps the file was moved, deleted, or modified in the meantime.";
 
 std::string View(const Bytes& file) {
-  MemoryBytes source(file);
+  const MemorySource source{std::span<const uint8_t>(file)};
   return Describe(Id3v2TagView(source, 0));
 }
 
@@ -204,7 +205,7 @@ TEST(Id3v2Viewer, TheLineBreakInFrontOfACutLineStaysWithinTheLimit) {
   };
   for (const Case& c : cases) {
     const Bytes file = Tag(3, c.frames);
-    MemoryBytes source(file);
+    const MemorySource source{std::span<const uint8_t>(file)};
     const ViewerOutcome outcome = Id3v2TagView(source, 0);
     ASSERT_TRUE(outcome.box) << c.name << ": " << Describe(outcome);
     EXPECT_EQ(outcome.box->text, c.lines + "\n- tag too long to display -") << c.name;
@@ -271,14 +272,14 @@ TEST(Id3v2Viewer, ReadsTheFileWhereTheAnalysisFoundTheTag) {
   SourceLayout layout;
   layout.Blocks[SourceBlock::Id3v2].found = true;
   layout.Blocks[SourceBlock::Id3v2].offset = static_cast<int64_t>(riff.size());
-  EXPECT_EQ(Describe(ViewId3v2Tag(path, layout)), "box: Title:Inside");
-  const ViewerOutcome outcome = ViewId3v2Tag(path, layout);
+  EXPECT_EQ(Describe(ViewId3v2Tag(*testing::ViewerSource(path), layout)), "box: Title:Inside");
+  const ViewerOutcome outcome = ViewId3v2Tag(*testing::ViewerSource(path), layout);
   ASSERT_TRUE(outcome.box);
   EXPECT_EQ(outcome.box->caption, "ID3v2 (header) TAG CONTENT");
 
   layout.Blocks[SourceBlock::Id3v2].offset = 0;  // the file no longer has the tag where the analysis saw it
-  EXPECT_EQ(Describe(ViewId3v2Tag(path, layout)), kReadError);
-  EXPECT_EQ(Describe(ViewId3v2Tag((dir / "missing.mp3").string(), layout)), kReadError);
+  EXPECT_EQ(Describe(ViewId3v2Tag(*testing::ViewerSource(path), layout)), kReadError);
+  EXPECT_EQ(Describe(ViewId3v2Tag(*testing::ViewerSource((dir / "missing.mp3").string()), layout)), kReadError);
 }
 
 TEST(Id3v2Viewer, FileCutAfterTheAnalysisGivesTheFrameError) {
@@ -288,7 +289,7 @@ TEST(Id3v2Viewer, FileCutAfterTheAnalysisGivesTheFrameError) {
   SourceLayout layout;
   layout.Blocks[SourceBlock::Id3v2].found = true;
   testing::WriteBytes(path, Bytes(whole.begin(), whole.end() - 4));
-  EXPECT_EQ(Describe(ViewId3v2Tag(path, layout)), kFrameError);
+  EXPECT_EQ(Describe(ViewId3v2Tag(*testing::ViewerSource(path), layout)), kFrameError);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "outcome_text.h"
 #include "support/temp_dir.h"
 #include "tag_bytes.h"
+#include "viewers/viewer_source.h"
 
 namespace tarnwick {
 namespace {
@@ -71,7 +72,7 @@ TEST(Lyrics3Viewer, ReadsTheBlockFromTheFile) {
   layout.Lyrics3Version = 2;
   layout.Blocks[SourceBlock::Lyrics3].offset = 100;
   layout.Lyrics3MarkerOffset = 100 + int64_t(block.size()) + 6;
-  EXPECT_EQ(Describe(ViewLyrics3Tag(path, layout)),
+  EXPECT_EQ(Describe(ViewLyrics3Tag(*testing::ViewerSource(path), layout)),
             "box: LYR08970" + std::string(724, 'z') + "\r\n*** TOO LONG, TRUNCATED ***");
 
   struct Case {
@@ -92,7 +93,7 @@ TEST(Lyrics3Viewer, ReadsTheBlockFromTheFile) {
       // Cut the file so that even the first 8320 bytes are no longer all there.
       testing::WriteBytes(path, Cat({audio, Bytes(block.begin(), block.begin() + 5000)}));
     }
-    EXPECT_EQ(Describe(ViewLyrics3Tag(path, layout)), c.expected) << c.name;
+    EXPECT_EQ(Describe(ViewLyrics3Tag(*testing::ViewerSource(path), layout)), c.expected) << c.name;
   }
 }
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
+#include "viewers/block_view.h"
 #include "viewers/id3v1_viewer.h"
 #include "viewers/id3v2_viewer.h"
+#include "viewers/viewer_source.h"
 
 namespace tarnwick {
 namespace {
@@ -55,10 +57,11 @@ TEST(RealTags, ViewersShowWhatTheToolsWrote) {
     const SourceLayout layout = LayoutOf(mp3);
     ASSERT_TRUE(layout.Blocks[SourceBlock::Id3v2].found) << c.mp3;
     ASSERT_EQ(layout.Blocks[SourceBlock::Id3v1].found, c.hasId3v1) << c.mp3;
-    EXPECT_EQ(AsTerminalText(ViewId3v2Tag(mp3.string(), layout)), ReadText(kDir / (std::string(c.mp3) + ".id3v2.txt")))
+    EXPECT_EQ(AsTerminalText(ViewId3v2Tag(*testing::ViewerSource(mp3.string()), layout)),
+              ReadText(kDir / (std::string(c.mp3) + ".id3v2.txt")))
         << c.mp3;
     if (c.hasId3v1) {
-      EXPECT_EQ(AsTerminalText(ViewId3v1Tag(mp3.string(), layout)),
+      EXPECT_EQ(AsTerminalText(ViewId3v1Tag(*testing::ViewerSource(mp3.string()), layout)),
                 ReadText(kDir / (std::string(c.mp3) + ".id3v1.txt")))
           << c.mp3;
     }
@@ -67,10 +70,34 @@ TEST(RealTags, ViewersShowWhatTheToolsWrote) {
 
 TEST(RealTags, LinesAreJoinedByCarriageReturnAndLineFeed) {
   const auto mp3 = kDir / "eyed3_v24.mp3";
-  const ViewerOutcome outcome = ViewId3v2Tag(mp3.string(), LayoutOf(mp3));
+  const ViewerOutcome outcome = ViewId3v2Tag(*testing::ViewerSource(mp3.string()), LayoutOf(mp3));
   ASSERT_TRUE(outcome.box);
   EXPECT_EQ(outcome.box->text.substr(0, 30), "Comment:A comment\r\nAlbum:Album");
   EXPECT_TRUE(outcome.box->text.ends_with("03\r\n\n- more mixed/binary field exist -"));
+}
+
+// The view of each block kind reads the loaded file's own source. A file replaced or edited since
+// its load no longer holds the blocks where the load found them: every view gives its read error.
+TEST(RealTags, ABlockIsViewedFromTheLoadedSourceOnlyWhileItIsUnchanged) {
+  testing::TempDir dir;
+  const auto mp3 = dir / "tagged.mp3";
+  std::filesystem::copy_file(kDir / "id3v2_tool.mp3", mp3);
+  const SourceLayout layout = LayoutOf(mp3);
+  const std::shared_ptr<const ByteSource> source = testing::ViewerSource(mp3.string());
+  for (const SourceBlock block : {SourceBlock::Id3v2, SourceBlock::Id3v1}) {
+    EXPECT_TRUE(ViewBlock(block, *source, layout).box.has_value()) << BlockKey(block);
+  }
+  EXPECT_FALSE(ViewBlock(SourceBlock::Riff, *source, layout).box.has_value());  // no viewer
+  EXPECT_TRUE(ViewBlock(SourceBlock::Riff, *source, layout).warning.empty());
+
+  // Replaced by a copy under the same name: the open file still reads, but it is not the file now.
+  std::filesystem::copy_file(mp3, dir / "copy.mp3");
+  std::filesystem::rename(dir / "copy.mp3", mp3);
+  for (const SourceBlock block : {SourceBlock::Id3v2, SourceBlock::Id3v1}) {
+    const ViewerOutcome outcome = ViewBlock(block, *source, layout);
+    EXPECT_FALSE(outcome.box.has_value()) << BlockKey(block);
+    EXPECT_EQ(outcome.warning, ViewerOutcome::ReadError().warning) << BlockKey(block);
+  }
 }
 
 }  // namespace

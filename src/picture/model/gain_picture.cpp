@@ -70,25 +70,27 @@ GainPicture BuildGainPicture(PictureSubject subject, const AnalysisState& analys
 }
 
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session) {
-  return BuildGainPicture(subject, session, session.Choices());
+  return BuildGainPicture(subject, session, session.Rules().Choices());
 }
 
 GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session, const TrimChoices& choices) {
+  const TrimRules& rules = session.Rules();
   GainPicture picture =
-      BuildGainPicture(subject, session.Analysis(), session.Silence(), session.Trim(), choices, session.LoadNumber());
-  if (picture.HasStrips() && session.TrimsToTheSample()) {
+      BuildGainPicture(subject, session.Analysis(), rules.Silence(), rules.Trim(), choices, session.LoadNumber());
+  if (picture.HasStrips() && rules.TrimsToTheSample()) {
     picture.toTheSample = true;
     const double samplesPerFrame = picture.timing.SamplesPerFrame();
     for (const Side side : kSides) {
       GainStrip& strip = picture.strips[Index(side)];
-      strip.handle = std::clamp(static_cast<double>(session.TrimSamples(side)) / samplesPerFrame, 0.0,
+      strip.handle = std::clamp(static_cast<double>(rules.TrimSamples(side)) / samplesPerFrame, 0.0,
                                 static_cast<double>(strip.frames));
     }
   }
-  const int32_t perFrame = session.SamplesPerFrame();
+  const LoadedFile* file = session.File();
+  const int32_t perFrame = file != nullptr ? file->LevelShape().samplesPerFrame : 0;
   if (!picture.HasStrips() || perFrame <= 0) return picture;
   for (const Side side : kSides) {
-    const LevelSide* level = session.LevelAt(side);
+    const LevelSide* level = file->LevelAt(side);
     if (level == nullptr) continue;
     GainStrip& strip = picture.strips[Index(side)];
     strip.waveform = &level->peaks;
@@ -96,7 +98,7 @@ GainPicture BuildGainPicture(PictureSubject subject, const TrimSession& session,
     strip.totalSamples = int64_t{picture.frames->Count} * perFrame;
     strip.threshold = LevelThreshold(session.LevelThresholdDb(side));
     // The border in front of the first sound sample, behind the last one.
-    if (level->found) strip.levelMark = static_cast<double>(session.LevelCutSamples(side)) / perFrame;
+    if (level->found) strip.levelMark = static_cast<double>(file->LevelCutSamples(side).value_or(0)) / perFrame;
   }
   return picture;
 }

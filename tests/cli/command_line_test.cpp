@@ -52,21 +52,22 @@ Parsed Parse(std::vector<std::string> args, TrimOptionsFor use = TrimOptionsFor:
     const SideChoice& s = trim.sides[Index(side)];
     if (MethodText(s) != "m1") parts.push_back((side == Side::Begin ? "begin=" : "end=") + MethodText(s));
   }
-  if (trim.leaveFrames != fresh.leaveFrames) {
-    parts.push_back("leave=" + std::to_string(trim.leaveFrames[0]) + "," + std::to_string(trim.leaveFrames[1]));
+  if (trim.choices.leaveFrames != fresh.choices.leaveFrames) {
+    parts.push_back("leave=" + std::to_string(trim.choices.leaveFrames[0]) + "," +
+                    std::to_string(trim.choices.leaveFrames[1]));
   }
-  if (trim.leaveMethod == LeaveMethod::Fill) parts.push_back("fill");
-  if (trim.leaveMethod == LeaveMethod::Replace) parts.push_back("replace");
-  if (!trim.removalByDefault.UnknownHeader || !trim.removalByDefault.UnknownFooter) {
+  if (trim.choices.leaveMethod == LeaveMethod::Fill) parts.push_back("fill");
+  if (trim.choices.leaveMethod == LeaveMethod::Replace) parts.push_back("replace");
+  if (!trim.choices.removalByDefault.UnknownHeader || !trim.choices.removalByDefault.UnknownFooter) {
     std::string removed;
     for (const SourceBlock block : kSourceBlocks) {
-      if (trim.removal[block]) removed += (removed.empty() ? "" : ",") + std::string(BlockKey(block));
+      if (trim.choices.removal[block]) removed += (removed.empty() ? "" : ",") + std::string(BlockKey(block));
     }
     parts.push_back("remove=" + removed);
   }
   if (trim.policy == QuestionPolicy::AnswerYes) parts.push_back("yes");
   if (trim.policy == QuestionPolicy::AnswerNo) parts.push_back("no");
-  if (trim.exact) parts.push_back("exact");
+  if (trim.choices.exact) parts.push_back("exact");
   if (onError == OnError::Fail) parts.push_back("fail");
   if (onError == OnError::TryToContinue) parts.push_back("continue");
   if (!output.empty()) parts.push_back("out=" + output);

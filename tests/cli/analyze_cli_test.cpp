@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis_harness.h"
+#include "engine/analysis_harness.h"
 
 namespace tarnwick::testing {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engine/analysis_harness.h"
 #include "engine/analyze_file.h"
 #include "engine/known_tags.h"
 #include "output/writer_fixture.h"

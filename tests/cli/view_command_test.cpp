@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
-#include "tag_bytes.h"
+#include "viewers/tag_bytes.h"
 
 namespace tarnwick {
 namespace {

@@ -1,18 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The undo and redo lists of the window's trim changes. Each entry is the trim state before one
+// The undo and redo lists of the user's trim changes. Each entry is the trim state before one
 // change by the user. A gesture (typing in one trim box until it is left, one drag or key run on
 // the picture, one press of a step button with its repeats) is one entry however many changes it
 // makes; a gesture that ends where it began leaves none.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "session/trim_session.h"
+#include "output/trim_plan.h"
 
-namespace tarnwick::ui {
+namespace tarnwick {
+
+// What the user chose for the two ends, apart from the leave-silence and removal choices: each
+// side's trim, the method it came from, the Manual entry and the trim box's text. Undo keeps these.
+struct TrimState {
+  TrimSettings trim;
+  std::array<int32_t, 2> manualFrames{};
+  std::array<int32_t, 2> manualSamples{};  // into the frame behind the Manual frames (exact output)
+  std::array<std::string, 2> texts;
+  friend bool operator==(const TrimState&, const TrimState&) = default;
+};
 
 enum class TrimGesture { None, TypingBegin, TypingEnd, Picture, Step };
 
@@ -66,4 +78,4 @@ class TrimHistory {
   TrimGesture gesture_ = TrimGesture::None;
 };
 
-}  // namespace tarnwick::ui
+}  // namespace tarnwick
