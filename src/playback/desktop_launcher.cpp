@@ -95,8 +95,8 @@ int DesktopLauncher::OpenWithDefault(const std::string& path) {
   if (!fs::exists(file, ec)) return LaunchResult::FileNotFound;
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return LaunchResult::NoAssociation;
   if (KnownToHaveNoHandler(file)) return LaunchResult::NoAssociation;
-  // xdg-open starts the player itself, which inherits the helper's locale: only where the session
-  // has no UTF-8 locale, and then the player could not have read the name either.
+  // xdg-open starts the player itself, so a player started this way inherits the helper's locale:
+  // only for a name beyond ASCII in a session without a UTF-8 locale, where it needs one as well.
   QProcess opener;
   opener.setProgram(QStringLiteral("xdg-open"));
   opener.setArguments({FileNameText(file)});
