@@ -15,7 +15,7 @@
 // and a plain read faster). Each figure is the median of the rounds, with the fastest and slowest
 // round beside it: a wide spread means a busy machine.
 //
-//   analysis_bench [ROUNDS]      (default 7; needs lame and mp3val: scripts/deps)
+//   analysis_bench [ROUNDS]      (default 7; needs lame and mp3val: scripts/deps bench)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
   const std::string cli = TARNWICK_CLI_PATH;
   for (const std::string& program : {std::string("lame"), std::string("mp3val"), cli}) {
     if (!tarnwick::bench::ProgramFound(program)) {
-      std::fprintf(stderr, "%s not found (scripts/deps installs lame and mp3val)\n", program.c_str());
+      std::fprintf(stderr, "%s not found (scripts/deps bench installs lame and mp3val)\n", program.c_str());
       return 1;
     }
   }

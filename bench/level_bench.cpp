@@ -11,7 +11,7 @@
 // level method at both ends against Method 1 (the default), written to a folder of their own; the
 // goal is at most 1.3 times Method 1's time.
 //
-//   level_bench [ROUNDS]      (default 9; needs sox and lame: scripts/deps)
+//   level_bench [ROUNDS]      (default 9; needs sox and lame: scripts/deps bench)
 #include <time.h>
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // median of several rounds; the programs take turns within a round. The files live in a temporary
 // folder that is removed at the end.
 //
-//   trim_bench [--rounds N] [--large] [--cli PATH]      (needs lame: scripts/deps)
+//   trim_bench [--rounds N] [--large] [--cli PATH]      (needs lame: scripts/deps bench)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
   const fs::path part = folder / "65s.mp3";
   if (!tarnwick::bench::WriteWav(wav, tarnwick::bench::Signal::Tone, 65) ||
       !tarnwick::bench::Encode(wav, {"-b", "128", "-t"}, part)) {
-    std::fputs("cannot encode the 65 s file (is lame installed? scripts/deps)\n", stderr);
+    std::fputs("cannot encode the 65 s file (is lame installed? scripts/deps bench)\n", stderr);
     return 1;
   }
   fs::remove(wav);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <system_error>
 
+#include "playback/helper_locale.h"
 #include "playback/launcher.h"
 
 namespace tarnwick {
@@ -33,10 +35,23 @@ std::string AbsoluteName(const std::string& name) {
   return ec ? name : absolute.string();
 }
 
-// The first line a tool prints, when it runs and succeeds; none otherwise.
-std::optional<std::string> ToolAnswer(const QString& program, const QStringList& arguments) {
+// The environment of a desktop helper that is given `name` (empty: no file name): the session's,
+// with the helper's own locale where the name needs it (helper_locale.h).
+QProcessEnvironment HelperEnvironment(const std::string& name) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (const std::optional<std::string> locale = HelperLocaleFor(name, ChildLocaleCharset())) {
+    environment.insert(QStringLiteral("LC_ALL"), QString::fromStdString(*locale));
+  }
+  return environment;
+}
+
+// The first line a tool prints, when it runs and succeeds; none otherwise. `name` is the file name
+// among the arguments, if any.
+std::optional<std::string> ToolAnswer(const QString& program, const QStringList& arguments,
+                                      const std::string& name = {}) {
   if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
   QProcess process;
+  process.setProcessEnvironment(HelperEnvironment(name));
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
   process.start(program, arguments);
@@ -55,8 +70,8 @@ std::optional<std::string> ToolAnswer(const QString& program, const QStringList&
 // True only when the desktop plainly says that no program handles the file's type; when the type
 // or the answer cannot be had, xdg-open is left to try.
 bool KnownToHaveNoHandler(const std::string& path) {
-  const std::optional<std::string> type =
-      ToolAnswer(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), FileNameText(path)});
+  const std::optional<std::string> type = ToolAnswer(
+      QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), FileNameText(path)}, path);
   if (!type || type->empty()) return false;
   const std::string mimeType = type->substr(0, type->find(';'));
   const std::optional<std::string> handler =
@@ -80,8 +95,13 @@ int DesktopLauncher::OpenWithDefault(const std::string& path) {
   if (!fs::exists(file, ec)) return LaunchResult::FileNotFound;
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return LaunchResult::NoAssociation;
   if (KnownToHaveNoHandler(file)) return LaunchResult::NoAssociation;
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {FileNameText(file)}) ? LaunchResult::Succeeded
-                                                                                   : LaunchResult::Failed;
+  // xdg-open starts the player itself, so a player started this way inherits the helper's locale:
+  // only for a name beyond ASCII in a session without a UTF-8 locale, where it needs one as well.
+  QProcess opener;
+  opener.setProgram(QStringLiteral("xdg-open"));
+  opener.setArguments({FileNameText(file)});
+  opener.setProcessEnvironment(HelperEnvironment(file));
+  return opener.startDetached() ? LaunchResult::Succeeded : LaunchResult::Failed;
 }
 
 int DesktopLauncher::Start(const LaunchRequest& request) {

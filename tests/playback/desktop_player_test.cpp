@@ -3,9 +3,12 @@
 // own desktop folders, found through xdg-mime, reached through xdg-open and direct starts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playback/launcher.h"
@@ -47,6 +50,46 @@ class TestDesktop {
  private:
   TempDir temp_;
   StandInDesktop desktop_;
+};
+
+// The locale variables of the session, set for one case and put back afterwards. The test runner
+// gives every test a UTF-8 locale; these cases take it away on purpose.
+class SessionLocale {
+ public:
+  using Values = std::vector<std::pair<const char*, const char*>>;
+  explicit SessionLocale(const Values& values) {
+    for (const char* name : kNames) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      unsetenv(name);
+    }
+    for (const auto& [name, value] : values) setenv(name, value, 1);
+  }
+  ~SessionLocale() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  SessionLocale(const SessionLocale&) = delete;
+  SessionLocale& operator=(const SessionLocale&) = delete;
+
+  // The variables as they are now, unset ones as "<unset>".
+  static Names Current() {
+    Names values;
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      values.push_back(std::string(name) + "=" + (value ? value : "<unset>"));
+    }
+    return values;
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 const PlayerCommand kStandIn{TARNWICK_STANDIN_PLAYER, {"--before"}, {"--after"}};
@@ -153,6 +196,41 @@ TEST(DesktopPlayer, OpenedFilesReachThePlayerThroughTheDesktop) {
       const std::vector<uint8_t> bytes = testing::ReadBytes(handed);
       EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "#EXTM3U\r\n" + files[0] + "\r\n" + files[1] + "\r\n");
     }
+  }
+}
+
+// The desktop's helpers (xdg-mime, xdg-open and the Perl tools behind them) read a file name in the
+// charset of their locale. A session without a UTF-8 locale (none set, C, or a locale the machine
+// does not have) is ASCII to them, and a name with "ü" in it could not be typed or opened: no
+// player came. Whatever the session, the file reaches the desktop's player, and the session's own
+// variables are left as they were.
+TEST(DesktopPlayer, NonAsciiNamesReachThePlayerWhateverTheSessionLocale) {
+  const struct Case {
+    std::string what;
+    SessionLocale::Values locale;
+  } cases[] = {
+      {"no locale variable at all", {}},
+      {"LC_ALL=C over a UTF-8 LANG", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}},
+      {"LANG=POSIX", {{"LANG", "POSIX"}}},
+      {"a locale the machine does not have", {{"LANG", "xx_XX.UTF-8"}}},
+      {"UTF-8 characters, messages of a missing locale", {{"LANG", "xx_XX.UTF-8"}, {"LC_CTYPE", "C.UTF-8"}}},
+      {"UTF-8 characters under C messages", {{"LANG", "C"}, {"LC_CTYPE", "C.UTF-8"}}},
+  };
+  for (const Case& c : cases) {
+    TestDesktop desktop(true);
+    const std::string file = (desktop.files() / kAwkwardNames[6]).string();
+    testing::WriteBytes(file, TinyMp3());
+    const SessionLocale session(c.locale);
+    const Names before = SessionLocale::Current();
+    FakeUserPort port;
+    DesktopLauncher launcher;
+    // No player known to the program: only the desktop's own way can reach the stand-in.
+    const PlayerCommand player;
+    PlayContext context{port, launcher, player, desktop.files().string() + "/"};
+    EXPECT_EQ(PlayTarget(context, file).launchResult, LaunchResult::Succeeded) << c.what;
+    EXPECT_EQ(desktop.WaitForRecord(), (Names{"--before", file, "--after"})) << c.what;
+    EXPECT_TRUE(port.messages.empty()) << c.what;
+    EXPECT_EQ(SessionLocale::Current(), before) << c.what;
   }
 }
 
