@@ -18,7 +18,7 @@ ShiftedContent ShiftAudioEncryption(std::span<const uint8_t> content, const Time
   const int64_t start = ReadBigEndian(content.subspan(fieldsAt, 2));
   const int64_t length = ReadBigEndian(content.subspan(fieldsAt + 2, 2));
   ShiftedContent out;
-  if (start == 0 && length == 0) return out;  // no preview: nothing to move
+  if (length == 0) return out;  // no preview: nothing to move
   out.change.oldStartMs = out.change.newStartMs = MpegFramesToMs(start, shift);
   out.change.oldEndMs = out.change.newEndMs = MpegFramesToMs(start + length, shift);
   const ClockShift& clock = timeline.mpegFrames;

@@ -2,7 +2,7 @@
 // The audio encryption frame (AENC, 2.2's CRA): owner identifier, 0x00, preview start[2] and
 // preview length[2] in MPEG frames, encryption info. The unencrypted preview moves like any
 // other stretch of time: what was cut off goes from it, and a preview wholly cut away becomes
-// "no preview" (both fields zero).
+// "no preview" (both fields zero). A preview of no frames is left as it is.
 #pragma once
 
 #include <cstdint>

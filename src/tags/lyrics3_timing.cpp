@@ -2,7 +2,6 @@
 #include "tags/lyrics3_timing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,10 +59,11 @@ std::optional<int64_t> StampSeconds(std::string_view text) {
   return static_cast<int64_t>(*minutes * 60 + *seconds);
 }
 
+// "[mm:ss]" of 0 to 5999 seconds.
 std::string StampText(int64_t seconds) {
-  char text[8];
-  std::snprintf(text, sizeof text, "[%02d:%02d]", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
-  return text;
+  const auto digit = [](int64_t value) { return static_cast<char>('0' + value % 10); };
+  const int64_t minutes = seconds / 60;
+  return {'[', digit(minutes / 10), digit(minutes), ':', digit(seconds % 60 / 10), digit(seconds % 60), ']'};
 }
 
 void Widen(int64_t ms, int64_t& low, int64_t& high) {
@@ -82,9 +82,12 @@ std::optional<std::string> ShiftLine(std::string_view line, const ClockShift& cl
     Widen(*seconds * 1000, change.oldStartMs, change.oldEndMs);
     const int64_t moved = Moved(*seconds * 1000, clock);
     if (PastEnd(moved, clock) || moved > kLatestStampMs) continue;
-    const int64_t placed = (std::max<int64_t>(moved, 0) + 500) / 1000;
+    // To the nearest second, but not past the last whole second of the audio.
+    int64_t placed = (std::max<int64_t>(moved, 0) + 500) / 1000;
+    if (clock.length != kLengthUnknown) placed = std::min(placed, clock.length / 1000);
     Widen(placed * 1000, change.newStartMs, change.newEndMs);
-    stamps += StampText(placed);
+    // A stamp that stays keeps its own spelling ("[00:75]" included).
+    stamps += placed == *seconds ? std::string(line.substr(pos - kStampBytes, kStampBytes)) : StampText(placed);
   }
   if (!hadStamps) return std::string(line);
   if (stamps.empty()) return std::nullopt;
@@ -153,7 +156,7 @@ RewrittenTag RewriteLyrics3Timing(std::span<const uint8_t> bytes, const TimingSh
   const std::string shifted = ShiftLyrics(block.substr(lyrics->dataAt, lyrics->dataBytes),
                                           timeline.audioChanged ? timeline.ms : unchanged, change);
   if (change.oldStartMs >= 0) result.changes.push_back(change);
-  if (shifted == block.substr(lyrics->dataAt, lyrics->dataBytes)) return result;
+  if (!timeline.audioChanged || shifted == block.substr(lyrics->dataAt, lyrics->dataBytes)) return result;
 
   std::string out(block.substr(0, lyrics->dataAt - kFieldSizeDigits));
   out += FieldSize(shifted.size(), kFieldSizeDigits);

@@ -6,7 +6,8 @@
 //
 // When the IND field says the lyrics carry time stamps (its second byte is '1'), each line of
 // the LYR field may start with "[mm:ss]" stamps. Each stamp moves by the audio taken off at the
-// beginning: a stamp before the new start becomes [00:00]; a stamp past the new end (or past
+// beginning, to the nearest second but not past the last whole second of the new audio: a stamp
+// before the new start becomes [00:00]; a stamp past the new end (or past
 // [99:59]) is taken out, and a line that loses all its stamps goes with its line break, since
 // its words are no longer in the audio. Lines without stamps and every other field stay as they
 // were; the field's size and the block's size are written anew. A block that cannot be read is

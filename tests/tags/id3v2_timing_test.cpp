@@ -452,6 +452,27 @@ TEST(Id3v2Timing, SeekTablesGoEvenWhenCompressed) {
   EXPECT_EQ(FramesOf(result.bytes)[0].id, "TIT2");
 }
 
+TEST(Id3v2Timing, EncryptionPreviews) {
+  struct Case {
+    const char* name;
+    std::pair<uint16_t, uint16_t> before, after;  // start and length in MPEG frames
+  };
+  // 2 s off the start is 77 frames, 4 s left are 153.
+  const Case cases[] = {
+      {"inside", {100, 20}, {23, 20}},          {"across the start", {50, 100}, {0, 73}},
+      {"across the end", {150, 100}, {73, 80}}, {"wholly cut away", {10, 50}, {0, 0}},
+      {"no preview", {0, 0}, {0, 0}},           {"a preview of no frames", {30, 0}, {30, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes before =
+        Tag(3, Cat({Frame(3, "AENC", Aenc("o", c.before.first, c.before.second)), Frame(3, "POSS", Poss(2, 5000))}));
+    const RewrittenTag result = RewriteId3v2Timing(before, kTrims[3].shift);
+    ASSERT_TRUE(result.changed);
+    EXPECT_EQ(TimingContents(result.bytes)[0].second, Aenc("o", c.after.first, c.after.second));
+  }
+}
+
 TEST(Id3v2Timing, ChangedFramesLoseTheirReadOnlyFlag) {
   const Bytes before = Tag(3, Frame(3, "POSS", Poss(2, 3000), {.status = 0x20}));
   const RewrittenTag result = RewriteId3v2Timing(before, {Samples(1000), Samples(5000), Samples(6000), kRate, 1152});
