@@ -79,7 +79,7 @@ Bytes WrapLyrics3(std::span<const uint8_t> fields) {
   return block;
 }
 
-enum class Skip : uint8_t { TimingFrames, LengthFrames };
+enum class Skip : uint8_t { TimingFrames, LengthAndSeekFrames };
 
 // The frames the rewriter must copy, as a reader sees them, in order.
 std::vector<Bytes> FramesBut(std::span<const uint8_t> tag, Skip skip) {
@@ -87,8 +87,9 @@ std::vector<Bytes> FramesBut(std::span<const uint8_t> tag, Skip skip) {
   FuzzCheck(ReadId3v2Tag(tag, parsed).Ok());
   std::vector<Bytes> out;
   for (const Id3v2Frame& frame : parsed.frames) {
-    const bool skipped =
-        skip == Skip::TimingFrames ? IsTimingFrameId(frame.id) : frame.id == "TLEN" || frame.id == "TLE";
+    // SEEK goes too when the length changes the tag's size.
+    const bool skipped = skip == Skip::TimingFrames ? IsTimingFrameId(frame.id)
+                                                    : frame.id == "TLEN" || frame.id == "TLE" || frame.id == "SEEK";
     if (skipped) continue;
     const auto bytes = parsed.FrameBytes(frame);
     out.emplace_back(bytes.begin(), bytes.end());
@@ -107,7 +108,7 @@ void CheckId3v2(std::span<const uint8_t> tag, const TimingShift& shift) {
   const TimingShift same = {0, shift.lengthSamples, shift.lengthSamples, shift.sampleRate, shift.samplesPerFrame};
   const RewrittenTag lengthOnly = RewriteId3v2Timing(tag, same);
   if (lengthOnly.changed)
-    FuzzCheck(FramesBut(lengthOnly.bytes, Skip::LengthFrames) == FramesBut(tag, Skip::LengthFrames));
+    FuzzCheck(FramesBut(lengthOnly.bytes, Skip::LengthAndSeekFrames) == FramesBut(tag, Skip::LengthAndSeekFrames));
 
   const RewrittenTag result = RewriteId3v2Timing(tag, shift);
   if (!result.changed) {

@@ -79,13 +79,19 @@ class TagRewrite {
   }
 
   RewrittenTag Finish() {
+    const bool anyEdit =
+        std::any_of(edits_.begin(), edits_.end(), [](const FrameEdit& e) { return e.kind != FrameEdit::Kind::Keep; });
+    std::vector<uint8_t> bytes;
+    if (anyEdit) bytes = WriteId3v2Tag(original_, tag_, edits_);
+    // A SEEK frame counts from this tag's end to the next tag; a tag that changed its size
+    // leaves it pointing elsewhere.
+    if (!bytes.empty() && bytes.size() != original_.size() && DropSeekFrames()) {
+      bytes = WriteId3v2Tag(original_, tag_, edits_);
+    }
     for (auto& report : reports_) {
       if (report) result_.changes.push_back(std::move(*report));
     }
-    const bool anyEdit =
-        std::any_of(edits_.begin(), edits_.end(), [](const FrameEdit& e) { return e.kind != FrameEdit::Kind::Keep; });
     if (!anyEdit) return std::move(result_);
-    std::vector<uint8_t> bytes = WriteId3v2Tag(original_, tag_, edits_);
     Id3v2Tag check;
     if (bytes.empty() || !ReadId3v2Tag(bytes, check).Ok()) {
       result_.notes.push_back(KeptNote("ID3v2 tag", "it could not be written anew within the format's limits"));
@@ -102,6 +108,17 @@ class TagRewrite {
   }
 
  private:
+  bool DropSeekFrames() {
+    bool dropped = false;
+    for (size_t i = 0; i < tag_.frames.size(); ++i) {
+      if (tag_.frames[i].id != "SEEK" || edits_[i].kind != FrameEdit::Kind::Keep) continue;
+      edits_[i].kind = FrameEdit::Kind::Drop;
+      if (reports_[i]) reports_[i]->removed = true;
+      dropped = true;
+    }
+    return dropped;
+  }
+
   const TimelineShift& TimelineFor(TimingKind kind) const {
     return unchangedAudio_ && kind != TimingKind::Length ? *unchangedAudio_ : timeline_;
   }

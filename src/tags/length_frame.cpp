@@ -60,7 +60,7 @@ std::optional<int64_t> Number(const std::string& digits) {
 
 std::vector<uint8_t> WriteText(const LengthText& text, int64_t ms) {
   std::vector<uint8_t> out;
-  out.reserve(1 + text.byteOrderMark.size() + 2 * 17);
+  out.reserve(text.byteOrderMark.size() + 40);
   out.push_back(text.encoding);
   for (const uint8_t b : text.byteOrderMark) out.push_back(b);
   std::string digits = std::to_string(ms);

@@ -16,7 +16,7 @@ constexpr size_t kBlockSizeDigits = 6;
 constexpr size_t kFieldSizeDigits = 5;
 constexpr size_t kFieldHeaderBytes = 3 + kFieldSizeDigits;
 constexpr size_t kStampBytes = 7;  // "[mm:ss]"
-constexpr int64_t kLatestStampMs = (99 * 60 + 59) * 1000;
+constexpr int64_t kLatestStampMs = int64_t{99 * 60 + 59} * 1000;
 
 struct Field {
   std::string_view id;
@@ -122,7 +122,7 @@ std::string FieldSize(size_t bytes, size_t digits) {
   return std::string(digits - std::min(digits, text.size()), '0') + text;
 }
 
-RewrittenTag KeptWithNote(std::string why) {
+RewrittenTag KeptWithNote(const std::string& why) {
   RewrittenTag kept;
   kept.notes.push_back("Lyrics3 tag kept as it was: " + why + ".");
   return kept;

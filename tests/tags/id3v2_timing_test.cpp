@@ -473,6 +473,22 @@ TEST(Id3v2Timing, EncryptionPreviews) {
   }
 }
 
+TEST(Id3v2Timing, ASeekFrameGoesWhenTheTagChangesItsSize) {
+  const Bytes seek = Frame(4, "SEEK", Bytes{0, 0, 0x10, 0});
+  const TimingShift longer = {0, Samples(10000), Samples(10000), kRate, kSamplesPerFrame};
+  // The audio stays as it was; only TLEN ("999" to "10000") changes.
+  const Bytes padded = Tag(4, Cat({Frame(4, "TLEN", Text("999")), seek}), {.padding = 8});
+  const RewrittenTag fits = RewriteId3v2Timing(padded, longer);
+  ASSERT_TRUE(fits.changed);
+  EXPECT_EQ(fits.bytes.size(), padded.size());
+  EXPECT_EQ(FramesOf(fits.bytes).back().stored, seek);
+  const Bytes full = Tag(4, Cat({Frame(4, "TLEN", Text("999")), seek}));
+  const RewrittenTag grows = RewriteId3v2Timing(full, longer);
+  ASSERT_TRUE(grows.changed);
+  EXPECT_EQ(TimingContents(grows.bytes), (std::vector<std::pair<std::string, Bytes>>{{"TLEN", Text("10000")}}));
+  EXPECT_EQ(grows.changes.back(), (TimingFrameChange{"SEEK", "", -1, -1, -1, -1, true}));
+}
+
 TEST(Id3v2Timing, ChangedFramesLoseTheirReadOnlyFlag) {
   const Bytes before = Tag(3, Frame(3, "POSS", Poss(2, 3000), {.status = 0x20}));
   const RewrittenTag result = RewriteId3v2Timing(before, {Samples(1000), Samples(5000), Samples(6000), kRate, 1152});

@@ -84,6 +84,14 @@ TEST(Lyrics3Timing, SilenceAddedAndRounding) {
             Block({{"LYR", "[00:03]x\r\n[00:57]y"}, {"IND", "01"}}));
 }
 
+TEST(Lyrics3Timing, AStampThatStaysKeepsItsSpelling) {
+  // Only the end cut: "[00:75]" stays as it was written, "[01:22]" is past the end.
+  const auto block = Bytes(Block({{"IND", "11"}, {"LYR", "[00:75]x\r\n[01:22]y"}}));
+  const RewrittenTag result = RewriteLyrics3Timing(block, {0, Samples(80000), Samples(90000), kRate, 1152});
+  ASSERT_TRUE(result.changed);
+  EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), Block({{"IND", "11"}, {"LYR", "[00:75]x"}}));
+}
+
 TEST(Lyrics3Timing, ReportsTheFirstAndLastStamp) {
   const auto block = Bytes(Block({{"IND", "11"}, {"LYR", "[00:01]one\r\n[00:03]three\r\n[00:07]seven"}}));
   const RewrittenTag listed = RewriteLyrics3Timing(block, ListingShift(kRate, 1152));
