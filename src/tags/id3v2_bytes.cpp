@@ -56,14 +56,19 @@ void AppendSynchsafe(std::vector<uint8_t>& out, uint32_t value) {
 Resynchronised Resynchronise(std::span<const uint8_t> stored) {
   Resynchronised out;
   out.bytes.reserve(stored.size());
-  out.storedAt.reserve(stored.size() + 1);
   for (size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] == 0x00 && i > 0 && stored[i - 1] == 0xFF) continue;
+    if (stored[i] == 0x00 && i > 0 && stored[i - 1] == 0xFF) {
+      out.dropsBefore.push_back(out.bytes.size());
+      continue;
+    }
     out.bytes.push_back(stored[i]);
-    out.storedAt.push_back(i);
   }
-  out.storedAt.push_back(stored.size());
   return out;
+}
+
+size_t Resynchronised::StoredOffset(size_t decoded) const {
+  const auto drops = std::upper_bound(dropsBefore.begin(), dropsBefore.end(), decoded) - dropsBefore.begin();
+  return decoded + static_cast<size_t>(drops);
 }
 
 std::vector<uint8_t> ResynchronisedBytes(std::span<const uint8_t> stored) {

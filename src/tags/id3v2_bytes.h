@@ -22,11 +22,14 @@ inline constexpr uint32_t kLargestSynchsafe = (uint32_t{1} << 28) - 1;
 void AppendSynchsafe(std::vector<uint8_t>& out, uint32_t value);
 
 // Bytes with their unsynchronisation undone (every 0x00 right behind a 0xFF dropped), and where
-// each came from: storedAt[i] is the index in the stored bytes of decoded byte i, and
-// storedAt[size] the stored size, so decoded range [a, b) was stored as [storedAt[a], storedAt[b]).
+// the zeros were dropped: before decoded byte dropsBefore[k], in ascending order. Decoded byte i
+// was stored at StoredOffset(i), and StoredOffset(size) is the stored size, so decoded range
+// [a, b) was stored as [StoredOffset(a), StoredOffset(b)) (a zero dropped right before b with it).
+// The drops are kept rather than an offset per byte: a tag of pictures may be hundreds of MB.
 struct Resynchronised {
   std::vector<uint8_t> bytes;
-  std::vector<size_t> storedAt;
+  std::vector<size_t> dropsBefore;
+  size_t StoredOffset(size_t decoded) const;
 };
 Resynchronised Resynchronise(std::span<const uint8_t> stored);
 

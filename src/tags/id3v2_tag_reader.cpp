@@ -147,9 +147,9 @@ Outcome ReadId3v2Tag(std::span<const uint8_t> tag, Id3v2Tag& out) {
   if (Outcome header = ReadHeader(tag, out); !header.Ok()) return header;
   const auto body = tag.subspan(kId3v2HeaderBytes, out.storedBodyBytes);
   if (out.tagUnsynchronised) {
-    Resynchronised decoded = Resynchronise(body);
-    out.stream = std::move(decoded.bytes);
-    out.storedAt = std::move(decoded.storedAt);
+    out.unsynchronisation = Resynchronise(body);
+    out.stream = std::move(out.unsynchronisation.bytes);
+    out.unsynchronisation.bytes.clear();
   } else {
     out.stream.assign(body.begin(), body.end());
   }

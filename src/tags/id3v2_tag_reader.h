@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/outcome.h"
+#include "tags/id3v2_bytes.h"
 
 namespace tarnwick {
 
@@ -39,16 +40,16 @@ struct Id3v2Tag {
   bool framesUnsynchronised = false;  // 2.4: every frame, whatever its own flag says
   bool hasFooter = false;
   FrameSizeCoding sizeCoding = FrameSizeCoding::Synchsafe;
-  // The body between header and footer with the tag's unsynchronisation undone, and where each
-  // of its bytes was stored (empty when the tag is not unsynchronised: the same offsets).
+  // The body between header and footer with the tag's unsynchronisation undone, and where its
+  // zeros were dropped (none when the tag is not unsynchronised: the same offsets).
   std::vector<uint8_t> stream;
-  std::vector<size_t> storedAt;
+  Resynchronised unsynchronisation;
   size_t storedBodyBytes = 0;
   size_t extendedHeaderBytes = 0;  // at the start of `stream`
   std::vector<Id3v2Frame> frames;
   size_t framesEnd = 0;  // where the padding starts in `stream`
 
-  size_t StoredOffset(size_t streamOffset) const { return storedAt.empty() ? streamOffset : storedAt[streamOffset]; }
+  size_t StoredOffset(size_t streamOffset) const { return unsynchronisation.StoredOffset(streamOffset); }
   std::span<const uint8_t> FrameBytes(const Id3v2Frame& frame) const {
     return std::span(stream).subspan(frame.at, frame.headerBytes + frame.bodyBytes);
   }

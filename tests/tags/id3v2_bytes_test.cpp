@@ -38,9 +38,8 @@ TEST(Id3v2Bytes, UnsynchronisationAndItsMap) {
     const Resynchronised back = Resynchronise(stored);
     EXPECT_EQ(back.bytes, c.plain);
     EXPECT_EQ(ResynchronisedBytes(stored), c.plain);
-    ASSERT_EQ(back.storedAt.size(), c.plain.size() + 1);
-    EXPECT_EQ(back.storedAt.back(), stored.size());
-    for (size_t i = 0; i < c.plain.size(); ++i) EXPECT_EQ(stored[back.storedAt[i]], c.plain[i]);
+    EXPECT_EQ(back.StoredOffset(c.plain.size()), stored.size());
+    for (size_t i = 0; i < c.plain.size(); ++i) EXPECT_EQ(stored[back.StoredOffset(i)], c.plain[i]);
   }
 }
 
