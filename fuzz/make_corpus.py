@@ -94,6 +94,70 @@ def mp3_seeds():
     return seeds
 
 
+def synchsafe(value):
+    return bytes([(value >> 21) & 0x7F, (value >> 14) & 0x7F, (value >> 7) & 0x7F, value & 0x7F])
+
+
+def id3_frame(major, frame_id, body, format_flags=0):
+    if major == 2:
+        return frame_id + struct.pack(">I", len(body))[1:] + body
+    size = synchsafe(len(body)) if major == 4 else struct.pack(">I", len(body))
+    return frame_id + size + bytes([0, format_flags]) + body
+
+
+def id3_tag(major, frames, flags=0, padding=0):
+    body = frames + bytes(padding)
+    if major <= 3 and flags & 0x80:  # the whole tag unsynchronised
+        body = body.replace(b"\xff", b"\xff\x00")
+    tag = b"ID3" + bytes([major, 0, flags]) + synchsafe(len(body)) + body
+    if flags & 0x10:
+        tag += b"3DI" + tag[3:10]
+    return tag
+
+
+def timing_seeds():
+    """Name -> tag: handmade tags with every timing frame, in the layouts the rewriter knows."""
+    def chap(element, start, end, sub=b""):
+        return element + b"\0" + struct.pack(">IIII", start, end, 0xFFFFFFFF, 0xFFFFFFFF) + sub
+
+    def frames(major, options=0):
+        if major == 2:
+            return b"".join(id3_frame(2, i, b) for i, b in [
+                (b"TT2", b"\0Song"), (b"TLE", b"\x007000"),
+                (b"SLT", b"\0eng\x02\x01d\0a\0" + struct.pack(">I", 0) + b"b\0" + struct.pack(">I", 2500)),
+                (b"ETC", b"\x01\x01" + struct.pack(">I", 10) + b"\x02" + struct.pack(">I", 200)),
+                (b"STC", b"\x02\x78" + struct.pack(">I", 0)), (b"MLL", bytes(12)),
+                (b"CRA", b"owner\0" + struct.pack(">HH", 50, 100))])
+        title = id3_frame(major, b"TIT2", b"\0Intro")
+        return b"".join(id3_frame(major, i, b, options) for i, b in [
+            (b"TIT2", b"\0Song"), (b"PRIV", b"o\0\xff\xe0\xff\x00"), (b"TLEN", b"\x007000"),
+            (b"CTOC", b"toc\0\x03\x02ch0\0ch1\0"), (b"CHAP", chap(b"ch0", 0, 2000, title)),
+            (b"CHAP", chap(b"ch1", 2000, 7000)),
+            (b"SYLT", b"\0eng\x02\x01d\0a\0" + struct.pack(">I", 0) + b"b\0" + struct.pack(">I", 2500)),
+            (b"ETCO", b"\x01\x01" + struct.pack(">I", 10) + b"\xfd" + struct.pack(">I", 250)),
+            (b"SYTC", b"\x02\xff\x10" + struct.pack(">I", 1000)), (b"POSS", b"\x02" + struct.pack(">I", 3000)),
+            (b"AENC", b"owner\0" + struct.pack(">HH", 50, 100)), (b"MLLT", bytes(12)), (b"SEEK", bytes(4))])
+    # A 2.4 frame with its own unsynchronisation and data length indicator.
+    chap_content = chap(b"ch0", 1000, 3000, b"\xff\xe0")
+    unsynced = id3_frame(4, b"CHAP", synchsafe(len(chap_content)) + chap_content.replace(b"\xff", b"\xff\x00"), 0x03)
+    ext23 = struct.pack(">IHI", 6, 0, 16)
+    return {
+        "timing_v22": id3_tag(2, frames(2), padding=16),
+        "timing_v22_unsync": id3_tag(2, frames(2), flags=0x80),
+        "timing_v23": id3_tag(3, frames(3), padding=16),
+        "timing_v23_unsync": id3_tag(3, frames(3), flags=0x80, padding=16),
+        "timing_v23_extended": id3_tag(3, ext23 + frames(3), flags=0x40, padding=16),
+        "timing_v24": id3_tag(4, frames(4), padding=16),
+        "timing_v24_footer": id3_tag(4, frames(4), flags=0x10),
+        "timing_v24_frame_unsync": id3_tag(4, unsynced + id3_frame(4, b"TLEN", b"\x007000")),
+    }
+
+
+def lyrics3_block(fields):
+    body = b"LYRICSBEGIN" + b"".join(i + b"%05d" % len(d) + d for i, d in fields)
+    return body + b"%06d" % len(body) + b"LYRICS200"
+
+
 def write(name, files):
     folder = HERE / "corpus" / name
     shutil.rmtree(folder, ignore_errors=True)
@@ -128,6 +192,20 @@ def main():
     write("id3v2_walk", {name: data for name, data in tags.items() if name.endswith("_id3v2")})
     write("known_tags", tags)
     write("data_to_text", {name: data[:1024] for name, data in tags.items()})
+    # The timing rewriters: six bytes of choices (ID3v2 or Lyrics3, wrapped or not, 2 s off the
+    # start, 4 s left of 7 at 44.1 kHz), then the tag or block.
+    id3v2_trim = bytes([0, 0x01, 0x90, 0x03, 0x20, 0])
+    lyrics3_trim = bytes([1, 0x01, 0x90, 0x03, 0x20, 0])
+    timing = {name: id3v2_trim + data for name, data in timing_seeds().items()}
+    timing.update({name: id3v2_trim + data for name, data in tags.items() if name.endswith("_id3v2")})
+    lyrics = lyrics3_block([(b"IND", b"11"), (b"LYR", b"[00:01]one\r\n[00:03][00:05]two\r\n[00:07]three"),
+                            (b"INF", b"info")])
+    timing["lyrics3_stamps"] = lyrics3_trim + lyrics
+    timing["lyrics3_fields_wrapped"] = bytes([3]) + lyrics3_trim[1:] + lyrics[11:-15]
+    for name, data in tags.items():
+        if data.startswith(b"LYRICSBEGIN") and b"LYRICS200" in data:
+            timing[name] = lyrics3_trim + data[:data.rfind(b"LYRICS200") + 9]
+    write("tag_timing", timing)
 
 
 if __name__ == "__main__":

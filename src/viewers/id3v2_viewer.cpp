@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "viewers/id3v2_chapter_text.h"
 #include "viewers/id3v2_frame_table.h"
 #include "viewers/id3v2_text.h"
 
@@ -60,6 +62,83 @@ uint32_t FrameSize(const uint8_t* sizeField, uint8_t major) {
   return Synchsafe(sizeField);
 }
 
+// Chapters and tables of contents have no row of their own; their lines tell the element IDs and
+// times. Of a long frame (one with pictures, say) the first bytes hold what the line needs.
+constexpr size_t kChapterReadLimit = 4096;
+
+bool IsChapterFrame(std::string_view id, uint8_t major) { return major >= 3 && (id == "CHAP" || id == "CTOC"); }
+
+// The content of a chapter frame from its body as read: what its format flags put in front taken
+// off (2.3: %ijk00000, 2.4: %0h00kmnp) and its unsynchronisation undone. False for a compressed or
+// encrypted frame.
+bool ChapterContent(std::vector<uint8_t>& body, uint8_t major, uint8_t formatFlags, bool tagUnsynchronised) {
+  size_t prefix = 0;
+  bool unsynchronised = tagUnsynchronised;
+  if (major == 3) {
+    if (formatFlags & 0xC0) return false;
+    prefix = (formatFlags & 0x20) ? 1 : 0;
+  } else {
+    if (formatFlags & 0x0C) return false;
+    prefix = ((formatFlags & 0x40) ? 1 : 0) + ((formatFlags & 0x01) ? 4 : 0);
+    unsynchronised = unsynchronised || (formatFlags & 0x02);
+  }
+  if (prefix > body.size()) return false;
+  body.erase(body.begin(), body.begin() + static_cast<ptrdiff_t>(prefix));
+  if (unsynchronised) body.resize(RemoveUnsynchronisation(body));
+  return true;
+}
+
+// A chapter frame's line, read into `body` from `pos`: nullopt where the body cannot be read (the
+// frame error), an empty line for a frame that is passed over (compressed, encrypted, too short).
+std::optional<std::string> ReadChapterFrameLine(const ByteSource& source, int64_t pos, int64_t frameEnd, int64_t tagEnd,
+                                                std::vector<uint8_t>& body, std::string_view id, uint8_t major,
+                                                uint8_t formatFlags, bool tagUnsynchronised) {
+  if (frameEnd > tagEnd) return std::nullopt;
+  body.resize(static_cast<size_t>(std::min<int64_t>(frameEnd - pos, kChapterReadLimit)));
+  if (!source.ReadAt(pos, body).Ok()) return std::nullopt;
+  if (!ChapterContent(body, major, formatFlags, tagUnsynchronised)) return std::string();
+  const std::optional<std::string> line = id == "CHAP" ? ChapterLine(body, major) : TableOfContentsLine(body, major);
+  return line.value_or(std::string());
+}
+
+// A text frame's line: its name, a colon and its value; the length in milliseconds gets its
+// seconds beside it.
+std::string TextFrameLine(const tagelement& row, std::string_view id, std::span<const uint8_t> value,
+                          uint8_t encoding) {
+  std::string line(row.description);
+  line += ':';
+  const bool length = id == "TLEN" || id == "TLE";
+  line += length ? LengthValueText(DecodeFrameValue(value, encoding)) : DecodeFrameValue(value, encoding);
+  return line;
+}
+
+// Appends `line` (nothing for an empty one) while the text stays within its limit, counting the
+// line break in front of it; otherwise closes the text with the note and returns false. The break
+// is kept in front of the note only while it fits.
+bool AppendLine(std::string& text, size_t& textUnits, const std::string& line) {
+  if (line.empty()) return true;
+  const size_t breakUnits = text.empty() ? 0 : 2;
+  const size_t lineUnits = Utf16Length(line);
+  if (textUnits + breakUnits + lineUnits > kTextLimit) {
+    if (breakUnits != 0 && textUnits + breakUnits <= kTextLimit) text += "\r\n";
+    text += "\n- tag too long to display -";
+    return false;
+  }
+  if (breakUnits != 0) text += "\r\n";
+  text += line;
+  textUnits += breakUnits + lineUnits;
+  return true;
+}
+
+// The note on the binary and mixed frames passed over.
+void CloseWithMixedNote(std::string& text) {
+  if (text.empty()) {
+    text = "All mixed/binary fields.";
+  } else {
+    text += "\r\n\n- more mixed/binary field exist -";
+  }
+}
+
 // Whether a text frame of `size` bytes is large enough for the prefixes its row announces.
 bool FitsPrefixes(uint32_t size, uint8_t sub) {
   uint32_t remaining = size;
@@ -107,6 +186,14 @@ ViewerOutcome Id3v2TagView(const ByteSource& source, int64_t tagOffset) {
     const int64_t frameEnd = pos + size;
     const tagelement* row = FindFrameRow(id, column);
 
+    if (IsChapterFrame(id, major)) {
+      const auto line = ReadChapterFrameLine(source, pos, frameEnd, tagEnd, body, id, major, fh[9], unsynchronised);
+      if (!line) return ViewerOutcome::Warning(kId3v2FrameError);
+      pos = frameEnd;
+      if (!AppendLine(text, textUnits, *line)) break;
+      continue;
+    }
+
     if (!row || row->tip != FrameContent::Text) {
       if (row) passedOverMixed = true;
       if (frameEnd > tagEnd) return ViewerOutcome::Warning(kId3v2FrameError);
@@ -133,30 +220,10 @@ ViewerOutcome Id3v2TagView(const ByteSource& source, int64_t tagOffset) {
     std::span<const uint8_t> value(body);
     if (row->sub & FramePrefix::Descriptor) value = value.subspan(ValueStartAfterDescriptor(value, encoding));
 
-    std::string line(row->description);
-    line += ':';
-    line += DecodeFrameValue(value, encoding);
-    // The line break in front of a line counts toward the limit too; it is kept in front of the
-    // closing note only while it fits.
-    const size_t breakUnits = text.empty() ? 0 : 2;
-    const size_t lineUnits = Utf16Length(line);
-    if (textUnits + breakUnits + lineUnits > kTextLimit) {
-      if (breakUnits != 0 && textUnits + breakUnits <= kTextLimit) text += "\r\n";
-      text += "\n- tag too long to display -";
-      break;
-    }
-    if (breakUnits != 0) text += "\r\n";
-    text += line;
-    textUnits += breakUnits + lineUnits;
+    if (!AppendLine(text, textUnits, TextFrameLine(*row, id, value, encoding))) break;
   }
 
-  if (passedOverMixed) {
-    if (text.empty()) {
-      text = "All mixed/binary fields.";
-    } else {
-      text += "\r\n\n- more mixed/binary field exist -";
-    }
-  }
+  if (passedOverMixed) CloseWithMixedNote(text);
   return ViewerOutcome::Box(std::move(text), MessageStyle::Information, kId3v2Caption);
 }
 

@@ -144,6 +144,70 @@ TEST(Id3v2Viewer, UndoesUnsynchronisationWhenTheTagSaysSo) {
   EXPECT_EQ(View(Tag(3, frame, 0x00)), "box: Title:a\xC3\xBF");  // the zero ends the value
 }
 
+// CHAP: element ID, 0, start, end, start offset, end offset (0xFFFFFFFF), sub-frames.
+Bytes Chapter(std::string_view element, uint32_t startMs, uint32_t endMs, const Bytes& subframes = {}) {
+  return Cat(
+      {B(element), Bytes{0}, testing::BigEndian(startMs, 4), testing::BigEndian(endMs, 4), Bytes(8, 0xFF), subframes});
+}
+
+// CTOC: element ID, 0, flags, entry count, the children's IDs each ended by 0, sub-frames.
+Bytes Contents(std::string_view element, uint8_t flags, const std::vector<std::string>& children,
+               const Bytes& subframes = {}) {
+  Bytes out = Cat({B(element), Bytes{0, flags, uint8_t(children.size())}});
+  for (const std::string& child : children) out = Cat({out, B(child), Bytes{0}});
+  return Cat({out, subframes});
+}
+
+// A 2.4 frame with its format flags byte and the body as stored.
+Bytes Frame24(std::string_view id, uint8_t format, const Bytes& stored) {
+  return Cat({B(id), testing::Synchsafe(uint32_t(stored.size())), Bytes{0, format}, stored});
+}
+
+TEST(Id3v2Viewer, ShowsChaptersAndTheLengthReadably) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string expected;
+  };
+  const Bytes chapter = Chapter("ch1", 2000, 3'665'500);
+  const Case cases[] = {
+      {"v2.3 table of contents, chapters with and without a title, length",
+       Tag(3, Cat({Frame(3, "CTOC", Contents("toc", 0x03, {"ch0", "ch1"}, Frame(3, "TIT2", Latin1Body("All")))),
+                   Frame(3, "CHAP", Chapter("ch0", 0, 2000, Cat({Frame(3, "TIT2", Latin1Body("Intro"))}))),
+                   Frame(3, "CHAP", chapter), Frame(3, "TLEN", Latin1Body("7000"))})),
+       "box: Table of contents:toc (All), top level, ordered: ch0, ch1\r\n"
+       "Chapter:ch0 (Intro), 0:00:00.000 - 0:00:02.000\r\n"
+       "Chapter:ch1, 0:00:02.000 - 1:01:05.500\r\n"
+       "Length:7000 (7.000 s)"},
+      {"v2.4 title in UTF-16 after a picture",
+       Tag(4, Frame(4, "CHAP",
+                    Chapter("c", 5, 61'000,
+                            Cat({Frame(4, "APIC", Bytes(300, 0xFF)),
+                                 Frame(4, "TIT2", Bytes{1, 0xFF, 0xFE, 'H', 0, 'i', 0})})))),
+       "box: Chapter:c (Hi), 0:00:00.005 - 0:01:01.000"},
+      {"v2.4 unsynchronised frame with a data length indicator",
+       Tag(4, Frame24("CHAP", 0x03,
+                      Cat({testing::Synchsafe(uint32_t(chapter.size())), B("ch1"),
+                           Bytes{0,    0, 0,    0x07, 0xD0, 0, 0x37, 0xEE, 0x5C, 0xFF, 0,    0xFF, 0,
+                                 0xFF, 0, 0xFF, 0,    0xFF, 0, 0xFF, 0,    0xFF, 0,    0xFF, 0}}))),
+       "box: Chapter:ch1, 0:00:02.000 - 1:01:05.500"},
+      {"v2.3 tag unsynchronisation", Tag(3, Frame(3, "CTOC", Contents("t", 0, {"a"})), 0x80),
+       "box: Table of contents:t: a"},
+      {"table without entries", Tag(3, Frame(3, "CTOC", Contents("t", 0x02, {}))),
+       "box: Table of contents:t, top level:"},
+      {"a compressed chapter is passed over",
+       Tag(4, Cat({Frame24("CHAP", 0x09, Bytes(40, 1)), Frame(4, "TIT2", Latin1Body("x"))})), "box: Title:x"},
+      {"a chapter too short for its times is passed over",
+       Tag(3, Cat({Frame(3, "CHAP", Cat({B("c"), Bytes{0, 1, 2}})), Frame(3, "TIT2", Latin1Body("x"))})),
+       "box: Title:x"},
+      {"a chapter running past the tag", Tag(3, RawFrame(3, "CHAP", testing::BigEndian(900, 4), Chapter("c", 1, 2))),
+       kFrameError},
+      {"v2.2 has no chapters", Tag(2, Frame(2, "TLE", Latin1Body("61500"))), "box: Length:61500 (61.500 s)"},
+      {"a length that is not a number", Tag(3, Frame(3, "TLEN", Latin1Body("7 s"))), "box: Length:7 s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(View(Cat({c.file, kAudio})), c.expected) << c.name;
+}
+
 TEST(Id3v2Viewer, StopsBeforeTheTextPassesItsLimit) {
   struct Case {
     const char* name;

@@ -51,7 +51,11 @@ TEST(RealTags, ViewersShowWhatTheToolsWrote) {
     const char* mp3;
     bool hasId3v1;
   };
-  const Case cases[] = {{"eyed3_v24", false}, {"eyed3_v23", true}, {"id3v2_tool", true}, {"ffmpeg_meta", true}};
+  const Case cases[] = {{"eyed3_v24", false},
+                        {"eyed3_v23", true},
+                        {"id3v2_tool", true},
+                        {"ffmpeg_meta", true},
+                        {"ffmpeg_chapters", false}};
   for (const Case& c : cases) {
     const auto mp3 = kDir / (std::string(c.mp3) + ".mp3");
     const SourceLayout layout = LayoutOf(mp3);
