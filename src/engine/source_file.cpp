@@ -23,6 +23,7 @@ bool SourceFile::Open(const std::string& path) {
   }
   inMemory_ = false;
   bytes_.clear();
+  reader_.reset();
   size_ = 0;
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one. It means nothing for
   // the regular files that are kept.
@@ -44,9 +45,20 @@ bool SourceFile::Open(const std::string& path) {
 void SourceFile::OpenBytes(std::vector<uint8_t> bytes) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  reader_.reset();
   bytes_ = std::move(bytes);
   inMemory_ = true;
   size_ = static_cast<int64_t>(bytes_.size());
+  identity_ = FileIdentity{};
+}
+
+void SourceFile::OpenExternal(std::shared_ptr<const ExternalBytes> reader) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  inMemory_ = false;
+  bytes_.clear();
+  reader_ = std::move(reader);
+  size_ = reader_ ? std::max<int64_t>(reader_->Size(), 0) : 0;
   identity_ = FileIdentity{};
 }
 
@@ -56,6 +68,14 @@ bool SourceFile::ReadAt(int64_t offset, uint8_t* dest, size_t count) const {
       return Fail(std::make_error_code(std::errc::io_error));
     }
     std::copy_n(bytes_.data() + offset, count, dest);
+    return true;
+  }
+  if (reader_) {
+    if (offset < 0 || offset > size_ || count > static_cast<size_t>(size_ - offset)) {
+      return Fail(std::make_error_code(std::errc::io_error));
+    }
+    const Outcome read = reader_->ReadAt(offset, {dest, count});
+    if (!read.Ok()) return Fail(read.cause ? read.cause : std::make_error_code(std::errc::io_error));
     return true;
   }
   if (fd_ < 0 || offset < 0) return false;

@@ -12,7 +12,8 @@
 // One SourceFile serves a whole load: the analysis opens it and keeps it (AnalysisState::Source),
 // and silence detection, the exact output's preparation, the CRC and the writer read through it,
 // so that all of them see the one file the analysis saw. Bytes in memory can stand in for a file
-// (the fuzz targets and tests analyse them without writing a file).
+// (the fuzz targets and tests analyse them without writing a file), and so can a reader that
+// fetches each range on request (the browser's File, which is never copied whole).
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,20 @@
 #include <vector>
 
 #include "common/file_identity.h"
+#include "common/outcome.h"
 
 namespace tarnwick {
+
+// Bytes read on request from somewhere that is no file descriptor (the browser build's File).
+// Shaped as the one read interface every reader will share, so a reader written for it moves over
+// unchanged: until then SourceFile::OpenExternal stands between it and the engine.
+class ExternalBytes {
+ public:
+  virtual ~ExternalBytes() = default;
+  virtual int64_t Size() const = 0;
+  // Fills all of `dest` from `offset`, or fails.
+  virtual Outcome ReadAt(int64_t offset, std::span<uint8_t> dest) const = 0;
+};
 
 class SourceFile {
  public:
@@ -40,7 +53,9 @@ class SourceFile {
   [[nodiscard]] bool Open(const std::string& path);
   // Reads `bytes` instead of a file: no descriptor, no identity.
   void OpenBytes(std::vector<uint8_t> bytes);
-  bool IsOpen() const { return fd_ >= 0 || inMemory_; }
+  // Reads through `reader` instead of a file: no descriptor, no identity.
+  void OpenExternal(std::shared_ptr<const ExternalBytes> reader);
+  bool IsOpen() const { return fd_ >= 0 || inMemory_ || reader_ != nullptr; }
   // The open descriptor for the kernel's copy between files; -1 for bytes in memory.
   int Descriptor() const { return fd_; }
   // The size when opened.
@@ -68,6 +83,7 @@ class SourceFile {
   int fd_ = -1;
   bool inMemory_ = false;
   std::vector<uint8_t> bytes_;
+  std::shared_ptr<const ExternalBytes> reader_;
   int64_t size_ = 0;
   FileIdentity identity_;
   // A diagnosis of the last failure, not part of the file's state. The writer and the CRC's thread

@@ -12,6 +12,13 @@
 namespace tarnwick {
 
 Outcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisContext& context) {
+  auto source = std::make_shared<SourceFile>();
+  (void)source->Open(path);  // a failure is reported by the analysis, with the system's reason
+  return Load(std::move(source), path, mode, context);
+}
+
+Outcome TrimSession::Load(std::shared_ptr<SourceFile> source, const std::string& path, AnalysisMode mode,
+                          AnalysisContext& context) {
   path_ = path;
   ++loadNumber_;
   // The music CRC of an exact output needs every byte of the audio: summed as the analysis reads
@@ -20,7 +27,7 @@ Outcome TrimSession::Load(const std::string& path, AnalysisMode mode, AnalysisCo
   if (choices_.exact) sourceCrc_ = std::make_shared<ScannedBytesCrc>(path);
   ScanObserver* const callerObserver = context.observer;
   if (sourceCrc_) context.observer = sourceCrc_.get();
-  Outcome outcome = AnalyzeFile(path, mode, context, analysis_);
+  Outcome outcome = AnalyzeSource(std::move(source), mode, context, analysis_);
   context.observer = callerObserver;
   if (!outcome.Ok()) {
     sourceCrc_.reset();

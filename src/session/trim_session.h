@@ -59,6 +59,9 @@ class TrimSession {
   // cleared first unless the side auto-uses Manual; a batch file keeps the Manual entries as they
   // are. On any failure nothing is loaded.
   Outcome Load(const std::string& path, AnalysisMode mode, AnalysisContext& context);
+  // The same for a source already open (bytes in memory, a reader); `path` is only its name.
+  Outcome Load(std::shared_ptr<SourceFile> source, const std::string& path, AnalysisMode mode,
+               AnalysisContext& context);
   // Forgets the loaded file; the trim values stay.
   // Forgets the loaded file; its source is closed.
   void Unload() {
