@@ -2,8 +2,9 @@
 // The browser's analysis against the native one, in one run: the 208 MB CBR file of
 // analysis_bench (200 copies of a 65 s 440 Hz tone from lame -b 128 -t), analysed by analyze() of
 // the built site in headless Chromium and by `tarnwick-cli analyze --json` (both with the level
-// method), wall time per round, and the engine's WebAssembly memory before and after: it only
-// grows, so "after" is its peak. Both results must be the same object.
+// method), wall time per round; a plain read of the file in a worker, which is most of what the
+// page's analysis costs; and the engine's WebAssembly memory before and after: it only grows, so
+// "after" is its peak. Both results must be the same object.
 //
 //   node bench/web_bench.mjs [ROUNDS]      (default 3; after scripts/build and scripts/web --test-modules)
 //
@@ -121,7 +122,24 @@ try {
       report = await analyze(big);
       seconds.push((performance.now() - started) / 1000);
     }
-    return { seconds, report, before, after: await engineMemoryBytes() };
+    const after = await engineMemoryBytes();
+    // What reading the file costs a worker by itself, as the engine's worker reads it while it
+    // scans (FileReaderSync, 16 MiB at a time).
+    const source = `onmessage = (event) => {
+      const file = event.data, reader = new FileReaderSync(), started = performance.now();
+      for (let at = 0; at < file.size; at += 16 << 20) reader.readAsArrayBuffer(file.slice(at, at + (16 << 20)));
+      postMessage((performance.now() - started) / 1000);
+    }`;
+    const reads = [];
+    for (let k = 0; k < count; ++k) {
+      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      reads.push(await new Promise((resolve) => {
+        worker.onmessage = (event) => resolve(event.data);
+        worker.postMessage(big);
+      }));
+      worker.terminate();
+    }
+    return { seconds, report, before, after, reads };
   }, rounds);
 
   assert.deepEqual(web.report, native[0].report, 'the page and the command line analyse the file alike');
@@ -129,7 +147,9 @@ try {
   const webSeconds = median(web.seconds);
   console.log(`${path.basename(large.file)}: ${mb(large.bytes)} MB, ${web.report.frames} frames, ${rounds} round(s), median wall time`);
   console.log(`  tarnwick-cli analyze --json (a process each round): ${nativeSeconds.toFixed(3)} s`);
+  const readSeconds = median(web.reads);
   console.log(`  analyze() in headless Chromium (WebAssembly, worker):  ${webSeconds.toFixed(3)} s  (${(webSeconds / nativeSeconds).toFixed(2)}x)`);
+  console.log(`  a plain read of the file in a worker (FileReaderSync):  ${readSeconds.toFixed(3)} s  (analysis ${(webSeconds / readSeconds).toFixed(2)}x of it)`);
   console.log(`  engine memory: ${mb(web.before)} MB after a small file, ${mb(web.after)} MB after the large one (peak)`);
 } finally {
   if (browser) await browser.close();

@@ -9,17 +9,36 @@ importScripts('tarnwick-engine.js');
 let engine = null;
 const reader = new FileReaderSync();
 
+// Each FileReaderSync read costs about 10 ms in Chromium however small it is, and the engine reads
+// 1 MiB at a time as it scans (each block from the last whole frame of the one before): a read that
+// goes on from the one before fills a window of 16 MiB, from which the next reads are served. Elsewhere (tags, the ends the level method decodes) reads stay
+// small: 64 KiB at least.
+const kSequentialWindowBytes = 16 << 20;
+const kLeastWindowBytes = 64 << 10;
+
 // What the engine's BlobSource reads through: `size`, and read(offset, view), which fills `view`
 // (a window on the engine's memory) from `offset` and returns the bytes filled, or -1.
 function blobReader(blob) {
+  let windowStart = 0;
+  let window = new Uint8Array(0);
+  let lastStart = -1;
+  let lastEnd = -1;
   return {
     size: blob.size,
     read(offset, view) {
+      const end = offset + view.length;
       try {
-        const bytes = reader.readAsArrayBuffer(blob.slice(offset, offset + view.length));
-        if (bytes.byteLength !== view.length) return -1;
-        view.set(new Uint8Array(bytes));
-        return bytes.byteLength;
+        if (offset < windowStart || end > windowStart + window.length) {
+          const onwards = offset > lastStart && offset <= lastEnd;
+          const wanted = Math.max(view.length, onwards ? kSequentialWindowBytes : kLeastWindowBytes);
+          windowStart = offset;
+          window = new Uint8Array(reader.readAsArrayBuffer(blob.slice(offset, Math.min(blob.size, offset + wanted))));
+          if (window.length < view.length) return -1;
+        }
+        view.set(window.subarray(offset - windowStart, end - windowStart));
+        lastStart = offset;
+        lastEnd = end;
+        return view.length;
       } catch {
         return -1; // the browser cannot read the file any more (changed or removed on disk)
       }

@@ -12,7 +12,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -45,9 +45,11 @@ let browser;
 let page;
 let scratch;
 const damaged = [];
+let large;
 
 before(async () => {
   scratch = mkdtempSync(path.join(tmpdir(), 'tarnwick-web-test-'));
+  large = path.join(scratch, 'long.mp3');
   // Bytes the analysis cannot read as MP3 (a fixed pattern, the same on every run), and a file
   // below the smallest size it takes.
   const noise = Buffer.alloc(3000);
@@ -58,6 +60,9 @@ before(async () => {
   damaged.push(path.join(scratch, 'noise.mp3'), path.join(scratch, 'tiny.mp3'));
   writeFileSync(damaged[0], noise);
   writeFileSync(damaged[1], noise.subarray(0, 100));
+  // Larger than the worker's read window (16 MiB) twice over, so that reads cross its edges.
+  const part = readFileSync(path.join(root, 'tests/fixtures/speech_crc160_48k.mp3'));
+  writeFileSync(large, Buffer.concat(Array(600).fill(part)));
 
   server = await startServer(site);
   browser = await launchBrowser(puppeteer, path.join(scratch, 'profile'));
@@ -120,6 +125,15 @@ test('analyze() in the page equals tarnwick-cli analyze --json for every fixture
       assert.deepEqual(got.report, expected.report);
     });
   }
+});
+
+test('a file larger than the worker\'s read window analyses as the command line does', async () => {
+  const input = await filesInPage([large]);
+  const expected = cliAnalysis(large);
+  assert.equal(expected.status, 0, expected.stderr);
+  const got = await analyzeInPage(input, 0, {});
+  assert.equal(got.error, undefined, got.error);
+  assert.deepEqual(got.report, expected.report);
 });
 
 test('a level threshold is taken as --level takes it', async () => {
