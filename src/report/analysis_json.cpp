@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 #include "common/number_text.h"
 #include "engine/block_detection.h"
@@ -32,8 +33,10 @@ std::string BlocksJson(const SourceLayout& l, std::initializer_list<SourceBlock>
     std::string key(BlockKey(block));
     std::replace(key.begin(), key.end(), '-', '_');
     const BlockPlace& b = l.Blocks[block];
-    out += ",\"" + key + "_found\":" + Bool(b.found) + ",\"" + key + "_offset\":" + Int(b.offset) + ",\"" + key +
-           "_size\":" + Int(b.size);
+    for (const auto& [field, value] :
+         {std::pair{"_found", Bool(b.found)}, std::pair{"_offset", Int(b.offset)}, std::pair{"_size", Int(b.size)}}) {
+      out.append(",\"").append(key).append(field).append("\":").append(value);
+    }
   }
   return out;
 }
