@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_json.h"
 
-#include "cli/json_text.h"
 #include "cli/trim_options.h"
+#include "report/json_text.h"
 
 namespace tarnwick::cli {
 namespace {

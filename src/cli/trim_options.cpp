@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/command_line.h"
+#include "common/number_text.h"
 
 namespace tarnwick::cli {
 namespace {
@@ -28,7 +29,7 @@ bool ParseSide(std::string_view text, SideChoice& side, std::string& error) {
     if (text == "level") return true;
     const std::string_view number = text.substr(6);
     double db = 0.0;
-    const auto [end, failure] = std::from_chars(number.data(), number.data() + number.size(), db);
+    const auto [end, failure] = FromCharsDouble(number.data(), number.data() + number.size(), db);
     if (failure != std::errc() || end != number.data() + number.size() || !(db >= kLowestLevelThresholdDb) ||
         !(db <= kHighestLevelThresholdDb)) {
       error = "a level threshold is a number of dBFS from -90 to -1: '" + std::string(text) + "'";

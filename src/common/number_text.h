@@ -2,6 +2,7 @@
 // Number texts shown to the user: always "." as the decimal point, whatever the locale.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -16,5 +17,12 @@ std::string FormatZeroPadded(int32_t value, unsigned width);
 
 // Decimal text with "," between groups of three digits: 1234567 -> "1,234,567".
 std::string FormatThousands(int64_t value);
+
+// std::from_chars for a double (general format, "." as the point), also where the standard
+// library lacks it: the libc++ of Debian's emscripten declares it deleted, and the browser build
+// then reads the number with strtod in the "C" locale, held to what from_chars accepts.
+std::from_chars_result FromCharsDouble(const char* first, const char* last, double& value);
+// That reading by strtod, which the tests compare with std::from_chars.
+std::from_chars_result FromCharsDoubleByStrtod(const char* first, const char* last, double& value);
 
 }  // namespace tarnwick

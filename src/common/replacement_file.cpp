@@ -45,8 +45,11 @@ std::string TemporaryNameFor(const fs::path& target, std::string_view suffix) {
 
 // Moves `from` to `to` unless `to` exists, in one step where the file system allows it.
 int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  // A C library without renameat2 (emscripten's, in the browser build) goes straight to the rest.
+#if defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
   // A file system without the flag: a hard link fails as well when the name is taken.
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());

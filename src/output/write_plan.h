@@ -58,12 +58,12 @@ int64_t PieceBytes(const OutputPiece& piece);
 struct WriteRequest {
   const AnalysisState* analysis = nullptr;
   std::shared_ptr<const ByteSource> source;
-  TrimPlan trim;        // with exact output, the samples to hide as well
-  TrimPlan plainTrim;   // the trim when the output cannot be exact (or is not asked to be)
+  TrimPlan trim;       // with exact output, the samples to hide as well
+  TrimPlan plainTrim;  // the trim when the output cannot be exact (or is not asked to be)
   RemovalChoice removal;
-  bool exact = false;   // sample-exact, gapless output
-  bool batch = false;   // the batch's rules: no mode extension on made frames, its silence bitrate
-  std::optional<LameTag> sourceTag;                 // the source's own LAME tag
+  bool exact = false;                // sample-exact, gapless output
+  bool batch = false;                // the batch's rules: no mode extension on made frames, its silence bitrate
+  std::optional<LameTag> sourceTag;  // the source's own LAME tag
   std::shared_ptr<const ScannedBytesCrc> scanned;  // the sums the analysis took of the source, if any
 };
 

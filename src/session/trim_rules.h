@@ -44,9 +44,9 @@ struct TrimChoices {
 // What the rules know of the loaded file.
 struct TrimBasis {
   bool loaded = false;
-  FrameTiming timing;              // the frame duration seconds are converted with
-  bool seekHeaderFirst = false;    // record 0 is the source's seek-header frame (a batch's table)
-  uint8_t unknownHeaderTags = 0;   // KnownTag bits of the unknown data (engine/known_tags.h)
+  FrameTiming timing;             // the frame duration seconds are converted with
+  bool seekHeaderFirst = false;   // record 0 is the source's seek-header frame (a batch's table)
+  uint8_t unknownHeaderTags = 0;  // KnownTag bits of the unknown data (engine/known_tags.h)
   uint8_t unknownFooterTags = 0;
   // Per side, once the level method was detected there: the samples from that end up to the sound.
   std::array<std::optional<int64_t>, 2> levelCutSamples;

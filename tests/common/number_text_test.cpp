@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 #include "common/paths.h"
 
 namespace tarnwick {
@@ -67,6 +71,35 @@ TEST(WithTrailingSeparator, AppendsOnlyWhenMissing) {
     const char* expected;
   } cases[] = {{"", ""}, {"/home/a", "/home/a/"}, {"/", "/"}, {"/music/", "/music/"}, {"x", "x/"}};
   for (const Case& c : cases) EXPECT_EQ(WithTrailingSeparator(c.path), c.expected);
+}
+
+// The browser build reads numbers with strtod where its library has no from_chars for double: both
+// must take the same texts, stop at the same character and give the same value.
+TEST(FromCharsDouble, ReadingByStrtodAgreesWithFromChars) {
+  const char* const texts[] = {
+      "0.5",  "-45", "1e3",   "2.5E-2", ".5",    "5.",     "007.25", "-0",  "inf",   "-Infinity", "12abc",
+      "1e",   "1e+", "3.0.1", "",       "-",     "+1",     " 1",     "\t2", "-+1",   "--1",       "0x1p3",
+      "-0X2", "0x",  "x1",    "abc",    "1e400", "-1e400", ",5",     "1,5", "1 000",
+  };
+  for (const char* text : texts) {
+    const std::string_view view(text);
+    double expected = -7.0, got = -7.0;
+    const auto want = std::from_chars(view.data(), view.data() + view.size(), expected);
+    const auto have = FromCharsDoubleByStrtod(view.data(), view.data() + view.size(), got);
+    EXPECT_EQ(have.ec, want.ec) << '"' << text << '"';
+    EXPECT_EQ(have.ptr - view.data(), want.ptr - view.data()) << '"' << text << '"';
+    EXPECT_EQ(got, expected) << '"' << text << '"';
+  }
+}
+
+TEST(FromCharsDouble, NotANumberAsFromCharsReadsIt) {
+  for (const std::string_view text : {std::string_view("nan"), std::string_view("-NaN(123)")}) {
+    double value = 0.0;
+    const auto read = FromCharsDoubleByStrtod(text.data(), text.data() + text.size(), value);
+    EXPECT_EQ(read.ec, std::errc()) << text;
+    EXPECT_EQ(read.ptr, text.data() + text.size()) << text;
+    EXPECT_TRUE(std::isnan(value)) << text;
+  }
 }
 
 }  // namespace

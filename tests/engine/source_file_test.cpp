@@ -36,7 +36,8 @@ TEST(ByteSources, ReadExactlyOrFailWithAReason) {
   std::shared_ptr<const SourceFile> file;
   ASSERT_TRUE(SourceFile::Open((dir / "source.bin").string(), file).Ok());
   const MemorySource memory(bytes);
-  for (const ByteSource* source : {static_cast<const ByteSource*>(file.get()), static_cast<const ByteSource*>(&memory)}) {
+  for (const ByteSource* source :
+       {static_cast<const ByteSource*>(file.get()), static_cast<const ByteSource*>(&memory)}) {
     EXPECT_EQ(source->Size(), 5000);
     std::vector<uint8_t> part(100);
     ASSERT_TRUE(source->ReadAt(4900, part).Ok());

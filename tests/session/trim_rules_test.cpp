@@ -65,7 +65,7 @@ TEST(TrimRules, TheLevelResultIsTakenBySidesOnTheLevelMethod) {
   rules.UseMethod(Side::End, Method::M1);
   rules.TakeLevel({int64_t{40 * 1152 + 100}, int64_t{5 * 1152 + 3}}, {38, 90});
   EXPECT_EQ(rules.Trim().TrimFrames[0], 38);
-  EXPECT_EQ(rules.Trim().TrimFrames[1], 20);               // the end stays on method 1
+  EXPECT_EQ(rules.Trim().TrimFrames[1], 20);                    // the end stays on method 1
   EXPECT_EQ(rules.Silence().At(Method::Level, Side::End), 76);  // bounded by the limit
   EXPECT_EQ(rules.Plan().CutFrames[0], 38);
   EXPECT_EQ(rules.Plan().CutSamples[0], 0);
@@ -153,7 +153,9 @@ TEST(TrimHistory, KeepsOneStepPerGesture) {
       {"one drag", {{1, TrimGesture::Picture}, {2, TrimGesture::Picture}, {3, TrimGesture::Picture}}, 1},
       {"a drag back to its start", {{4, TrimGesture::Picture}, {0, TrimGesture::Picture}, {kEnd, {}}}, 0},
       {"two drags", {{1, TrimGesture::Picture}, {kEnd, {}}, {2, TrimGesture::Picture}}, 2},
-      {"typing, then a step", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingBegin}, {3, TrimGesture::Step}}, 2},
+      {"typing, then a step",
+       {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingBegin}, {3, TrimGesture::Step}},
+       2},
       {"typing in both boxes", {{1, TrimGesture::TypingBegin}, {2, TrimGesture::TypingEnd}}, 2},
       {"method clicks", {{1, TrimGesture::None}, {2, TrimGesture::None}}, 2},
       {"a change of nothing", {{0, TrimGesture::None}}, 0},

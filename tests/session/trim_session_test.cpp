@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fake_user_port.h"
+#include "support/temp_dir.h"
 
 namespace tarnwick {
 namespace {
@@ -262,6 +263,30 @@ TEST(TrimSessionRules, CloseClearsEverythingAndRestorePutsAStateBack) {
   session.Rules().Restore(before);
   EXPECT_EQ(session.Rules().State(), before);
   ExpectSide(session, Side::Begin, {19, Method::Manual, 19, "0.5"}, "restored");
+}
+
+// A source opened by the caller (bytes in memory here, the browser's File in the web build) loads as
+// its path does: the same silence, the same level method's samples, the same source kept.
+TEST(TrimSessionLoad, AnOpenSourceLoadsAsItsPath) {
+  for (const char* fixture : {kFile44, "vbr_mono_44k.mp3", "speech_lsf_cbr16_8k.mp3"}) {
+    SCOPED_TRACE(fixture);
+    TrimSession byPath, bySource;
+    Load(byPath, fixture);
+    auto source = std::make_shared<MemorySource>(testing::ReadBytes(Fixture(fixture)));
+    FakeUserPort port;
+    ScanBuffer buffer;
+    AnalysisContext context{port, buffer, {}, OnError::TryToContinue};
+    ASSERT_TRUE(bySource.Load(source, "name.mp3", AnalysisMode::SingleFile, context).Ok());
+    EXPECT_EQ(bySource.File()->Name(), "name.mp3");
+    EXPECT_EQ(bySource.File()->SharedSource(), source);
+    EXPECT_EQ(bySource.Rules().Silence().Frames, byPath.Rules().Silence().Frames);
+    EXPECT_EQ(bySource.Rules().Silence().Limit, byPath.Rules().Silence().Limit);
+    for (TrimSession* session : {&byPath, &bySource}) ASSERT_TRUE(session->DetectLevel({-50.0, -50.0}).Ok());
+    for (const Side side : kSides) {
+      ASSERT_NE(bySource.File()->LevelAt(side), nullptr);
+      EXPECT_EQ(bySource.File()->LevelPlayedSample(side), byPath.File()->LevelPlayedSample(side));
+    }
+  }
 }
 
 }  // namespace

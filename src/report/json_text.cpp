@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/json_text.h"
+#include "report/json_text.h"
 
 #include <cstdio>
 #include <string>
 
 #include "common/unicode_text.h"
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 std::string JsonString(std::string_view text) {
   const std::string valid = Utf16ToUtf8(Utf8ToUtf16(text));
@@ -77,4 +77,4 @@ std::string JsonByteArray(std::string_view text) {
   return out;
 }
 
-}  // namespace tarnwick::cli
+}  // namespace tarnwick

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 // A JSON string literal, quotes included. Control characters are escaped; bytes that are not
 // valid UTF-8 (file names may hold any bytes) become U+FFFD so the output is always valid JSON.
@@ -18,4 +18,4 @@ bool IsUtf8(std::string_view text);
 // name that is not UTF-8 whole.
 std::string JsonByteArray(std::string_view text);
 
-}  // namespace tarnwick::cli
+}  // namespace tarnwick
